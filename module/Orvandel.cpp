@@ -1,0 +1,92 @@
+#include "module/Orvandel.h"
+
+#include <cstdlib>
+
+#include "util/ModuleLog.h"
+#include "util/TheGame.h"
+#include "util/UnitIndex.h"
+
+BWAPI::Race opponentRace = BWAPI::Races::None;
+int openingCoin = 1;
+int timingVariant = 1;
+
+namespace {
+// Frame on which every unit is registered again.
+constexpr int kRegisterAgainFrame = 1;
+}  // namespace
+
+Orvandel::~Orvandel() {
+  // Components go in their fixed order; each is deleted as its own class.
+  delete unitIndex;
+}
+
+void Orvandel::onStart() {
+  // A replay has no enemy (nor self): its race is None.
+  BWAPI::Player* enemy = theGame->enemy();
+  opponentRace = enemy ? enemy->getRace() : BWAPI::Races::None;
+  openingCoin = std::rand() % 2 + 1;
+  if (opponentRace == BWAPI::Races::Protoss && openingCoin != 1) opponentRace = BWAPI::Races::Terran;
+
+  timingVariant = std::rand() % 6 + 1;
+  theGame->sendText("Implenting Timing %i", timingVariant);
+
+  debug = false;
+  if (theGame->isReplay()) return;
+
+  started = true;
+  unitIndex = new UnitIndex();
+  attackTarget = BWAPI::Positions::None;
+}
+
+void Orvandel::onFrame() {
+  // Registration needs no index object, so it also runs in a replay.
+  if (theGame->getFrameCount() == kRegisterAgainFrame) UnitIndex::registerAllUnits();
+  if (theGame->isReplay() || !started) return;
+
+  // Last: runs the offers that this frame's bids made.
+  arbitrator.update();
+}
+
+bool Orvandel::onSendText(std::string text) {
+  if (theGame->isReplay()) return true;
+  if (text == "debug") {
+    debug = !debug;
+    return true;
+  }
+  if (BWAPI::UnitTypes::getUnitType(text) != BWAPI::UnitTypes::Unknown) return true;
+  if (BWAPI::TechTypes::getTechType(text) != BWAPI::TechTypes::Unknown) return true;
+  if (BWAPI::UpgradeTypes::getUpgradeType(text) != BWAPI::UpgradeTypes::Unknown) return true;
+  // Typed text is only ever an argument, never a format.
+  theGame->printf("You typed '%s'!", text.c_str());
+  return true;
+}
+
+void Orvandel::onEnd(bool isWinner) { writeLog("onEnd(%d)\n", isWinner ? 1 : 0); }
+
+void Orvandel::onUnitCreate(BWAPI::Unit* unit) {
+  if (theGame->isReplay() || !started) return;
+  UnitIndex::addUnit(unit);
+}
+
+void Orvandel::onUnitShow(BWAPI::Unit* unit) { onUnitCreate(unit); }
+
+void Orvandel::onUnitDestroy(BWAPI::Unit* unit) {
+  if (theGame->isReplay() || !started) return;
+  // The engine forgets the unit first, so no manager is offered or revoked it later.
+  arbitrator.onRemoveObject(unit);
+}
+
+void Orvandel::onUnitHide(BWAPI::Unit* unit) {
+  if (theGame->isReplay() || !started) return;
+  UnitIndex::removeUnit(unit);
+}
+
+void Orvandel::onUnitMorph(BWAPI::Unit* unit) {
+  if (theGame->isReplay() || !started) return;
+  UnitIndex::updateType(unit);
+}
+
+void Orvandel::onUnitRenegade(BWAPI::Unit* unit) {
+  if (theGame->isReplay() || !started) return;
+  UnitIndex::updateOwner(unit);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <string>
+
+#include "arbitrator/BidEngine.h"
+#include "host/BWAPI.h"
+
+class UnitIndex;
+
+// The race whose opening and timings the bot plays: the enemy's, except that against
+// Protoss a coin sends half of the games to the anti-Terran plan. None without an enemy.
+extern BWAPI::Race opponentRace;
+// The two random choices of onStart: the coin (1 or 2) and the announced timing (1 to 6).
+extern int openingCoin;
+extern int timingVariant;
+
+// The bot: the module the host drives. It makes every component at the start of a game,
+// runs them in a fixed order once per frame, hands them the unit events and answers the
+// text the user types.
+class Orvandel : public BWAPI::AIModule {
+public:
+  Orvandel() = default;
+  ~Orvandel() override;
+  Orvandel(const Orvandel&) = delete;
+  Orvandel& operator=(const Orvandel&) = delete;
+
+  void onStart() override;
+  void onEnd(bool isWinner) override;
+  void onFrame() override;
+  bool onSendText(std::string text) override;
+  void onUnitCreate(BWAPI::Unit* unit) override;
+  void onUnitDestroy(BWAPI::Unit* unit) override;
+  void onUnitMorph(BWAPI::Unit* unit) override;
+  void onUnitShow(BWAPI::Unit* unit) override;
+  void onUnitHide(BWAPI::Unit* unit) override;
+  void onUnitRenegade(BWAPI::Unit* unit) override;
+
+  bool isStarted() const { return started; }
+  Arbitrator::BidEngine& bidEngine() { return arbitrator; }
+  bool isDebug() const { return debug; }
+
+private:
+  // The army's rally point on the frontier; None from onStart on until the script sets it.
+  BWAPI::Position attackTarget{0, 0};
+  // True once onStart has passed the replay test and the terrain is ready.
+  bool started = false;
+  // The one bid engine; every bidding manager gets its address.
+  Arbitrator::BidEngine arbitrator;
+  UnitIndex* unitIndex = nullptr;
+  bool debug = false;
+};

@@ -1,0 +1,202 @@
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/AIModule.h"
+#include "host/Game.h"
+#include "sim/MapData.h"
+#include "sim/Records.h"
+#include "sim/SimPlayer.h"
+#include "sim/SimUnit.h"
+#include "sim/UnitArena.h"
+
+namespace Sim {
+
+// How a game is set up.
+struct GameOptions {
+  unsigned seed = 1;
+  BWAPI::Race selfRace = BWAPI::Races::Protoss;
+  BWAPI::Race enemyRace = BWAPI::Races::Terran;
+  // A replay: isReplay is true and the module has neither self nor enemy.
+  bool replay = false;
+  // Frames between a command and its effect as reported to the module (at least 1); the
+  // simulation applies a command at the start of the next frame.
+  int latency = 2;
+  // The game's working directory, where bwapi-data/logs and bwapi-data/ZEMT are made; empty
+  // keeps the current directory. The process's directory is changed for the game's lifetime.
+  std::string workDir;
+  // Indices into the map's start locations; -1 lets the seed choose.
+  int selfStart = -1;
+  int enemyStart = -1;
+  // Place each player's resource depot and workers (and the Zerg extras) at its start.
+  bool startingUnits = true;
+};
+
+// The simulated host: implements BWAPI::Game over a map and drives one AIModule.
+//
+// Frames: start() runs frame 0 (onStart, then onFrame); each later frame applies the
+// commands given during the previous one, advances the world, raises the unit callbacks and
+// calls onFrame. Every Unit* stays valid for the whole game.
+class SimGame final : public BWAPI::Game {
+public:
+  explicit SimGame(MapData map, GameOptions options = {});
+  ~SimGame() override;
+  SimGame(const SimGame&) = delete;
+  SimGame& operator=(const SimGame&) = delete;
+
+  // --- Driving a module ------------------------------------------------------------------------
+  // The module this game drives; the game owns it and destroys it with itself.
+  void setModule(BWAPI::AIModule* module);
+  BWAPI::AIModule* module() const { return module_.get(); }
+  // Frame 0: seeds the C random generator from the game's seed, then onStart and onFrame.
+  void start();
+  // Plays this many frames after the current one.
+  void step(int frames = 1);
+  // Ends the game: onEnd with whether self won. Further steps are refused.
+  void end();
+  bool started() const { return started_; }
+  bool ended() const { return ended_; }
+  // Text typed by the user, handed to the module at once (onSendText).
+  void typeText(const std::string& text);
+
+  // --- Test interface ------------------------------------------------------------------------
+  const MapData& map() const { return map_; }
+  const GameOptions& options() const { return options_; }
+  SimPlayer* selfPlayer() const { return players_[0].get(); }
+  SimPlayer* enemyPlayer() const { return players_[1].get(); }
+  SimPlayer* neutralPlayer() const { return players_[2].get(); }
+  // A new unit of any type for any player, complete, at a tile (a building's top-left tile;
+  // other units are centred on the tile) or a pixel centre. The module hears of it as
+  // created in the next frame (not when made before start()). Null when the unit limit is hit.
+  SimUnit* spawn(SimPlayer* owner, BWAPI::UnitType type, BWAPI::TilePosition tile);
+  SimUnit* spawnAt(SimPlayer* owner, BWAPI::UnitType type, BWAPI::Position centre);
+  // The unit dies now (exists() false); onUnitDestroy follows in the next frame.
+  void kill(BWAPI::Unit* unit);
+  // The unit goes out of sight or back into it (onUnitHide / onUnitShow next frame).
+  void hide(BWAPI::Unit* unit);
+  void show(BWAPI::Unit* unit);
+  // The unit changes owner (onUnitRenegade) or type (onUnitMorph) now.
+  void setOwner(BWAPI::Unit* unit, SimPlayer* owner);
+  void setType(BWAPI::Unit* unit, BWAPI::UnitType type);
+  void setPosition(BWAPI::Unit* unit, BWAPI::Position centre);
+  SimUnit* simUnit(BWAPI::Unit* unit) const { return static_cast<SimUnit*>(unit); }
+  // Every unit made so far, dead ones included, in creation order.
+  std::vector<SimUnit*> everyUnit() const;
+
+  // Records of the game.
+  const std::vector<CommandRecord>& commands() const { return commands_; }
+  const std::vector<TextRecord>& texts() const { return texts_; }
+  // The drawing calls of the current frame.
+  const std::vector<DrawRecord>& drawings() const { return drawings_; }
+  // Seconds spent in the module's callbacks, one entry per frame played.
+  const std::vector<double>& callbackSeconds() const { return callbackSeconds_; }
+
+  // Called by SimUnit's commands: accepted or refused now, applied next frame.
+  bool command(SimUnit& unit, CommandRecord record);
+
+  // --- BWAPI::Game ---------------------------------------------------------------------------
+  int getFrameCount() const override { return frame_; }
+  int getLatency() const override { return options_.latency; }
+  BWAPI::Player* self() const override;
+  BWAPI::Player* enemy() const override;
+  BWAPI::Player* neutral() const override { return neutralPlayer(); }
+  const std::set<BWAPI::Player*>& getPlayers() const override { return playerSet_; }
+  const std::set<BWAPI::Unit*>& getAllUnits() const override { return allUnits_; }
+  const std::set<BWAPI::Unit*>& getUnitsOnTile(int tileX, int tileY) const override;
+  const std::set<BWAPI::Unit*>& getStaticMinerals() const override { return staticMinerals_; }
+  const std::set<BWAPI::Unit*>& getStaticGeysers() const override { return staticGeysers_; }
+  const std::set<BWAPI::TilePosition>& getStartLocations() const override {
+    return startLocations_;
+  }
+  int mapWidth() const override { return map_.width; }
+  int mapHeight() const override { return map_.height; }
+  std::string mapName() const override { return map_.name; }
+  std::string mapFileName() const override { return map_.fileName; }
+  int getMapHash() const override { return int(map_.hash); }
+  bool isWalkable(int walkX, int walkY) const override { return map_.isWalkable(walkX, walkY); }
+  bool isBuildable(int tileX, int tileY) const override { return map_.isBuildable(tileX, tileY); }
+  bool hasCreep(int tileX, int tileY) const override;
+  bool isReplay() const override { return options_.replay; }
+
+  bool canBuildHere(const BWAPI::Unit* builder, BWAPI::TilePosition tile,
+                    BWAPI::UnitType type) const override;
+  bool canMake(const BWAPI::Unit* builder, BWAPI::UnitType type) const override;
+  bool canResearch(const BWAPI::Unit* unit, BWAPI::TechType tech) const override;
+  bool canUpgrade(const BWAPI::Unit* unit, BWAPI::UpgradeType upgrade) const override;
+
+  void drawBox(BWAPI::CoordinateType ctype, int left, int top, int right, int bottom,
+               BWAPI::Color color, bool isSolid = false) override;
+  void drawCircle(BWAPI::CoordinateType ctype, int x, int y, int radius, BWAPI::Color color,
+                  bool isSolid = false) override;
+  void drawLine(BWAPI::CoordinateType ctype, int x1, int y1, int x2, int y2,
+                BWAPI::Color color) override;
+
+protected:
+  void showText(const std::string& text) override;
+  void sendTextToAll(const std::string& text) override;
+  void drawFormattedText(BWAPI::CoordinateType ctype, int x, int y,
+                         const std::string& text) override;
+
+private:
+  enum class EventKind { Create, Destroy, Morph, Show, Hide, Renegade };
+  struct Event {
+    EventKind kind;
+    SimUnit* unit;
+  };
+  struct PendingCommand {
+    SimUnit* unit;
+    CommandRecord record;
+  };
+
+  SimUnit* makeUnit(SimPlayer* owner, BWAPI::UnitType type, BWAPI::Position centre);
+  void placeStartingUnits(SimPlayer* player);
+  void enterWorld(SimUnit* unit);
+  void leaveWorld(SimUnit* unit);
+  void queueEvent(EventKind kind, SimUnit* unit);
+  void deliverEvents();
+  void applyCommands();
+  void applyCommand(SimUnit& unit, const CommandRecord& record);
+  bool acceptable(const SimUnit& unit, const CommandRecord& record) const;
+  void advance();
+  // Runs one module callback, adding its time to the current frame's.
+  template <class Callback>
+  void callModule(Callback&& callback);
+  void beginFrameTiming();
+  void endFrameTiming();
+
+  MapData map_;
+  GameOptions options_;
+  UnitArena arena_;
+  std::vector<std::unique_ptr<SimPlayer>> players_;  // self, enemy, neutral
+  std::set<BWAPI::Player*> playerSet_;
+  std::set<BWAPI::Unit*> allUnits_;
+  std::set<BWAPI::Unit*> staticMinerals_;
+  std::set<BWAPI::Unit*> staticGeysers_;
+  std::set<BWAPI::TilePosition> startLocations_;
+
+  std::unique_ptr<BWAPI::AIModule> module_;
+  int frame_ = 0;
+  bool started_ = false;
+  bool ended_ = false;
+  bool inModule_ = false;
+  std::string previousDirectory_;
+
+  std::deque<Event> events_;
+  std::vector<PendingCommand> pending_;
+  std::vector<CommandRecord> commands_;
+  std::vector<TextRecord> texts_;
+  std::vector<DrawRecord> drawings_;
+  std::vector<double> callbackSeconds_;
+  double frameSeconds_ = 0.0;
+
+  // Units touching each build tile, rebuilt on demand after any change.
+  mutable std::vector<std::set<BWAPI::Unit*>> tileUnits_;
+  mutable bool tileUnitsStale_ = true;
+};
+
+}  // namespace Sim

@@ -1,0 +1,169 @@
+#pragma once
+
+#include <set>
+#include <vector>
+
+#include "host/Unit.h"
+#include "sim/Records.h"
+
+namespace Sim {
+
+class SimGame;
+class SimPlayer;
+
+// A unit of the simulated game. Its state is plain data that the simulation (and tests)
+// read and write directly; the bot sees it only through BWAPI::Unit.
+class SimUnit final : public BWAPI::Unit {
+public:
+  SimUnit(SimGame& game, int id, SimPlayer* owner, BWAPI::UnitType type, BWAPI::Position centre);
+
+  // --- State -------------------------------------------------------------------------------
+  SimGame& game;
+  const int id;
+  SimPlayer* owner;
+  BWAPI::UnitType type;
+  const BWAPI::UnitType initialType;
+  bool alive = true;
+  bool visible = true;
+
+  double x, y;  // centre, pixels
+  const BWAPI::Position initialPosition;
+  const BWAPI::TilePosition initialTilePosition;
+
+  int hitPoints, shields, energy;
+  const int initialHitPoints;
+  int resources = 0;
+  int initialResources = 0;
+
+  bool completed = true;
+  int remainingBuildFrames = 0;  // under construction, morphing or in an egg
+
+  BWAPI::Order order;
+  BWAPI::Unit* target = nullptr;
+  BWAPI::Position targetPosition = BWAPI::Positions::None;
+  BWAPI::Position rallyPosition = BWAPI::Positions::None;
+
+  BWAPI::Unit* buildUnit = nullptr;
+  std::vector<BWAPI::UnitType> trainingQueue;
+  int remainingTrainFrames = 0;
+  BWAPI::TechType currentTech = BWAPI::TechTypes::None;
+  int remainingResearchFrames = 0;
+  BWAPI::UpgradeType currentUpgrade = BWAPI::UpgradeTypes::None;
+  int remainingUpgradeFrames = 0;
+  BWAPI::Unit* addon = nullptr;
+  std::set<BWAPI::Unit*> larvae;
+  SimUnit* hatchery = nullptr;  // the Hatchery a larva belongs to
+
+  bool lifted = false;
+  bool constructing = false;
+  bool morphing = false;
+  bool carryingMinerals = false;
+  bool carryingGas = false;
+  bool gatheringGas = false;
+  bool gatheringMinerals = false;
+  bool beingGathered = false;
+  bool moving = false;
+  bool sieged = false;
+  bool powered = true;
+  int stasisFrames = 0;
+  int stormFrames = 0;
+  int interceptorCount = 0;
+  int scarabCount = 0;
+
+  // The idle order of this unit's type: Nothing for buildings, PlayerGuard for the rest.
+  BWAPI::Order idleOrder() const;
+  // Bounding box in pixels, edges inclusive.
+  int left() const;
+  int top() const;
+  int right() const;
+  int bottom() const;
+
+  // --- BWAPI::Unit ---------------------------------------------------------------------------
+  int getID() const override { return id; }
+  BWAPI::Player* getPlayer() const override;
+  BWAPI::UnitType getType() const override { return type; }
+  BWAPI::UnitType getInitialType() const override { return initialType; }
+
+  int getHitPoints() const override { return hitPoints; }
+  int getInitialHitPoints() const override { return initialHitPoints; }
+  int getShields() const override { return shields; }
+  int getEnergy() const override { return energy; }
+  int getResources() const override { return resources; }
+  int getInitialResources() const override { return initialResources; }
+  int getStasisTimer() const override { return stasisFrames; }
+
+  BWAPI::Position getPosition() const override;
+  BWAPI::Position getInitialPosition() const override { return initialPosition; }
+  BWAPI::TilePosition getTilePosition() const override;
+  BWAPI::TilePosition getInitialTilePosition() const override { return initialTilePosition; }
+  double getDistanceToUnit(const BWAPI::Unit* other) const override;
+  double getDistanceToPosition(BWAPI::Position point) const override;
+
+  BWAPI::Unit* getTarget() const override { return target; }
+  BWAPI::Position getTargetPosition() const override { return targetPosition; }
+  BWAPI::Order getOrder() const override { return order; }
+  BWAPI::Unit* getBuildUnit() const override { return buildUnit; }
+  int getRemainingBuildTime() const override { return remainingBuildFrames; }
+  int getRemainingTrainTime() const override { return remainingTrainFrames; }
+  std::vector<BWAPI::UnitType> getTrainingQueue() const override { return trainingQueue; }
+  int getInterceptorCount() const override { return interceptorCount; }
+  int getScarabCount() const override { return scarabCount; }
+  BWAPI::TechType getTech() const override { return currentTech; }
+  BWAPI::UpgradeType getUpgrade() const override { return currentUpgrade; }
+  int getRemainingResearchTime() const override { return remainingResearchFrames; }
+  int getRemainingUpgradeTime() const override { return remainingUpgradeFrames; }
+  BWAPI::Position getRallyPosition() const override { return rallyPosition; }
+  BWAPI::Unit* getAddon() const override { return addon; }
+  std::set<BWAPI::Unit*> getLarva() const override { return larvae; }
+
+  bool exists() const override { return alive && visible; }
+  bool isBeingConstructed() const override;
+  bool isBeingGathered() const override { return beingGathered; }
+  bool isCarryingGas() const override { return carryingGas; }
+  bool isCarryingMinerals() const override { return carryingMinerals; }
+  bool isCompleted() const override { return completed; }
+  bool isConstructing() const override { return constructing; }
+  bool isFollowing() const override { return order == BWAPI::Orders::Follow; }
+  bool isGatheringGas() const override { return gatheringGas; }
+  bool isGatheringMinerals() const override { return gatheringMinerals; }
+  bool isIdle() const override;
+  bool isLifted() const override { return lifted; }
+  bool isMorphing() const override { return morphing; }
+  bool isMoving() const override { return moving; }
+  bool isPatrolling() const override { return order == BWAPI::Orders::Patrol; }
+  bool isResearching() const override { return currentTech != BWAPI::TechTypes::None; }
+  bool isSieged() const override { return sieged; }
+  bool isStasised() const override { return stasisFrames > 0; }
+  bool isTraining() const override { return !trainingQueue.empty(); }
+  bool isUnderStorm() const override { return stormFrames > 0; }
+  bool isUnpowered() const override { return !powered; }
+  bool isUpgrading() const override { return currentUpgrade != BWAPI::UpgradeTypes::None; }
+  bool isVisible() const override { return visible; }
+
+  bool attackPosition(BWAPI::Position position) override;
+  bool attackUnit(BWAPI::Unit* unit) override;
+  bool rightClickPosition(BWAPI::Position position) override;
+  bool rightClickUnit(BWAPI::Unit* unit) override;
+  bool train(BWAPI::UnitType unitType) override;
+  bool build(BWAPI::TilePosition tile, BWAPI::UnitType unitType) override;
+  bool buildAddon(BWAPI::UnitType unitType) override;
+  bool research(BWAPI::TechType techType) override;
+  bool upgrade(BWAPI::UpgradeType upgradeType) override;
+  bool stop() override;
+  bool holdPosition() override;
+  bool patrol(BWAPI::Position position) override;
+  bool follow(BWAPI::Unit* unit) override;
+  bool morph(BWAPI::UnitType unitType) override;
+  bool lift() override;
+  bool land(BWAPI::TilePosition tile) override;
+  bool cancelTrain(int slot = -2) override;
+  bool cancelResearch() override;
+  bool cancelUpgrade() override;
+  bool useTechOnUnit(BWAPI::TechType techType, BWAPI::Unit* unit) override;
+  bool useTechAtPosition(BWAPI::TechType techType, BWAPI::Position position) override;
+
+private:
+  bool command(CommandRecord command);
+};
+
+}  // namespace Sim

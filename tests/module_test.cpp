@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "module/Library.h"
+#include "module/Orvandel.h"
+#include "support/TestGame.h"
+#include "util/TheGame.h"
+
+using namespace BWAPI;
+using testing_support::TempDirectory;
+
+namespace {
+
+struct BotGame {
+  TempDirectory directory;
+  Sim::SimGame game;
+
+  explicit BotGame(Sim::GameOptions options = {})
+      : game(testing_support::openMapWithTwoStarts(), withDirectory(options, directory)) {
+    game.setModule(newAIModule(&game));
+  }
+
+  static Sim::GameOptions withDirectory(Sim::GameOptions options, const TempDirectory& dir) {
+    options.workDir = dir.path().string();
+    return options;
+  }
+
+  std::vector<std::string> texts(Sim::TextKind kind) const {
+    std::vector<std::string> out;
+    for (const Sim::TextRecord& t : game.texts())
+      if (t.kind == kind) out.push_back(t.text);
+    return out;
+  }
+
+  std::string moduleLog() const {
+    return testing_support::readFile(directory.path() / "bwapi-data/logs/TORQEL.log");
+  }
+};
+
+}  // namespace
+
+TEST(Module, StartAnnouncesOneTimingVariantFromOneToSix) {
+  std::set<int> seen;
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    Sim::GameOptions options;
+    options.seed = seed;
+    BotGame bot(options);
+    bot.game.start();
+    std::vector<std::string> sent = bot.texts(Sim::TextKind::SendText);
+    ASSERT_EQ(sent.size(), 1u);
+    ASSERT_EQ(sent[0], "Implenting Timing " + std::to_string(timingVariant));
+    EXPECT_GE(timingVariant, 1);
+    EXPECT_LE(timingVariant, 6);
+    seen.insert(timingVariant);
+  }
+  EXPECT_EQ(seen.size(), 6u) << "every variant appears over forty seeds";
+}
+
+TEST(Module, AgainstProtossTheCoinPicksTerranOrProtossBySeed) {
+  std::set<Race> seen;
+  for (unsigned seed = 1; seed <= 20; ++seed) {
+    Sim::GameOptions options;
+    options.seed = seed;
+    options.enemyRace = Races::Protoss;
+    BotGame bot(options);
+    bot.game.start();
+    EXPECT_EQ(opponentRace, openingCoin == 1 ? Races::Protoss : Races::Terran);
+    seen.insert(opponentRace);
+  }
+  EXPECT_EQ(seen, (std::set<Race>{Races::Terran, Races::Protoss}));
+}
+
+TEST(Module, AgainstTerranAndZergTheRaceIsKept) {
+  for (Race race : {Races::Terran, Races::Zerg}) {
+    Sim::GameOptions options;
+    options.enemyRace = race;
+    BotGame bot(options);
+    bot.game.start();
+    EXPECT_EQ(opponentRace, race);
+  }
+}
+
+TEST(Module, TheSameSeedRepeatsTheChoices) {
+  auto choices = [](unsigned seed) {
+    Sim::GameOptions options;
+    options.seed = seed;
+    options.enemyRace = Races::Protoss;
+    BotGame bot(options);
+    bot.game.start();
+    return std::pair(openingCoin, timingVariant);
+  };
+  EXPECT_EQ(choices(7), choices(7));
+}
+
+TEST(Module, DebugTypedTwiceTogglesWithoutReply) {
+  BotGame bot;
+  bot.game.start();
+  auto* module = static_cast<Orvandel*>(bot.game.module());
+  EXPECT_FALSE(module->isDebug());
+  bot.game.typeText("debug");
+  EXPECT_TRUE(module->isDebug());
+  bot.game.typeText("debug");
+  EXPECT_FALSE(module->isDebug());
+  EXPECT_TRUE(bot.texts(Sim::TextKind::Printf).empty());
+}
+
+TEST(Module, RepliesToExpandAndUnknownTextButNotToTypeNames) {
+  struct Case {
+    const char* typed;
+    bool replied;
+  };
+  const Case cases[] = {
+      {"expand", true},
+      {"hello there", true},
+      {"%s%s%n%x", true},  // typed text is never a format
+      {"protoss zealot", false},
+      {"PROTOSS DRAGOON", false},
+      {"Protoss_Gateway", false},
+      {"psionic storm", false},
+      {"leg enhancements", false},
+  };
+  for (const Case& c : cases) {
+    BotGame bot;
+    bot.game.start();
+    bot.game.typeText(c.typed);
+    std::vector<std::string> replies = bot.texts(Sim::TextKind::Printf);
+    if (c.replied) {
+      ASSERT_EQ(replies.size(), 1u) << c.typed;
+      EXPECT_EQ(replies[0], std::string("You typed '") + c.typed + "'!");
+    } else {
+      EXPECT_TRUE(replies.empty()) << c.typed;
+    }
+  }
+}
+
+TEST(Module, TypedTextIsAcceptedEvenInAReplay) {
+  Sim::GameOptions options;
+  options.replay = true;
+  BotGame bot(options);
+  bot.game.start();
+  EXPECT_TRUE(bot.game.module()->onSendText("expand"));
+  EXPECT_TRUE(bot.texts(Sim::TextKind::Printf).empty());
+}
+
+TEST(Module, AReplayRunsStartFramesAndEndWithoutEnemyOrSelf) {
+  Sim::GameOptions options;
+  options.replay = true;
+  BotGame bot(options);
+  ASSERT_EQ(bot.game.self(), nullptr);
+  ASSERT_EQ(bot.game.enemy(), nullptr);
+  bot.game.start();
+  EXPECT_EQ(opponentRace, Races::None);
+  EXPECT_EQ(bot.texts(Sim::TextKind::SendText).size(), 1u) << "the timing is still announced";
+  auto* module = static_cast<Orvandel*>(bot.game.module());
+  EXPECT_FALSE(module->isStarted());
+  bot.game.step(50);
+  bot.game.kill(*bot.game.selfPlayer()->getUnits().begin());
+  bot.game.step(2);
+  bot.game.end();
+  EXPECT_EQ(bot.moduleLog(), "onEnd(0)\n");
+}
+
+TEST(Module, EndAppendsTheWinFlagToTheModuleLog) {
+  BotGame bot;
+  bot.game.start();
+  bot.game.step(10);
+  bot.game.module()->onEnd(true);
+  bot.game.module()->onEnd(false);
+  EXPECT_EQ(bot.moduleLog(), "onEnd(1)\nonEnd(0)\n");
+}
+
+TEST(Module, LibraryExportKeepsTheGame) {
+  TempDirectory directory;
+  Sim::SimGame game(testing_support::openMapWithTwoStarts());
+  AIModule* module = newAIModule(&game);
+  ASSERT_NE(module, nullptr);
+  EXPECT_NE(dynamic_cast<Orvandel*>(module), nullptr);
+  EXPECT_EQ(theGame, &game);
+  delete module;
+}

@@ -1,0 +1,3 @@
+#include "util/TheGame.h"
+
+BWAPI::Game* theGame = nullptr;
