@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "terrain/Terrain.h"
 #include "util/ModuleLog.h"
 #include "util/TheGame.h"
 #include "util/UnitIndex.h"
@@ -32,6 +33,10 @@ void Orvandel::onStart() {
 
   debug = false;
   if (theGame->isReplay()) return;
+
+  // The terrain is ready before any component exists.
+  ZEMT::captureMapInfo();
+  ZEMT::loadOrAnalyzeTerrain();
 
   started = true;
   unitIndex = new UnitIndex();
