@@ -19,12 +19,10 @@ namespace {
 constexpr int kStartingMinerals = 50;
 constexpr int kStartingWorkers = 4;
 constexpr int kStartingLarvae = 3;
-constexpr int kTrainingQueueLength = 5;
 // Clear tiles a resource depot keeps from minerals and geysers.
 constexpr int kDepotResourceGap = 3;
-// Half axes of a Pylon's power field, in pixels: an ellipse 16 tiles wide and 10 tall.
-constexpr double kPowerHalfWidth = 8 * 32;
-constexpr double kPowerHalfHeight = 5 * 32;
+// Pixels between a following unit's box and its target's at which it stops closing in.
+constexpr int kFollowRangePx = 32;
 // Radius of creep around a Hatchery, Lair or Hive, and around a Creep Colony, in tiles.
 constexpr int kHatcheryCreepTiles = 10;
 constexpr int kColonyCreepTiles = 6;
@@ -42,12 +40,31 @@ bool isZergHive(UnitType type) {
          type == UnitTypes::Zerg_Hive;
 }
 
+// Completed units of the type, a Lair or Hive standing in for a Hatchery and a Greater Spire
+// for a Spire.
+int completedOfKind(const Player* player, UnitType type) {
+  int count = player->completedUnitCount(type);
+  if (type == UnitTypes::Zerg_Hatchery) count += player->completedUnitCount(UnitTypes::Zerg_Lair);
+  if (type == UnitTypes::Zerg_Hatchery || type == UnitTypes::Zerg_Lair)
+    count += player->completedUnitCount(UnitTypes::Zerg_Hive);
+  if (type == UnitTypes::Zerg_Spire)
+    count += player->completedUnitCount(UnitTypes::Zerg_Greater_Spire);
+  return count;
+}
+
 }  // namespace
 
 // --- Set-up -------------------------------------------------------------------------------------
 
 SimGame::SimGame(MapData map, GameOptions options)
-    : map_(std::move(map)), options_(std::move(options)) {
+    : map_(std::move(map)),
+      options_(std::move(options)),
+      paths_(map_),
+      motion_(paths_),
+      harvesting_(*this, motion_),
+      construction_(*this, motion_),
+      production_(*this),
+      merging_(*this, motion_) {
   if (options_.latency < 1) options_.latency = 1;
   players_.push_back(std::make_unique<SimPlayer>(0, "Orvandel", options_.selfRace, false));
   players_.push_back(std::make_unique<SimPlayer>(1, "Opponent", options_.enemyRace, false));
@@ -139,8 +156,25 @@ void SimGame::placeStartingUnits(SimPlayer* player) {
 
 SimUnit* SimGame::makeUnit(SimPlayer* owner, UnitType type, Position centre) {
   SimUnit* unit = arena_.create(*this, int(arena_.size()), owner, type, centre);
-  if (unit) enterWorld(unit);
+  if (!unit) return nullptr;
+  enterWorld(unit);
+  updateFootprint(*unit);
+  if (affectsPower(*unit)) construction_.refreshPower();
   return unit;
+}
+
+void SimGame::updateFootprint(SimUnit& unit) {
+  WalkRect wanted;
+  if (unit.alive && unit.type.isBuilding() && !unit.lifted)
+    wanted = WalkRect::ofPixels(unit.left(), unit.top(), unit.right(), unit.bottom());
+  if (wanted == unit.footprint) return;
+  if (!unit.footprint.empty()) paths_.unblock(unit.footprint);
+  if (!wanted.empty()) paths_.block(wanted);
+  unit.footprint = wanted;
+}
+
+bool SimGame::affectsPower(const SimUnit& unit) const {
+  return unit.type == UnitTypes::Protoss_Pylon || unit.type.requiresPower();
 }
 
 void SimGame::enterWorld(SimUnit* unit) {
@@ -179,12 +213,24 @@ SimUnit* SimGame::spawnAt(SimPlayer* owner, UnitType type, Position centre) {
 void SimGame::kill(Unit* u) {
   SimUnit* unit = simUnit(u);
   if (!unit || !unit->alive) return;
+  if (unit->type.isRefinery()) {
+    // The geyser stays: the refinery turns back into it.
+    harvesting_.eject(*unit);
+    construction_.refineryLost(*unit);
+    return;
+  }
+  harvesting_.stop(*unit);
+  production_.unitLost(*unit);
+  research_.unitLost(*unit);
   bool wasVisible = unit->exists();
   unit->alive = false;
+  unit->moving = false;
   if (wasVisible) leaveWorld(unit);
   staticMinerals_.erase(unit);
   staticGeysers_.erase(unit);
   if (unit->hatchery) unit->hatchery->larvae.erase(unit);
+  updateFootprint(*unit);
+  if (affectsPower(*unit)) construction_.refreshPower();
   queueEvent(EventKind::Destroy, unit);
 }
 
@@ -211,14 +257,18 @@ void SimGame::setOwner(Unit* u, SimPlayer* owner) {
   if (present) leaveWorld(unit);
   unit->owner = owner;
   if (present) enterWorld(unit);
+  if (affectsPower(*unit)) construction_.refreshPower();
   queueEvent(EventKind::Renegade, unit);
 }
 
 void SimGame::setType(Unit* u, UnitType type) {
   SimUnit* unit = simUnit(u);
   if (!unit || unit->type == type) return;
+  bool powerBefore = affectsPower(*unit);
   unit->type = type;
   tileUnitsStale_ = true;
+  updateFootprint(*unit);
+  if (powerBefore || affectsPower(*unit)) construction_.refreshPower();
   queueEvent(EventKind::Morph, unit);
 }
 
@@ -227,7 +277,10 @@ void SimGame::setPosition(Unit* u, Position centre) {
   if (!unit) return;
   unit->x = centre.x;
   unit->y = centre.y;
+  unit->plan.version = 0;
   tileUnitsStale_ = true;
+  updateFootprint(*unit);
+  if (affectsPower(*unit)) construction_.refreshPower();
 }
 
 void SimGame::queueEvent(EventKind kind, SimUnit* unit) { events_.push_back({kind, unit}); }
@@ -315,7 +368,73 @@ void SimGame::deliverEvents() {
 }
 
 void SimGame::advance() {
-  // The world's motion, work and production join here.
+  // Units made during the frame (products, buildings) start working in the next one.
+  std::size_t count = arena_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    SimUnit& unit = *arena_.at(i);
+    if (!unit.alive) continue;
+    if (!unit.completed && unit.type.isBuilding() && !unit.morphing)
+      construction_.advanceBuilding(unit);
+    if (!unit.trainingQueue.empty()) production_.advance(unit);
+    if (unit.currentTech != TechTypes::None || unit.currentUpgrade != UpgradeTypes::None)
+      research_.advance(unit);
+    if (unit.alive) runOrder(unit);
+  }
+  tileUnitsStale_ = true;
+}
+
+void SimGame::runOrder(SimUnit& unit) {
+  auto* target = static_cast<SimUnit*>(unit.target);
+  switch (unit.order.getID()) {
+    case OrderIds::Move:
+    case OrderIds::AttackMove:
+      if (motion_.toPoint(unit, unit.targetPosition) != Travel::Moving) unit.becomeIdle();
+      return;
+    case OrderIds::Patrol: {
+      Travel travel = motion_.toPoint(unit, unit.targetPosition);
+      if (travel == Travel::Stuck) unit.becomeIdle();
+      if (travel == Travel::Arrived) std::swap(unit.targetPosition, unit.patrolOrigin);
+      return;
+    }
+    case OrderIds::Follow:
+    case OrderIds::AttackUnit: {
+      if (!target || !target->exists()) {
+        unit.becomeIdle();
+        return;
+      }
+      int range = kFollowRangePx;
+      if (unit.order == Orders::AttackUnit) {
+        const Weapon& weapon =
+            target->type.isFlyer() ? unit.type.airWeapon() : unit.type.groundWeapon();
+        range = weapon.exists() ? weapon.maxRangePx : unit.type.seekRange();
+      }
+      unit.targetPosition = target->getPosition();
+      if (motion_.toUnit(unit, *target, range) == Travel::Stuck) unit.becomeIdle();
+      return;
+    }
+    case OrderIds::PlaceBuilding:
+      construction_.advanceBuilder(unit);
+      return;
+    case OrderIds::MoveToMinerals:
+    case OrderIds::WaitForMinerals:
+    case OrderIds::MiningMinerals:
+    case OrderIds::ReturnMinerals:
+    case OrderIds::MoveToGas:
+    case OrderIds::WaitForGas:
+    case OrderIds::HarvestGas:
+    case OrderIds::ReturnGas:
+      harvesting_.advance(unit);
+      return;
+    case OrderIds::ArchonWarp:
+    case OrderIds::DarkArchonMeld:
+    case OrderIds::WarpingArchon:
+    case OrderIds::WarpingDarkArchon:
+      merging_.advance(unit);
+      return;
+    default:
+      unit.moving = false;
+      return;
+  }
 }
 
 // --- Players ---------------------------------------------------------------------------------------
@@ -329,13 +448,24 @@ const std::set<Unit*>& SimGame::getUnitsOnTile(int tileX, int tileY) const {
   static const std::set<Unit*> kNone;
   if (tileX < 0 || tileY < 0 || tileX >= map_.width || tileY >= map_.height) return kNone;
   if (tileUnitsStale_) {
-    for (auto& tile : tileUnits_) tile.clear();
-    for (Unit* u : allUnits_) {
-      auto* unit = static_cast<SimUnit*>(u);
-      int x0 = std::max(0, unit->left() / 32), x1 = std::min(map_.width - 1, unit->right() / 32);
-      int y0 = std::max(0, unit->top() / 32), y1 = std::min(map_.height - 1, unit->bottom() / 32);
-      for (int x = x0; x <= x1; ++x)
-        for (int y = y0; y <= y1; ++y) tileUnits_[std::size_t(y) * map_.width + x].insert(unit);
+    // Refile only the units whose tiles changed. Units inside another unit stand on no tile.
+    filedTiles_.resize(arena_.size());
+    for (std::size_t i = 0; i < arena_.size(); ++i) {
+      SimUnit* unit = arena_.at(i);
+      WalkRect tiles;
+      if (unit->exists() && !unit->container)
+        tiles = {std::max(0, unit->left() / 32), std::max(0, unit->top() / 32),
+                 std::min(map_.width - 1, unit->right() / 32),
+                 std::min(map_.height - 1, unit->bottom() / 32)};
+      WalkRect& filed = filedTiles_[i];
+      if (tiles == filed) continue;
+      for (int y = filed.y0; y <= filed.y1; ++y)
+        for (int x = filed.x0; x <= filed.x1; ++x)
+          tileUnits_[std::size_t(y) * map_.width + x].erase(unit);
+      for (int y = tiles.y0; y <= tiles.y1; ++y)
+        for (int x = tiles.x0; x <= tiles.x1; ++x)
+          tileUnits_[std::size_t(y) * map_.width + x].insert(unit);
+      filed = tiles;
     }
     tileUnitsStale_ = false;
   }
@@ -378,19 +508,24 @@ bool SimGame::canBuildHere(const Unit* builder, TilePosition tile, UnitType type
     for (int y = tile.y; y < tile.y + h; ++y)
       if (!map_.isBuildable(x, y)) return false;
 
+  // Buildings, resources and ground units in the way (the builder excepted).
   int left = tile.x * 32, top = tile.y * 32, right = left + w * 32 - 1, bottom = top + h * 32 - 1;
-  for (Unit* u : allUnits_) {
-    auto* unit = static_cast<SimUnit*>(u);
-    if (unit == builder || unit->lifted || unit->type.isFlyer()) continue;
-    if (rectanglesOverlap(left, top, right, bottom, unit->left(), unit->top(), unit->right(),
-                          unit->bottom()))
-      return false;
+  for (int x = tile.x; x < tile.x + w; ++x) {
+    for (int y = tile.y; y < tile.y + h; ++y) {
+      for (Unit* u : getUnitsOnTile(x, y)) {
+        auto* unit = static_cast<SimUnit*>(u);
+        if (unit == builder || unit->lifted || unit->type.isFlyer()) continue;
+        if (rectanglesOverlap(left, top, right, bottom, unit->left(), unit->top(), unit->right(),
+                              unit->bottom()))
+          return false;
+      }
+    }
   }
 
   if (type.isResourceDepot()) {
     int gap = kDepotResourceGap * 32;
     for (Unit* resource : allUnits_) {
-      if (!resource->getType().isResourceContainer() || resource->getType().isRefinery()) continue;
+      if (!resource->getType().isResourceContainer()) continue;
       auto* r = static_cast<SimUnit*>(resource);
       if (rectanglesOverlap(left - gap, top - gap, right + gap, bottom + gap, r->left(), r->top(),
                             r->right(), r->bottom()))
@@ -398,17 +533,8 @@ bool SimGame::canBuildHere(const Unit* builder, TilePosition tile, UnitType type
     }
   }
 
-  if (type.requiresPower()) {
-    Position centre = footprintCentre(tile, type);
-    bool powered = owner && std::any_of(owner->getUnits().begin(), owner->getUnits().end(),
-                                        [&](Unit* pylon) {
-      if (pylon->getType() != UnitTypes::Protoss_Pylon || !pylon->isCompleted()) return false;
-      double dx = (centre.x - pylon->getPosition().x) / kPowerHalfWidth;
-      double dy = (centre.y - pylon->getPosition().y) / kPowerHalfHeight;
-      return dx * dx + dy * dy <= 1.0;
-    });
-    if (!powered) return false;
-  }
+  if (type.requiresPower() && !construction_.isPowered(owner, footprintCentre(tile, type)))
+    return false;
 
   if (type.requiresCreep()) {
     for (int x = tile.x; x < tile.x + w; ++x)
@@ -433,6 +559,11 @@ bool SimGame::canMake(const Unit* builder, UnitType type) const {
     if (!builder->exists() || builder->getType() != producerType) return false;
     if (!builder->isCompleted() && producerType != UnitTypes::Zerg_Larva) return false;
     if (type.isAddon() && builder->getAddon()) return false;
+    if (builder->isUnpowered() || (builder->isLifted() && !type.isAddon())) return false;
+    auto* producer = static_cast<const SimUnit*>(builder);
+    if (Production::isAmmunition(type) &&
+        Production::ammunition(*producer) >= Production::ammunitionCapacity(*producer))
+      return false;
   } else if (player->completedUnitCount(producerType) < producerCount) {
     return false;
   }
@@ -459,20 +590,17 @@ bool SimGame::canResearch(const Unit* unit, TechType tech) const {
   if (!player || player->isNeutral() || !tech.needsResearch()) return false;
   if (player->hasResearched(tech) || player->isResearching(tech)) return false;
   if (player->minerals() < tech.mineralPrice() || player->gas() < tech.gasPrice()) return false;
-  if (tech.requiredUnit() != UnitTypes::None &&
-      player->completedUnitCount(tech.requiredUnit()) +
-              (tech.requiredUnit() == UnitTypes::Zerg_Lair
-                   ? player->completedUnitCount(UnitTypes::Zerg_Hive)
-                   : 0) ==
-          0)
+  if (tech.requiredUnit() != UnitTypes::None && completedOfKind(player, tech.requiredUnit()) == 0)
     return false;
+  UnitType researcher = tech.whatResearches();
   if (unit) {
-    UnitType researcher = tech.whatResearches();
     bool typeFits = unit->getType() == researcher ||
                     (isZergHive(researcher) && isZergHive(unit->getType()));
     if (!unit->exists() || !typeFits || !unit->isCompleted() || unit->isResearching() ||
-        unit->isUpgrading() || unit->isTraining())
+        unit->isUpgrading() || unit->isTraining() || unit->isUnpowered() || unit->isLifted())
       return false;
+  } else if (completedOfKind(player, researcher) == 0) {
+    return false;
   }
   return true;
 }
@@ -484,24 +612,22 @@ bool SimGame::canUpgrade(const Unit* unit, UpgradeType upgrade) const {
     return false;
   int next = player->getUpgradeLevel(upgrade) + 1;
   if (next > upgrade.maxRepeats() || player->isUpgrading(upgrade)) return false;
-  int minerals = upgrade.mineralPriceBase() + upgrade.mineralPriceFactor() * (next - 1);
-  int gas = upgrade.gasPriceBase() + upgrade.gasPriceFactor() * (next - 1);
-  if (player->minerals() < minerals || player->gas() < gas) return false;
+  if (player->minerals() < Research::mineralPrice(upgrade, next) ||
+      player->gas() < Research::gasPrice(upgrade, next))
+    return false;
   UnitType required = upgrade.whatsRequired(next);
-  if (required != UnitTypes::None) {
-    int have = player->completedUnitCount(required);
-    if (required == UnitTypes::Zerg_Lair) have += player->completedUnitCount(UnitTypes::Zerg_Hive);
-    if (have == 0) return false;
-  }
+  if (required != UnitTypes::None && completedOfKind(player, required) == 0) return false;
+  UnitType upgrader = upgrade.whatUpgrades();
   if (unit) {
-    UnitType upgrader = upgrade.whatUpgrades();
     bool typeFits = unit->getType() == upgrader ||
                     (isZergHive(upgrader) && isZergHive(unit->getType())) ||
                     (upgrader == UnitTypes::Zerg_Spire &&
                      unit->getType() == UnitTypes::Zerg_Greater_Spire);
     if (!unit->exists() || !typeFits || !unit->isCompleted() || unit->isResearching() ||
-        unit->isUpgrading() || unit->isTraining())
+        unit->isUpgrading() || unit->isTraining() || unit->isUnpowered() || unit->isLifted())
       return false;
+  } else if (completedOfKind(player, upgrader) == 0) {
+    return false;
   }
   return true;
 }
@@ -598,34 +724,40 @@ bool SimGame::acceptable(const SimUnit& unit, const CommandRecord& c) const {
   // During the module's callbacks only the module's own units take orders; between frames
   // (tests, scripted opponents) any player's units do.
   if (inModule_ && unit.owner != selfPlayer()) return false;
+  // Unfinished units (buildings under construction, units in production, an Archon warping
+  // in) and workers inside a refinery take no commands.
+  if (!unit.completed || unit.container) return false;
   bool mobile = unit.type.canMove() || unit.lifted;
-  auto usable = [](Unit* u) { return u && u->exists(); };
+  auto usable = [&unit](Unit* u) { return u && u != &unit && u->exists(); };
   auto onMap = [this](Position p) {
     return p.x >= 0 && p.y >= 0 && p.x < map_.width * 32 && p.y < map_.height * 32;
   };
 
   switch (c.kind) {
     case K::AttackPosition:
-      return unit.completed && unit.type.canAttack() && mobile && onMap(c.position);
+      return unit.type.canAttack() && mobile && onMap(c.position);
     case K::RightClickPosition:
+      // A producer that cannot move takes it as its rally point.
+      return (mobile || unit.type.canProduce()) && onMap(c.position);
     case K::Patrol:
-      return unit.completed && (mobile || unit.type.canProduce()) && onMap(c.position) &&
-             (c.kind != K::Patrol || mobile);
+      return mobile && onMap(c.position);
     case K::AttackUnit:
-      return unit.completed && unit.type.canAttack() && usable(c.targetUnit);
+      return unit.type.canAttack() && usable(c.targetUnit);
     case K::RightClickUnit:
-      return unit.completed && usable(c.targetUnit) && c.targetUnit != &unit;
+      return (mobile || unit.type.canProduce()) && usable(c.targetUnit);
     case K::Follow:
-      return unit.completed && mobile && usable(c.targetUnit) && c.targetUnit != &unit;
+      return mobile && usable(c.targetUnit);
     case K::Stop:
+      return true;
     case K::HoldPosition:
-      return unit.completed && (mobile || c.kind == K::Stop);
+      return mobile;
     case K::Train:
-      return !c.unitType.isBuilding() && int(unit.trainingQueue.size()) < kTrainingQueueLength &&
+      return !c.unitType.isBuilding() &&
+             int(unit.trainingQueue.size()) < Production::kQueueLength &&
              canMake(&unit, c.unitType);
     case K::Build:
       return c.unitType.isBuilding() && !c.unitType.isAddon() && unit.type.isWorker() &&
-             unit.completed && canMake(&unit, c.unitType) && canBuildHere(&unit, c.tile, c.unitType);
+             canMake(&unit, c.unitType) && canBuildHere(&unit, c.tile, c.unitType);
     case K::BuildAddon: {
       if (!c.unitType.isAddon() || unit.lifted || unit.addon || !canMake(&unit, c.unitType))
         return false;
@@ -642,7 +774,7 @@ bool SimGame::acceptable(const SimUnit& unit, const CommandRecord& c) const {
       return unit.type == c.unitType.whatBuilds().first && !unit.morphing &&
              canMake(&unit, c.unitType);
     case K::Lift:
-      return unit.type.canLiftOff() && unit.completed && !unit.lifted && !unit.isTraining() &&
+      return unit.type.canLiftOff() && !unit.lifted && !unit.isTraining() &&
              !unit.isResearching() && !unit.isUpgrading();
     case K::Land:
       return unit.lifted && canBuildHere(&unit, c.tile, unit.type);
@@ -655,15 +787,21 @@ bool SimGame::acceptable(const SimUnit& unit, const CommandRecord& c) const {
       return unit.isUpgrading();
     case K::UseTechOnUnit:
     case K::UseTechAtPosition: {
-      if (!unit.completed || !c.tech.whatUses().count(unit.type) || !unit.owner->hasResearched(c.tech) ||
+      if (!c.tech.whatUses().count(unit.type) || !unit.owner->hasResearched(c.tech) ||
           unit.energy < c.tech.energyCost())
         return false;
       if (c.kind == K::UseTechAtPosition) return onMap(c.position);
       if (!usable(c.targetUnit)) return false;
-      // The two merges take a second templar of the same kind and owner.
-      if (c.tech == TechTypes::Archon_Warp || c.tech == TechTypes::Dark_Archon_Meld)
-        return c.targetUnit != &unit && c.targetUnit->getType() == unit.type &&
-               c.targetUnit->getPlayer() == unit.owner && c.targetUnit->isCompleted();
+      // The two merges take a second finished templar of the same kind and owner that is not
+      // merging with a third.
+      if (c.tech == TechTypes::Archon_Warp || c.tech == TechTypes::Dark_Archon_Meld) {
+        auto* partner = static_cast<const SimUnit*>(c.targetUnit);
+        bool mergingElsewhere = (partner->order == Orders::ArchonWarp ||
+                                 partner->order == Orders::DarkArchonMeld) &&
+                                partner->target != &unit;
+        return partner->type == unit.type && partner->owner == unit.owner &&
+               partner->completed && !partner->container && !mergingElsewhere;
+      }
       return true;
     }
   }
@@ -673,54 +811,109 @@ bool SimGame::acceptable(const SimUnit& unit, const CommandRecord& c) const {
 void SimGame::applyCommands() {
   std::vector<PendingCommand> pending;
   pending.swap(pending_);
+  // Judged again: an earlier command of the batch may have spent the money or the place.
   for (PendingCommand& p : pending)
-    if (p.unit->exists()) applyCommand(*p.unit, p.record);
+    if (acceptable(*p.unit, p.record)) applyCommand(*p.unit, p.record);
+}
+
+void SimGame::interrupt(SimUnit& unit) {
+  harvesting_.stop(unit);
+  unit.buildType = UnitTypes::None;
+  unit.buildTile = TilePositions::None;
+  unit.mergeLeader = false;
+  unit.orderTimer = 0;
+  unit.plan.version = 0;
 }
 
 void SimGame::applyCommand(SimUnit& unit, const CommandRecord& c) {
   using K = CommandKind;
-  auto setOrder = [&unit](Order order, Unit* target, Position position) {
+  SimUnit* target = simUnit(c.targetUnit);
+  bool mobile = unit.type.canMove() || unit.lifted;
+  switch (c.kind) {
+    case K::Train: production_.train(unit, c.unitType); return;
+    case K::CancelTrain: production_.cancelTrain(unit, c.slot); return;
+    case K::Research: research_.research(unit, c.tech); return;
+    case K::Upgrade: research_.upgrade(unit, c.upgrade); return;
+    case K::CancelResearch: research_.cancelResearch(unit); return;
+    case K::CancelUpgrade: research_.cancelUpgrade(unit); return;
+    case K::RightClickUnit: applyRightClick(unit, *target); return;
+    case K::RightClickPosition:
+      if (!mobile) {
+        unit.rallyPosition = c.position;
+        return;
+      }
+      break;
+    case K::Build:
+      if (unit.order == Orders::PlaceBuilding && unit.buildTile == c.tile &&
+          unit.buildType == c.unitType)
+        return;  // the same order again
+      break;
+    case K::UseTechOnUnit:
+      if (c.tech == TechTypes::Archon_Warp || c.tech == TechTypes::Dark_Archon_Meld) {
+        interrupt(unit);
+        merging_.merge(unit, *target, c.tech);
+      }
+      return;
+    case K::BuildAddon:
+    case K::Morph:
+    case K::Lift:
+    case K::Land:
+    case K::UseTechAtPosition:
+      return;  // add-ons, morphs, lifting and spells are not simulated yet
+    default:
+      break;
+  }
+
+  interrupt(unit);
+  auto setOrder = [&unit](Order order, Unit* orderTarget, Position position) {
     unit.order = order;
-    unit.target = target;
+    unit.target = orderTarget;
     unit.targetPosition = position;
   };
   switch (c.kind) {
     case K::AttackPosition: setOrder(Orders::AttackMove, nullptr, c.position); break;
-    case K::AttackUnit: setOrder(Orders::AttackUnit, c.targetUnit, c.targetUnit->getPosition()); break;
-    case K::RightClickPosition:
-      if (unit.type.canMove() || unit.lifted)
-        setOrder(Orders::Move, nullptr, c.position);
-      else
-        unit.rallyPosition = c.position;
+    case K::AttackUnit: setOrder(Orders::AttackUnit, target, target->getPosition()); break;
+    case K::RightClickPosition: setOrder(Orders::Move, nullptr, c.position); break;
+    case K::Patrol:
+      unit.patrolOrigin = unit.getPosition();
+      setOrder(Orders::Patrol, nullptr, c.position);
       break;
-    case K::RightClickUnit: {
-      UnitType targetType = c.targetUnit->getType();
-      if (unit.type.isWorker() && targetType == UnitTypes::Resource_Mineral_Field)
-        setOrder(Orders::MoveToMinerals, c.targetUnit, c.targetUnit->getPosition());
-      else if (unit.type.isWorker() && targetType.isRefinery() &&
-               c.targetUnit->getPlayer() == unit.owner)
-        setOrder(Orders::MoveToGas, c.targetUnit, c.targetUnit->getPosition());
-      else if (unit.type.isWorker() && targetType.isResourceDepot() &&
-               c.targetUnit->getPlayer() == unit.owner && (unit.carryingMinerals || unit.carryingGas))
-        setOrder(unit.carryingGas ? Orders::ReturnGas : Orders::ReturnMinerals, c.targetUnit,
-                 c.targetUnit->getPosition());
-      else if (!unit.type.canMove() && !unit.lifted)
-        unit.rallyPosition = c.targetUnit->getPosition();
-      else if (unit.owner->isEnemy(c.targetUnit->getPlayer()) && unit.type.canAttack())
-        setOrder(Orders::AttackUnit, c.targetUnit, c.targetUnit->getPosition());
-      else
-        setOrder(Orders::Follow, c.targetUnit, c.targetUnit->getPosition());
-      break;
-    }
-    case K::Patrol: setOrder(Orders::Patrol, nullptr, c.position); break;
-    case K::Follow: setOrder(Orders::Follow, c.targetUnit, c.targetUnit->getPosition()); break;
-    case K::Stop: setOrder(unit.idleOrder(), nullptr, Positions::None); break;
+    case K::Follow: setOrder(Orders::Follow, target, target->getPosition()); break;
+    case K::Stop: unit.becomeIdle(); break;
     case K::HoldPosition: setOrder(Orders::HoldPosition, nullptr, unit.getPosition()); break;
-    case K::Build: setOrder(Orders::PlaceBuilding, nullptr, footprintCentre(c.tile, c.unitType)); break;
-    default:
-      // Production, research, morphs, lift and land, spells: the work the world does.
-      break;
+    case K::Build: construction_.order(unit, c.tile, c.unitType); break;
+    default: break;
   }
+}
+
+void SimGame::applyRightClick(SimUnit& unit, SimUnit& target) {
+  if (!unit.type.canMove() && !unit.lifted) {
+    unit.rallyPosition = target.getPosition();
+    return;
+  }
+  UnitType targetType = target.type;
+  bool own = target.owner == unit.owner;
+  if (unit.type.isWorker()) {
+    bool gatherable = targetType == UnitTypes::Resource_Mineral_Field ||
+                      (targetType.isRefinery() && own && target.completed);
+    if (gatherable) {
+      if (unit.gatherResource != &target || !Harvesting::isGatherOrder(unit.order))
+        interrupt(unit);
+      harvesting_.gather(unit, target);
+      return;
+    }
+    if (targetType.isResourceDepot() && own && target.completed &&
+        (unit.carryingMinerals || unit.carryingGas)) {
+      interrupt(unit);
+      harvesting_.returnCargo(unit, target);
+      return;
+    }
+  }
+  interrupt(unit);
+  unit.order = unit.owner->isEnemy(target.owner) && unit.type.canAttack() ? Orders::AttackUnit
+                                                                          : Orders::Follow;
+  unit.target = &target;
+  unit.targetPosition = target.getPosition();
 }
 
 }  // namespace Sim

@@ -9,8 +9,15 @@
 
 #include "host/AIModule.h"
 #include "host/Game.h"
+#include "sim/Construction.h"
+#include "sim/Harvesting.h"
+#include "sim/Locomotion.h"
 #include "sim/MapData.h"
+#include "sim/Merging.h"
+#include "sim/PathFinder.h"
+#include "sim/Production.h"
 #include "sim/Records.h"
+#include "sim/Research.h"
 #include "sim/SimPlayer.h"
 #include "sim/SimUnit.h"
 #include "sim/UnitArena.h"
@@ -42,6 +49,32 @@ struct GameOptions {
 // Frames: start() runs frame 0 (onStart, then onFrame); each later frame applies the
 // commands given during the previous one, advances the world, raises the unit callbacks and
 // calls onFrame. Every Unit* stays valid for the whole game.
+//
+// Advancing the world works through every living unit in creation order: its construction,
+// training, research and upgrade clocks, then one step of its order (Locomotion for moves,
+// Harvesting, Construction for builders, Merging for templar). Commands are judged when they
+// are given, and judged again when they are applied (a second train order that the first one
+// made unaffordable is dropped then).
+//
+// Where the interface leaves the host's behaviour open, this host does as follows.
+// - Distances: getDistanceToUnit counts the pixels strictly between the two units' bounding
+//   boxes (0 when they touch or overlap); getDistanceToPosition the pixels from the unit's box
+//   to the point. Thresholds such as "within 100 pixels" apply to these numbers.
+// - Motion: units go at their type's top speed from the first frame (no acceleration, no
+//   turning) and pass through one another; an arrived unit is idle (PlayerGuard). Ground
+//   paths: PathFinder. A goal that cannot be reached takes the unit as near as the ground
+//   allows; one cut off entirely leaves it idle where it stands.
+// - Callbacks: onUnitCreate for a building when it is placed and for a unit when its training
+//   starts; onUnitDestroy for a mined-out field. A refinery is its geyser's Unit*: built, the
+//   geyser changes owner and type (onUnitRenegade, onUnitMorph); destroyed, it turns back into
+//   the neutral geyser the same way. Merging templar: onUnitMorph for the one that was given
+//   the command (it becomes the Archon), onUnitDestroy for its partner.
+// - Commands: unfinished units (buildings under construction, units in training, an Archon
+//   warping in) and workers inside a refinery take none. A building takes train, research,
+//   upgrade and their cancels, stop, and attackUnit when it has a weapon; a building that
+//   produces takes right-clicks on a point or a unit as its rally point; other buildings take
+//   no right-click, move, patrol, follow or hold. Add-ons, morphs, lifting, landing and spells
+//   are accepted by the rules above but not simulated yet.
 class SimGame final : public BWAPI::Game {
 public:
   explicit SimGame(MapData map, GameOptions options = {});
@@ -84,6 +117,8 @@ public:
   void setOwner(BWAPI::Unit* unit, SimPlayer* owner);
   void setType(BWAPI::Unit* unit, BWAPI::UnitType type);
   void setPosition(BWAPI::Unit* unit, BWAPI::Position centre);
+  // The ground paths, with the obstacles of the current frame.
+  const PathFinder& paths() const { return paths_; }
   SimUnit* simUnit(BWAPI::Unit* unit) const { return static_cast<SimUnit*>(unit); }
   // Every unit made so far, dead ones included, in creation order.
   std::vector<SimUnit*> everyUnit() const;
@@ -98,6 +133,9 @@ public:
 
   // Called by SimUnit's commands: accepted or refused now, applied next frame.
   bool command(SimUnit& unit, CommandRecord record);
+  // The unit drops its work for a new order: a field it mines, a refinery it is in, a merge,
+  // a building site.
+  void interrupt(SimUnit& unit);
 
   // --- BWAPI::Game ---------------------------------------------------------------------------
   int getFrameCount() const override { return frame_; }
@@ -161,8 +199,14 @@ private:
   void deliverEvents();
   void applyCommands();
   void applyCommand(SimUnit& unit, const CommandRecord& record);
+  void applyRightClick(SimUnit& unit, SimUnit& target);
   bool acceptable(const SimUnit& unit, const CommandRecord& record) const;
   void advance();
+  void runOrder(SimUnit& unit);
+  // Blocks the walk tiles under a living building or resource, and frees them when it dies,
+  // moves, lifts or changes type.
+  void updateFootprint(SimUnit& unit);
+  bool affectsPower(const SimUnit& unit) const;
   // Runs one module callback, adding its time to the current frame's.
   template <class Callback>
   void callModule(Callback&& callback);
@@ -172,6 +216,13 @@ private:
   MapData map_;
   GameOptions options_;
   UnitArena arena_;
+  PathFinder paths_;
+  Locomotion motion_;
+  Harvesting harvesting_;
+  Construction construction_;
+  Production production_;
+  Research research_;
+  Merging merging_;
   std::vector<std::unique_ptr<SimPlayer>> players_;  // self, enemy, neutral
   std::set<BWAPI::Player*> playerSet_;
   std::set<BWAPI::Unit*> allUnits_;
@@ -194,8 +245,10 @@ private:
   std::vector<double> callbackSeconds_;
   double frameSeconds_ = 0.0;
 
-  // Units touching each build tile, rebuilt on demand after any change.
+  // Units touching each build tile, brought up to date on demand after any change; the tiles
+  // each unit was filed under last, by unit id.
   mutable std::vector<std::set<BWAPI::Unit*>> tileUnits_;
+  mutable std::vector<WalkRect> filedTiles_;
   mutable bool tileUnitsStale_ = true;
 };
 

@@ -31,7 +31,9 @@ int SimPlayer::supplyUsed() const {
   for (BWAPI::Unit* u : units) {
     auto* unit = static_cast<SimUnit*>(u);
     used += unit->type.supplyRequired();
-    for (BWAPI::UnitType queued : unit->trainingQueue) used += queued.supplyRequired();
+    // A queued type counts from the order on; the one in production counts as its product.
+    for (std::size_t i = unit->buildUnit ? 1 : 0; i < unit->trainingQueue.size(); ++i)
+      used += unit->trainingQueue[i].supplyRequired();
   }
   return used;
 }

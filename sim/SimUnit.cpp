@@ -9,17 +9,26 @@
 namespace Sim {
 namespace {
 
-// Half the extent of a unit's bounding box in pixels. Buildings fill their footprint; other
-// units are a little smaller than their tile size (a Probe's box is 23 x 23 pixels).
-int halfWidth(BWAPI::UnitType type) {
+// Pixels from the centre to the left (top) edge of a unit's bounding box, and to the right
+// (bottom) edge. Buildings fill their footprint; other units reach 5 pixels less than half
+// their tile size each way (a Probe's box is 23 x 23 pixels).
+int leftReach(BWAPI::UnitType type) {
   return type.isBuilding() ? type.tileWidth() * 16 : type.tileWidth() * 16 - 5;
 }
-int halfHeight(BWAPI::UnitType type) {
+int rightReach(BWAPI::UnitType type) {
+  return type.isBuilding() ? type.tileWidth() * 16 - 1 : type.tileWidth() * 16 - 5;
+}
+int topReach(BWAPI::UnitType type) {
   return type.isBuilding() ? type.tileHeight() * 16 : type.tileHeight() * 16 - 5;
 }
+int bottomReach(BWAPI::UnitType type) {
+  return type.isBuilding() ? type.tileHeight() * 16 - 1 : type.tileHeight() * 16 - 5;
+}
 
-// Distance between two intervals [a0, a1] and [b0, b1] of pixels (0 when they overlap).
-int gap(int a0, int a1, int b0, int b1) { return std::max({0, b0 - a1, a0 - b1}); }
+// Pixels from an interval [a0, a1] to a point b of pixels (0 inside).
+int gap(int a0, int a1, int b) { return std::max({0, b - a1, a0 - b}); }
+// Pixels strictly between two intervals [a0, a1] and [b0, b1] (0 when they touch or overlap).
+int between(int a0, int a1, int b0, int b1) { return std::max({0, b0 - a1 - 1, a0 - b1 - 1}); }
 
 }  // namespace
 
@@ -45,10 +54,18 @@ BWAPI::Order SimUnit::idleOrder() const {
   return type.isBuilding() ? BWAPI::Orders::Nothing : BWAPI::Orders::PlayerGuard;
 }
 
-int SimUnit::left() const { return int(x) - halfWidth(type); }
-int SimUnit::top() const { return int(y) - halfHeight(type); }
-int SimUnit::right() const { return int(x) + halfWidth(type) - 1; }
-int SimUnit::bottom() const { return int(y) + halfHeight(type) - 1; }
+void SimUnit::becomeIdle() {
+  order = idleOrder();
+  target = nullptr;
+  moving = false;
+  gatheringMinerals = gatheringGas = false;
+  orderTimer = 0;
+}
+
+int SimUnit::left() const { return int(x) - leftReach(type); }
+int SimUnit::top() const { return int(y) - topReach(type); }
+int SimUnit::right() const { return int(x) + rightReach(type); }
+int SimUnit::bottom() const { return int(y) + bottomReach(type); }
 
 BWAPI::Player* SimUnit::getPlayer() const { return owner; }
 
@@ -61,14 +78,18 @@ BWAPI::TilePosition SimUnit::getTilePosition() const {
 double SimUnit::getDistanceToUnit(const BWAPI::Unit* other) const {
   if (!other) return 0.0;
   auto* o = static_cast<const SimUnit*>(other);
-  int dx = gap(left(), right(), o->left(), o->right());
-  int dy = gap(top(), bottom(), o->top(), o->bottom());
+  return distanceToBox(o->left(), o->top(), o->right(), o->bottom());
+}
+
+double SimUnit::distanceToBox(int boxLeft, int boxTop, int boxRight, int boxBottom) const {
+  int dx = between(left(), right(), boxLeft, boxRight);
+  int dy = between(top(), bottom(), boxTop, boxBottom);
   return std::hypot(double(dx), double(dy));
 }
 
 double SimUnit::getDistanceToPosition(BWAPI::Position point) const {
-  int dx = gap(left(), right(), point.x, point.x);
-  int dy = gap(top(), bottom(), point.y, point.y);
+  int dx = gap(left(), right(), point.x);
+  int dy = gap(top(), bottom(), point.y);
   return std::hypot(double(dx), double(dy));
 }
 

@@ -1,15 +1,27 @@
 #pragma once
 
+#include <cstdint>
 #include <set>
 #include <vector>
 
 #include "host/Unit.h"
 #include "sim/Records.h"
+#include "sim/WalkRect.h"
 
 namespace Sim {
 
 class SimGame;
 class SimPlayer;
+
+// How a ground unit is finding its way: the goal its plan was made for, the point it heads for
+// now, and the obstacle version the plan was made under.
+struct MovePlan {
+  WalkRect goal;
+  BWAPI::Position waypoint = BWAPI::Positions::None;
+  std::uint64_t version = 0;
+  bool direct = false;  // heading straight for the goal
+  bool waypointReached = false;
+};
 
 // A unit of the simulated game. Its state is plain data that the simulation (and tests)
 // read and write directly; the bot sees it only through BWAPI::Unit.
@@ -70,13 +82,34 @@ public:
   int interceptorCount = 0;
   int scarabCount = 0;
 
+  // --- Work in progress: what the simulation keeps between frames --------------------------
+  BWAPI::UnitType buildType = BWAPI::UnitTypes::None;  // a builder's building and site
+  BWAPI::TilePosition buildTile = BWAPI::TilePositions::None;
+  SimUnit* gatherResource = nullptr;  // the field or refinery a worker harvests
+  int cargo = 0;                      // minerals or gas carried
+  int orderTimer = 0;                 // frames left of mining, harvesting gas or a worker's
+                                      // standing start of a leg of its round
+  SimUnit* harvester = nullptr;       // on a resource: the worker mining it or inside it
+  SimUnit* container = nullptr;       // the unit this one is inside: its producer while it is
+                                      // trained, a refinery while it harvests; null on the map
+  bool mergeLeader = false;           // of two merging templar, the one that becomes the Archon
+  BWAPI::Position patrolOrigin = BWAPI::Positions::None;
+  MovePlan plan;
+  WalkRect footprint;                 // walk tiles this unit blocks (buildings and resources)
+
   // The idle order of this unit's type: Nothing for buildings, PlayerGuard for the rest.
   BWAPI::Order idleOrder() const;
-  // Bounding box in pixels, edges inclusive.
+  // Drops the current order for the idle one. Cargo, queues and research stay.
+  void becomeIdle();
+  // Bounding box in pixels, edges inclusive. A building's is its footprint; another unit's
+  // reaches its tile size less 5 pixels from the centre each way (a Probe's is 23 x 23).
   int left() const;
   int top() const;
   int right() const;
   int bottom() const;
+  // Pixels strictly between this unit's bounding box and a box of pixels (edges inclusive):
+  // 0 when they touch or overlap. The host's rule for distances between units.
+  double distanceToBox(int boxLeft, int boxTop, int boxRight, int boxBottom) const;
 
   // --- BWAPI::Unit ---------------------------------------------------------------------------
   int getID() const override { return id; }
@@ -91,6 +124,7 @@ public:
   int getResources() const override { return resources; }
   int getInitialResources() const override { return initialResources; }
   int getStasisTimer() const override { return stasisFrames; }
+  int getOrderTimer() const override { return orderTimer; }
 
   BWAPI::Position getPosition() const override;
   BWAPI::Position getInitialPosition() const override { return initialPosition; }

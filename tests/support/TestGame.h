@@ -2,10 +2,13 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "sim/MapData.h"
 #include "sim/SimGame.h"
@@ -52,6 +55,87 @@ inline Sim::MapData openMapWithTwoStarts(int size = 64) {
         {BWAPI::UnitTypes::Resource_Vespene_Geyser, {start.x + (top ? 7 : -7), start.y}, 5000});
   }
   return map;
+}
+
+// A module that only records the unit callbacks it receives, in order.
+class EventLog : public BWAPI::AIModule {
+public:
+  struct Entry {
+    std::string kind;  // "create", "destroy", "morph", "show", "hide", "renegade"
+    BWAPI::Unit* unit;
+    BWAPI::UnitType type;  // the unit's type when the callback came
+  };
+  std::vector<Entry> entries;
+
+  // Callbacks of the kind received for the unit.
+  int count(const std::string& kind, const BWAPI::Unit* unit) const {
+    return int(std::count_if(entries.begin(), entries.end(), [&](const Entry& e) {
+      return e.kind == kind && e.unit == unit;
+    }));
+  }
+  // The kinds received for the unit, in order.
+  std::vector<std::string> kindsFor(const BWAPI::Unit* unit) const {
+    std::vector<std::string> kinds;
+    for (const Entry& e : entries)
+      if (e.unit == unit) kinds.push_back(e.kind);
+    return kinds;
+  }
+
+  void onUnitCreate(BWAPI::Unit* u) override { note("create", u); }
+  void onUnitDestroy(BWAPI::Unit* u) override { note("destroy", u); }
+  void onUnitMorph(BWAPI::Unit* u) override { note("morph", u); }
+  void onUnitShow(BWAPI::Unit* u) override { note("show", u); }
+  void onUnitHide(BWAPI::Unit* u) override { note("hide", u); }
+  void onUnitRenegade(BWAPI::Unit* u) override { note("renegade", u); }
+
+private:
+  void note(const char* kind, BWAPI::Unit* u) { entries.push_back({kind, u, u->getType()}); }
+};
+
+// The player's units of a type, in pointer order.
+inline std::vector<BWAPI::Unit*> unitsOfType(const BWAPI::Player* player, BWAPI::UnitType type) {
+  std::vector<BWAPI::Unit*> units;
+  for (BWAPI::Unit* unit : player->getUnits())
+    if (unit->getType() == type) units.push_back(unit);
+  return units;
+}
+
+// The first of the player's units of a type, or null.
+inline BWAPI::Unit* firstOfType(const BWAPI::Player* player, BWAPI::UnitType type) {
+  for (BWAPI::Unit* unit : player->getUnits())
+    if (unit->getType() == type) return unit;
+  return nullptr;
+}
+
+// The mineral fields of the game, nearest to the unit first (edge to edge).
+inline std::vector<BWAPI::Unit*> mineralsNearest(const BWAPI::Game& game, const BWAPI::Unit* unit) {
+  std::vector<BWAPI::Unit*> fields;
+  for (BWAPI::Unit* u : game.getAllUnits())
+    if (u->getType() == BWAPI::UnitTypes::Resource_Mineral_Field) fields.push_back(u);
+  std::stable_sort(fields.begin(), fields.end(), [unit](BWAPI::Unit* a, BWAPI::Unit* b) {
+    return a->getDistanceToUnit(unit) < b->getDistanceToUnit(unit);
+  });
+  return fields;
+}
+
+// Steps the game one frame at a time until `done` holds, at most `maxFrames` frames; whether
+// it came to hold.
+template <class Condition>
+bool stepUntil(Sim::SimGame& game, Condition done, int maxFrames) {
+  for (int i = 0; i < maxFrames; ++i) {
+    if (done()) return true;
+    game.step();
+  }
+  return done();
+}
+
+// A game on the bundled map with self (Protoss) at its first start location, started.
+inline std::unique_ptr<Sim::SimGame> startedOnBundledMap(Sim::GameOptions options = {}) {
+  options.selfStart = 0;
+  options.enemyStart = 1;
+  auto game = std::make_unique<Sim::SimGame>(Sim::MapData::read(bundledMap()), options);
+  game->start();
+  return game;
 }
 
 inline std::string readFile(const std::filesystem::path& path) {
