@@ -2,9 +2,7 @@
 
 #include <cstdint>
 #include <list>
-#include <vector>
 
-#include "terrain/Polygon.h"
 #include "util/Grid2D.h"
 
 namespace ZEMT {
@@ -21,14 +19,21 @@ struct ConnectedComponent {
   std::int32_t id = 0;
 };
 
-// Splits `grid` (walk tiles) into components, in scan order; `labels` gets each cell's
-// component. The list keeps its elements in place, since the labels point at them.
+// Flood-fill modes: which neighbours of a cell join it.
+inline constexpr int kFourNeighbours = 0;
+inline constexpr int kEightNeighbours = 2;
+
+// Splits `grid` (walk tiles) into components, in scan order; `labels` is sized to the grid
+// and gets each cell's component. The list keeps its elements in place, since the labels
+// point at them.
 void labelConnectedComponents(const Grid2D<bool>& grid, Grid2D<ConnectedComponent*>& labels,
                               std::list<ConnectedComponent>& components);
 
-// Traces the components' outlines and appends the obstacle polygons (walk tiles), with the
-// large walkable islands inside them as holes, simplified. Logs "Simplified polygons.".
-void extractPolygons(const Grid2D<bool>& grid, const std::list<ConnectedComponent>& components,
-                     std::vector<Polygon>& out);
+// Labels with `component` every unlabelled cell of the component's value that `start`
+// reaches through the neighbours of `mode` (kFourNeighbours or kEightNeighbours), moving the
+// component's top-left point to the smallest cell (x, then y) it fills. `labels` must have
+// the grid's size. Nothing for a null component or a start off the grid.
+void floodFillComponent(const Grid2D<bool>& grid, int startX, int startY, ConnectedComponent* component,
+                        int mode, Grid2D<ConnectedComponent*>& labels);
 
 }  // namespace ZEMT

@@ -6,6 +6,7 @@
 
 #include "terrain/ConnectedComponents.h"
 #include "terrain/MineralClusters.h"
+#include "terrain/ObstaclePolygons.h"
 #include "terrain/Polygon.h"
 #include "terrain/ResultMaps.h"
 #include "terrain/TerrainLog.h"
@@ -53,12 +54,9 @@ void traceObstacles(AnalysisRun& run) {
   terrainLog("Extracted polygons.");
 }
 
-// Drops the small obstacles away from the map border. Not built yet: keeps every polygon.
-void filterObstaclePolygons(std::vector<Polygon>& /*obstaclePolygons*/) {}
-
-// The obstacles that stay are kept as results, in list order.
+// Small obstacles away from the map border go; the rest are kept as results, in list order.
 void keepObstacles(AnalysisRun& run) {
-  filterObstaclePolygons(run.obstaclePolygons);
+  filterObstaclePolygons(run.obstaclePolygons, walkability.width(), walkability.height());
   for (const Polygon& obstacle : run.obstaclePolygons) addObstaclePolygon(obstacle);
 }
 

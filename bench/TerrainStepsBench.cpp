@@ -1,0 +1,185 @@
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/MapData.h"
+#include "sim/SimGame.h"
+#include "terrain/ConnectedComponents.h"
+#include "terrain/DistanceMaps.h"
+#include "terrain/MineralClusters.h"
+#include "terrain/ObstaclePolygons.h"
+#include "terrain/Polygon.h"
+#include "terrain/Terrain.h"
+#include "terrain/TerrainState.h"
+#include "util/Grid2D.h"
+#include "util/TheGame.h"
+
+using namespace ZEMT;
+
+namespace {
+
+// The terrain analysis's steps up to the obstacle polygons on a real 128 x 128 map (four
+// players), each timed with the results of the steps before it in place.
+const char* const kMapName = "fortress";
+
+struct CapturedMap {
+  std::unique_ptr<Sim::SimGame> game;
+  std::vector<MineralCluster> clusters;
+  Grid2D<bool> baseBuildMap{1, 1};
+  Grid2D<ConnectedComponent*> labels{0, 0};
+  std::list<ConnectedComponent> components;
+  std::vector<Polygon> obstacles;
+};
+
+// The map captured once, with every step run once; null when the map cannot be read.
+CapturedMap* capturedMap() {
+  static std::unique_ptr<CapturedMap> map = [] {
+    const std::string path = std::string(ORVANDEL_SHARED_DIR) + "/maps/" + kMapName + ".map";
+    if (!std::filesystem::exists(path)) return std::unique_ptr<CapturedMap>();
+    auto captured = std::make_unique<CapturedMap>();
+    captured->game = std::make_unique<Sim::SimGame>(Sim::MapData::read(path));
+    theGame = captured->game.get();
+    captureMapInfo();
+    findMineralClusters(walkability, clusterMinerals, staticGeysers, captured->clusters);
+    calculateBaseBuildMap(buildability, captured->clusters, captured->baseBuildMap);
+    labelConnectedComponents(walkability, captured->labels, captured->components);
+    extractPolygons(walkability, captured->components, captured->obstacles);
+    return captured;
+  }();
+  return map.get();
+}
+
+#define REQUIRE_MAP(state)                                \
+  CapturedMap* map = capturedMap();                       \
+  if (map == nullptr) {                                   \
+    (state).SkipWithError("the shared map is not there"); \
+    return;                                               \
+  }
+
+void BM_MineralClusters(benchmark::State& state) {
+  REQUIRE_MAP(state);
+  for (auto _ : state) {
+    std::vector<MineralCluster> clusters;
+    findMineralClusters(walkability, clusterMinerals, staticGeysers, clusters);
+    benchmark::DoNotOptimize(clusters.data());
+  }
+}
+BENCHMARK(BM_MineralClusters)->Unit(benchmark::kMillisecond);
+
+void BM_BaseBuildMap(benchmark::State& state) {
+  REQUIRE_MAP(state);
+  Grid2D<bool> out(1, 1);
+  for (auto _ : state) {
+    calculateBaseBuildMap(buildability, map->clusters, out);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_BaseBuildMap)->Unit(benchmark::kMillisecond);
+
+void BM_ConnectedComponents(benchmark::State& state) {
+  REQUIRE_MAP(state);
+  Grid2D<ConnectedComponent*> labels(0, 0);
+  std::list<ConnectedComponent> components;
+  for (auto _ : state) {
+    labelConnectedComponents(walkability, labels, components);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_ConnectedComponents)->Unit(benchmark::kMillisecond);
+
+void BM_BaseLocations(benchmark::State& state) {
+  REQUIRE_MAP(state);
+  for (auto _ : state) {
+    calculateBaseLocations(walkability, map->baseBuildMap, map->clusters, baseLocations);
+    state.PauseTiming();
+    resetTerrainResults();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_BaseLocations)->Unit(benchmark::kMillisecond);
+
+void BM_ObstaclePolygons(benchmark::State& state) {
+  REQUIRE_MAP(state);
+  for (auto _ : state) {
+    std::vector<Polygon> obstacles;
+    extractPolygons(walkability, map->components, obstacles);
+    benchmark::DoNotOptimize(obstacles.data());
+  }
+}
+BENCHMARK(BM_ObstaclePolygons)->Unit(benchmark::kMillisecond);
+
+void BM_PolygonFilter(benchmark::State& state) {
+  REQUIRE_MAP(state);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<Polygon> obstacles = map->obstacles;
+    state.ResumeTiming();
+    filterObstaclePolygons(obstacles, walkability.width(), walkability.height());
+    benchmark::DoNotOptimize(obstacles.data());
+  }
+}
+BENCHMARK(BM_PolygonFilter)->Unit(benchmark::kMicrosecond);
+
+// All the steps above in the pipeline's order, from the captured map.
+void BM_StepsTogether(benchmark::State& state) {
+  REQUIRE_MAP(state);
+  for (auto _ : state) {
+    std::vector<MineralCluster> clusters;
+    Grid2D<bool> baseBuildMap(1, 1);
+    Grid2D<ConnectedComponent*> labels(0, 0);
+    std::list<ConnectedComponent> components;
+    std::vector<Polygon> obstacles;
+    findMineralClusters(walkability, clusterMinerals, staticGeysers, clusters);
+    calculateBaseBuildMap(buildability, clusters, baseBuildMap);
+    labelConnectedComponents(walkability, labels, components);
+    calculateBaseLocations(walkability, baseBuildMap, clusters, baseLocations);
+    extractPolygons(walkability, components, obstacles);
+    filterObstaclePolygons(obstacles, walkability.width(), walkability.height());
+    state.PauseTiming();
+    resetTerrainResults();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_StepsTogether)->Unit(benchmark::kMillisecond);
+
+// The searches that later steps repeat: one bounded walk search around a resource (as the
+// cluster and base-location steps make for every resource) and one whole-map ground search
+// (as the result maps make for every base location and chokepoint).
+void BM_WalkDistanceMapBounded(benchmark::State& state) {
+  REQUIRE_MAP(state);
+  Grid2D<int> out(walkability.width(), walkability.height());
+  const BWAPI::Position start = resourceWalkPosition(map->clusters.front().front());
+  for (auto _ : state) {
+    walkDistanceMap(walkability, start, int(state.range(0)), out);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_WalkDistanceMapBounded)->Arg(400)->Arg(480)->Unit(benchmark::kMicrosecond);
+
+void BM_WalkDistanceMapWholeMap(benchmark::State& state) {
+  REQUIRE_MAP(state);
+  Grid2D<int> out(walkability.width(), walkability.height());
+  const BWAPI::Position start = resourceWalkPosition(map->clusters.front().front());
+  for (auto _ : state) {
+    walkDistanceMap(walkability, start, 0, out);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_WalkDistanceMapWholeMap)->Unit(benchmark::kMillisecond);
+
+void BM_GroundDistances(benchmark::State& state) {
+  REQUIRE_MAP(state);
+  Grid2D<double> out(0, 0);
+  const BWAPI::TilePosition start = *startTiles.begin() + BWAPI::TilePosition(1, 1);
+  for (auto _ : state) {
+    computeGroundDistances(start, out);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_GroundDistances)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

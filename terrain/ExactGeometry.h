@@ -1,0 +1,38 @@
+#pragma once
+
+// Exact numbers and points of the terrain arrangement, and the conversions and tests on
+// numbers that the geometry steps share. This header brings in CGAL: include it only from
+// the terrain analysis's own sources (built with CGAL's flags), never from a header that the
+// bot includes.
+
+#include <CGAL/Filtered_kernel.h>
+#include <CGAL/Gmpq.h>
+#include <CGAL/Lazy_exact_nt.h>
+#include <CGAL/Simple_cartesian.h>
+
+namespace ZEMT {
+
+// Rationals evaluated lazily: an interval approximation first, the exact value on demand.
+using ExactNumber = CGAL::Lazy_exact_nt<CGAL::Gmpq>;
+using ExactKernel = CGAL::Filtered_kernel<CGAL::Simple_cartesian<ExactNumber>>;
+// A point in walk tiles.
+using ExactPoint = ExactKernel::Point_2;
+
+// x itself.
+double toDouble(double x);
+// The midpoint of x's current interval approximation, which is not refined.
+double toDouble(const ExactNumber& x);
+
+// x + 1.0 > x: false for infinities, NaN and magnitudes where adding 1 changes nothing.
+bool isFiniteValue(double x);
+// x < x + 1, decided exactly.
+bool isFiniteValue(const ExactNumber& x);
+
+// Euclidean distance of two points: the square root of their exact squared distance read
+// as a double with toDouble (no refinement). Used while the Voronoi pieces are read.
+double pointDistance(const ExactPoint& p, const ExactPoint& q);
+// The same, reading the squared distance with the number type's own conversion, which
+// refines the value when its interval is too wide for a close double. Used by the node passes.
+double pointDistanceRefined(const ExactPoint& p, const ExactPoint& q);
+
+}  // namespace ZEMT
