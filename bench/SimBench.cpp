@@ -1,5 +1,5 @@
 // The simulated host's own speed: a scripted 24,000-frame game with 200 units on a 128 x 128
-// map (Python), and the cost of one ground distance field there.
+// map (Python), the cost of one ground distance field there, and of creep look-ups.
 
 #include <benchmark/benchmark.h>
 
@@ -143,5 +143,27 @@ void BM_DistanceField(benchmark::State& state) {
   state.counters["fields"] = double(paths.fieldsComputed());
 }
 BENCHMARK(BM_DistanceField)->Unit(benchmark::kMillisecond);
+
+// Creep look-ups over the whole map with two Zerg bases and a Creep Colony, as placement
+// searches make them: one query per tile.
+void BM_CreepQueries(benchmark::State& state) {
+  Sim::GameOptions options;
+  options.selfRace = Races::Zerg;
+  options.enemyRace = Races::Zerg;
+  Sim::SimGame game(pythonMap(), options);
+  TilePosition start = game.selfPlayer()->getStartLocation();
+  game.spawn(game.selfPlayer(), UnitTypes::Zerg_Creep_Colony, start + TilePosition(6, 4));
+  int width = game.mapWidth(), height = game.mapHeight();
+  long covered = 0;
+  for (auto _ : state) {
+    covered = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) covered += game.hasCreep(x, y);
+    benchmark::DoNotOptimize(covered);
+  }
+  state.SetItemsProcessed(state.iterations() * width * height);
+  state.counters["tiles_with_creep"] = double(covered);
+}
+BENCHMARK(BM_CreepQueries)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -99,7 +99,7 @@ SimUnit* Harvesting::nearestDepot(const SimUnit& worker) const {
   double bestDistance = 0.0;
   for (Unit* u : worker.owner->units) {
     auto* depot = static_cast<SimUnit*>(u);
-    if (!depot->type.isResourceDepot() || !depot->completed || depot->lifted) continue;
+    if (!depot->type.isResourceDepot() || !depot->operational() || depot->lifted) continue;
     double distance = worker.getDistanceToUnit(depot);
     if (!best || distance < bestDistance) best = depot, bestDistance = distance;
   }
@@ -267,7 +267,7 @@ void Harvesting::advance(SimUnit& worker) {
         return;
       }
       if (!target || !target->alive || !target->type.isResourceDepot() ||
-          target->owner != worker.owner || !target->completed || target->lifted) {
+          target->owner != worker.owner || !target->operational() || target->lifted) {
         headHome(worker);
         return;
       }

@@ -42,7 +42,7 @@ Travel Locomotion::travel(SimUnit& unit, const WalkRect& goal, const WalkRect& s
 
   double headX = aimX, headY = aimY;
   MovePlan& plan = unit.plan;
-  if (!unit.type.isFlyer()) {
+  if (!unit.flies()) {
     if (plan.version != paths_.version() || !(plan.goal == goal) || plan.waypointReached) {
       plan.goal = goal;
       plan.version = paths_.version();
@@ -76,7 +76,7 @@ Travel Locomotion::travel(SimUnit& unit, const WalkRect& goal, const WalkRect& s
     unit.moving = false;
     return Travel::Arrived;
   }
-  if (distance <= speed && plan.direct && !unit.type.isFlyer()) {
+  if (distance <= speed && plan.direct && !unit.flies()) {
     // At the aim but not there: the goal lies beyond reach (a box range of less than the
     // unit's size, say); plan again next frame.
     plan.version = 0;

@@ -15,9 +15,9 @@ enum class Travel {
 };
 
 // Moves units one frame at a time at their type's top speed (no acceleration, no turning, no
-// collision between units). Flyers fly straight; ground units follow PathFinder's fields
-// around obstacles, planning again only when they reach a waypoint, their goal changes or
-// the obstacles do.
+// collision between units). Flyers and lifted buildings fly straight; ground units follow
+// PathFinder's fields around obstacles, planning again only when they reach a waypoint, their
+// goal changes or the obstacles do.
 class Locomotion {
 public:
   explicit Locomotion(PathFinder& paths) : paths_(paths) {}

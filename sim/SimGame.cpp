@@ -23,9 +23,6 @@ constexpr int kStartingLarvae = 3;
 constexpr int kDepotResourceGap = 3;
 // Pixels between a following unit's box and its target's at which it stops closing in.
 constexpr int kFollowRangePx = 32;
-// Radius of creep around a Hatchery, Lair or Hive, and around a Creep Colony, in tiles.
-constexpr int kHatcheryCreepTiles = 10;
-constexpr int kColonyCreepTiles = 6;
 
 Position footprintCentre(TilePosition tile, UnitType type) {
   return {tile.x * 32 + type.tileWidth() * 16, tile.y * 32 + type.tileHeight() * 16};
@@ -35,20 +32,30 @@ bool rectanglesOverlap(int l1, int t1, int r1, int b1, int l2, int t2, int r2, i
   return l1 <= r2 && l2 <= r1 && t1 <= b2 && t2 <= b1;
 }
 
-bool isZergHive(UnitType type) {
-  return type == UnitTypes::Zerg_Hatchery || type == UnitTypes::Zerg_Lair ||
-         type == UnitTypes::Zerg_Hive;
+bool isZergHive(UnitType type) { return Larvae::isHatcheryKind(type); }
+
+// Whether a unit of the type serves as the kind: a Lair or Hive as a Hatchery, a Hive as a
+// Lair, a Greater Spire as a Spire.
+bool servesAs(UnitType type, UnitType kind) {
+  if (type == kind) return true;
+  if (kind == UnitTypes::Zerg_Hatchery)
+    return type == UnitTypes::Zerg_Lair || type == UnitTypes::Zerg_Hive;
+  if (kind == UnitTypes::Zerg_Lair) return type == UnitTypes::Zerg_Hive;
+  if (kind == UnitTypes::Zerg_Spire) return type == UnitTypes::Zerg_Greater_Spire;
+  return false;
 }
 
-// Completed units of the type, a Lair or Hive standing in for a Hatchery and a Greater Spire
-// for a Spire.
-int completedOfKind(const Player* player, UnitType type) {
-  int count = player->completedUnitCount(type);
-  if (type == UnitTypes::Zerg_Hatchery) count += player->completedUnitCount(UnitTypes::Zerg_Lair);
-  if (type == UnitTypes::Zerg_Hatchery || type == UnitTypes::Zerg_Lair)
-    count += player->completedUnitCount(UnitTypes::Zerg_Hive);
-  if (type == UnitTypes::Zerg_Spire)
-    count += player->completedUnitCount(UnitTypes::Zerg_Greater_Spire);
+// The player's units that serve as the kind: completed ones, and buildings morphing into the
+// next kind as what they were (a Hatchery becoming a Lair still counts as a Hatchery).
+int completedOfKind(const Player* player, UnitType kind) {
+  int count = 0;
+  for (Unit* u : player->getUnits()) {
+    auto* unit = static_cast<const SimUnit*>(u);
+    if (unit->completed)
+      count += servesAs(unit->type, kind);
+    else if (unit->morphFromBuilding)
+      count += servesAs(unit->type.whatBuilds().first, kind);
+  }
   return count;
 }
 
@@ -64,7 +71,12 @@ SimGame::SimGame(MapData map, GameOptions options)
       harvesting_(*this, motion_),
       construction_(*this, motion_),
       production_(*this),
-      merging_(*this, motion_) {
+      merging_(*this, motion_),
+      creep_(map_),
+      addons_(*this),
+      flight_(*this, motion_, construction_, addons_),
+      larvae_(*this),
+      morphing_(*this) {
   if (options_.latency < 1) options_.latency = 1;
   players_.push_back(std::make_unique<SimPlayer>(0, "Orvandel", options_.selfRace, false));
   players_.push_back(std::make_unique<SimPlayer>(1, "Opponent", options_.enemyRace, false));
@@ -145,12 +157,8 @@ void SimGame::placeStartingUnits(SimPlayer* player) {
   if (race == Races::Zerg) {
     makeUnit(player, UnitTypes::Zerg_Overlord,
              Position(int(centre.x - dirX * reach), int(centre.y - dirY * reach)));
-    for (int i = 0; i < kStartingLarvae; ++i) {
-      SimUnit* larva = makeUnit(player, UnitTypes::Zerg_Larva,
-                                Position(centre.x - 24 + 24 * i, depot->bottom() + 8));
-      larva->hatchery = depot;
-      depot->larvae.insert(larva);
-    }
+    for (int i = 0; i < kStartingLarvae; ++i) larvae_.spawn(*depot);
+    depot->remainingTrainFrames = Larvae::kSpawnFrames;
   }
 }
 
@@ -164,6 +172,7 @@ SimUnit* SimGame::makeUnit(SimPlayer* owner, UnitType type, Position centre) {
 }
 
 void SimGame::updateFootprint(SimUnit& unit) {
+  creep_.update(unit);
   WalkRect wanted;
   if (unit.alive && unit.type.isBuilding() && !unit.lifted)
     wanted = WalkRect::ofPixels(unit.left(), unit.top(), unit.right(), unit.bottom());
@@ -216,22 +225,27 @@ void SimGame::kill(Unit* u) {
   if (unit->type.isRefinery()) {
     // The geyser stays: the refinery turns back into it.
     harvesting_.eject(*unit);
+    construction_.unitLost(*unit);
     construction_.refineryLost(*unit);
     return;
   }
   harvesting_.stop(*unit);
   production_.unitLost(*unit);
   research_.unitLost(*unit);
+  construction_.unitLost(*unit);
   bool wasVisible = unit->exists();
   unit->alive = false;
   unit->moving = false;
   if (wasVisible) leaveWorld(unit);
   staticMinerals_.erase(unit);
   staticGeysers_.erase(unit);
-  if (unit->hatchery) unit->hatchery->larvae.erase(unit);
   updateFootprint(*unit);
   if (affectsPower(*unit)) construction_.refreshPower();
   queueEvent(EventKind::Destroy, unit);
+  // Last, so that their callbacks follow this one: an unfinished add-on and a Hatchery's larvae
+  // die with it, a finished add-on comes off.
+  addons_.unitLost(*unit);
+  larvae_.unitLost(*unit);
 }
 
 void SimGame::hide(Unit* u) {
@@ -373,8 +387,11 @@ void SimGame::advance() {
   for (std::size_t i = 0; i < count; ++i) {
     SimUnit& unit = *arena_.at(i);
     if (!unit.alive) continue;
-    if (!unit.completed && unit.type.isBuilding() && !unit.morphing)
+    if (unit.morphing)
+      morphing_.advance(unit);
+    else if (!unit.completed && unit.type.isBuilding())
       construction_.advanceBuilding(unit);
+    if (isZergHive(unit.type)) larvae_.advance(unit);
     if (!unit.trainingQueue.empty()) production_.advance(unit);
     if (unit.currentTech != TechTypes::None || unit.currentUpgrade != UpgradeTypes::None)
       research_.advance(unit);
@@ -414,6 +431,13 @@ void SimGame::runOrder(SimUnit& unit) {
     }
     case OrderIds::PlaceBuilding:
       construction_.advanceBuilder(unit);
+      return;
+    case OrderIds::ConstructingBuilding:
+      construction_.advanceConstructor(unit);
+      return;
+    case OrderIds::BuildingLiftOff:
+    case OrderIds::BuildingLand:
+      flight_.advance(unit);
       return;
     case OrderIds::MoveToMinerals:
     case OrderIds::WaitForMinerals:
@@ -472,20 +496,7 @@ const std::set<Unit*>& SimGame::getUnitsOnTile(int tileX, int tileY) const {
   return tileUnits_[std::size_t(tileY) * map_.width + tileX];
 }
 
-bool SimGame::hasCreep(int tileX, int tileY) const {
-  if (tileX < 0 || tileY < 0 || tileX >= map_.width || tileY >= map_.height) return false;
-  Position point(tileX * 32 + 16, tileY * 32 + 16);
-  for (Unit* unit : allUnits_) {
-    UnitType type = unit->getType();
-    int reach = isZergHive(type) ? kHatcheryCreepTiles
-                : type == UnitTypes::Zerg_Creep_Colony || type == UnitTypes::Zerg_Sunken_Colony ||
-                        type == UnitTypes::Zerg_Spore_Colony
-                    ? kColonyCreepTiles
-                    : 0;
-    if (reach && unit->getPosition().getDistance(point) <= reach * 32) return true;
-  }
-  return false;
-}
+bool SimGame::hasCreep(int tileX, int tileY) const { return creep_.has(tileX, tileY); }
 
 // --- Tests -------------------------------------------------------------------------------------
 
@@ -504,9 +515,11 @@ bool SimGame::canBuildHere(const Unit* builder, TilePosition tile, UnitType type
              geyser->getType() == UnitTypes::Resource_Vespene_Geyser;
     });
   }
+  // Only Zerg buildings stand on creep.
+  bool zerg = type.getRace() == Races::Zerg;
   for (int x = tile.x; x < tile.x + w; ++x)
     for (int y = tile.y; y < tile.y + h; ++y)
-      if (!map_.isBuildable(x, y)) return false;
+      if (!map_.isBuildable(x, y) || (!zerg && creep_.has(x, y))) return false;
 
   // Buildings, resources and ground units in the way (the builder excepted).
   int left = tile.x * 32, top = tile.y * 32, right = left + w * 32 - 1, bottom = top + h * 32 - 1;
@@ -551,15 +564,29 @@ bool SimGame::canMake(const Unit* builder, UnitType type) const {
   auto [producerType, producerCount] = type.whatBuilds();
   if (producerType == UnitTypes::None) return false;
   if (player->minerals() < type.mineralPrice() || player->gas() < type.gasPrice()) return false;
-  if (type.supplyRequired() > 0 &&
-      player->supplyTotal() - player->supplyUsed() < type.supplyRequired())
-    return false;
+  int supply = Morphing::supplyNeeded(type);
+  if (supply > 0 && player->supplyTotal() - player->supplyUsed() < supply) return false;
 
   if (builder) {
+    // A Hatchery makes what its larvae make.
+    if (producerType == UnitTypes::Zerg_Larva && isZergHive(builder->getType())) {
+      std::set<Unit*> larvae = builder->getLarva();
+      return builder->exists() && std::any_of(larvae.begin(), larvae.end(), [&](Unit* larva) {
+               return canMake(larva, type);
+             });
+    }
     if (!builder->exists() || builder->getType() != producerType) return false;
     if (!builder->isCompleted() && producerType != UnitTypes::Zerg_Larva) return false;
+    // A building busy with its add-on makes nothing else.
+    if (builder->getType().isBuilding() && builder->isConstructing()) return false;
     if (type.isAddon() && builder->getAddon()) return false;
     if (builder->isUnpowered() || (builder->isLifted() && !type.isAddon())) return false;
+    // A type that needs an add-on of its producer needs it finished on this producer.
+    for (auto [required, count] : type.requiredUnits()) {
+      if (!required.isAddon() || required.whatBuilds().first != producerType) continue;
+      const Unit* addon = builder->getAddon();
+      if (!addon || addon->getType() != required || !addon->isCompleted()) return false;
+    }
     auto* producer = static_cast<const SimUnit*>(builder);
     if (Production::isAmmunition(type) &&
         Production::ammunition(*producer) >= Production::ammunitionCapacity(*producer))
@@ -568,18 +595,8 @@ bool SimGame::canMake(const Unit* builder, UnitType type) const {
     return false;
   }
 
-  for (auto [required, count] : type.requiredUnits()) {
-    if (required == producerType) continue;
-    int have = player->completedUnitCount(required);
-    // A Lair or Hive stands in for a Hatchery, a Hive for a Lair, a Greater Spire for a Spire.
-    if (required == UnitTypes::Zerg_Hatchery)
-      have += player->completedUnitCount(UnitTypes::Zerg_Lair) +
-              player->completedUnitCount(UnitTypes::Zerg_Hive);
-    if (required == UnitTypes::Zerg_Lair) have += player->completedUnitCount(UnitTypes::Zerg_Hive);
-    if (required == UnitTypes::Zerg_Spire)
-      have += player->completedUnitCount(UnitTypes::Zerg_Greater_Spire);
-    if (have < count) return false;
-  }
+  for (auto [required, count] : type.requiredUnits())
+    if (required != producerType && completedOfKind(player, required) < count) return false;
   TechType tech = type.requiredTech();
   if (tech != TechTypes::None && !player->hasResearched(tech)) return false;
   return true;
@@ -597,7 +614,8 @@ bool SimGame::canResearch(const Unit* unit, TechType tech) const {
     bool typeFits = unit->getType() == researcher ||
                     (isZergHive(researcher) && isZergHive(unit->getType()));
     if (!unit->exists() || !typeFits || !unit->isCompleted() || unit->isResearching() ||
-        unit->isUpgrading() || unit->isTraining() || unit->isUnpowered() || unit->isLifted())
+        unit->isUpgrading() || unit->isTraining() || unit->isUnpowered() || unit->isLifted() ||
+        unit->isConstructing())
       return false;
   } else if (completedOfKind(player, researcher) == 0) {
     return false;
@@ -624,7 +642,8 @@ bool SimGame::canUpgrade(const Unit* unit, UpgradeType upgrade) const {
                     (upgrader == UnitTypes::Zerg_Spire &&
                      unit->getType() == UnitTypes::Zerg_Greater_Spire);
     if (!unit->exists() || !typeFits || !unit->isCompleted() || unit->isResearching() ||
-        unit->isUpgrading() || unit->isTraining() || unit->isUnpowered() || unit->isLifted())
+        unit->isUpgrading() || unit->isTraining() || unit->isUnpowered() || unit->isLifted() ||
+        unit->isConstructing())
       return false;
   } else if (completedOfKind(player, upgrader) == 0) {
     return false;
@@ -727,6 +746,8 @@ bool SimGame::acceptable(const SimUnit& unit, const CommandRecord& c) const {
   // Unfinished units (buildings under construction, units in production, an Archon warping
   // in) and workers inside a refinery take no commands.
   if (!unit.completed || unit.container) return false;
+  // Nor does a building lifting off or setting down.
+  if (Flight::busy(unit)) return false;
   bool mobile = unit.type.canMove() || unit.lifted;
   auto usable = [&unit](Unit* u) { return u && u != &unit && u->exists(); };
   auto onMap = [this](Position p) {
@@ -748,34 +769,35 @@ bool SimGame::acceptable(const SimUnit& unit, const CommandRecord& c) const {
     case K::Follow:
       return mobile && usable(c.targetUnit);
     case K::Stop:
-      return true;
+      return !(unit.type.isBuilding() && unit.constructing);  // its add-on goes on
     case K::HoldPosition:
       return mobile;
     case K::Train:
+      // Larvae, and Hatcheries through their larvae, take what larvae make as a morph.
+      if (c.unitType.whatBuilds().first == UnitTypes::Zerg_Larva) return canMake(&unit, c.unitType);
       return !c.unitType.isBuilding() &&
              int(unit.trainingQueue.size()) < Production::kQueueLength &&
              canMake(&unit, c.unitType);
     case K::Build:
       return c.unitType.isBuilding() && !c.unitType.isAddon() && unit.type.isWorker() &&
              canMake(&unit, c.unitType) && canBuildHere(&unit, c.tile, c.unitType);
-    case K::BuildAddon: {
-      if (!c.unitType.isAddon() || unit.lifted || unit.addon || !canMake(&unit, c.unitType))
+    case K::BuildAddon:
+      if (!c.unitType.isAddon() || unit.lifted || unit.addon || unit.isTraining() ||
+          unit.isResearching() || unit.isUpgrading() || !canMake(&unit, c.unitType))
         return false;
-      TilePosition at = unit.getTilePosition() + TilePosition(unit.type.tileWidth(),
-                                                              unit.type.tileHeight() -
-                                                                  c.unitType.tileHeight());
-      return canBuildHere(nullptr, at, c.unitType);
-    }
+      return canBuildHere(&unit, Addons::tileFor(unit.getTilePosition(), unit.type, c.unitType),
+                          c.unitType);
     case K::Research:
       return canResearch(&unit, c.tech);
     case K::Upgrade:
       return canUpgrade(&unit, c.upgrade);
     case K::Morph:
-      return unit.type == c.unitType.whatBuilds().first && !unit.morphing &&
+      return Morphing::isMorph(c.unitType) && unit.type == c.unitType.whatBuilds().first &&
+             !unit.isTraining() && !unit.isResearching() && !unit.isUpgrading() &&
              canMake(&unit, c.unitType);
     case K::Lift:
       return unit.type.canLiftOff() && !unit.lifted && !unit.isTraining() &&
-             !unit.isResearching() && !unit.isUpgrading();
+             !unit.isResearching() && !unit.isUpgrading() && !unit.constructing;
     case K::Land:
       return unit.lifted && canBuildHere(&unit, c.tile, unit.type);
     case K::CancelTrain:
@@ -818,6 +840,7 @@ void SimGame::applyCommands() {
 
 void SimGame::interrupt(SimUnit& unit) {
   harvesting_.stop(unit);
+  construction_.halt(unit);
   unit.buildType = UnitTypes::None;
   unit.buildTile = TilePositions::None;
   unit.mergeLeader = false;
@@ -830,7 +853,14 @@ void SimGame::applyCommand(SimUnit& unit, const CommandRecord& c) {
   SimUnit* target = simUnit(c.targetUnit);
   bool mobile = unit.type.canMove() || unit.lifted;
   switch (c.kind) {
-    case K::Train: production_.train(unit, c.unitType); return;
+    case K::Train:
+      if (c.unitType.whatBuilds().first == UnitTypes::Zerg_Larva) {
+        if (SimUnit* larva = larvae_.larvaFor(unit, c.unitType))
+          morphing_.begin(*larva, c.unitType);
+        return;
+      }
+      production_.train(unit, c.unitType);
+      return;
     case K::CancelTrain: production_.cancelTrain(unit, c.slot); return;
     case K::Research: research_.research(unit, c.tech); return;
     case K::Upgrade: research_.upgrade(unit, c.upgrade); return;
@@ -854,12 +884,12 @@ void SimGame::applyCommand(SimUnit& unit, const CommandRecord& c) {
         merging_.merge(unit, *target, c.tech);
       }
       return;
-    case K::BuildAddon:
-    case K::Morph:
-    case K::Lift:
-    case K::Land:
+    case K::BuildAddon: addons_.build(unit, c.unitType); return;
+    case K::Morph: morphing_.begin(unit, c.unitType); return;
+    case K::Lift: flight_.lift(unit); return;
+    case K::Land: flight_.land(unit, c.tile); return;
     case K::UseTechAtPosition:
-      return;  // add-ons, morphs, lifting and spells are not simulated yet
+      return;  // spells are not simulated yet
     default:
       break;
   }
@@ -902,7 +932,11 @@ void SimGame::applyRightClick(SimUnit& unit, SimUnit& target) {
       harvesting_.gather(unit, target);
       return;
     }
-    if (targetType.isResourceDepot() && own && target.completed &&
+    if (Construction::canResume(unit, target)) {
+      construction_.resume(unit, target);
+      return;
+    }
+    if (targetType.isResourceDepot() && own && target.operational() && !target.lifted &&
         (unit.carryingMinerals || unit.carryingGas)) {
       interrupt(unit);
       harvesting_.returnCargo(unit, target);

@@ -9,11 +9,16 @@
 
 #include "host/AIModule.h"
 #include "host/Game.h"
+#include "sim/Addons.h"
 #include "sim/Construction.h"
+#include "sim/Creep.h"
+#include "sim/Flight.h"
 #include "sim/Harvesting.h"
+#include "sim/Larvae.h"
 #include "sim/Locomotion.h"
 #include "sim/MapData.h"
 #include "sim/Merging.h"
+#include "sim/Morphing.h"
 #include "sim/PathFinder.h"
 #include "sim/Production.h"
 #include "sim/Records.h"
@@ -50,11 +55,11 @@ struct GameOptions {
 // commands given during the previous one, advances the world, raises the unit callbacks and
 // calls onFrame. Every Unit* stays valid for the whole game.
 //
-// Advancing the world works through every living unit in creation order: its construction,
-// training, research and upgrade clocks, then one step of its order (Locomotion for moves,
-// Harvesting, Construction for builders, Merging for templar). Commands are judged when they
-// are given, and judged again when they are applied (a second train order that the first one
-// made unaffordable is dropped then).
+// Advancing the world works through every living unit in creation order: its construction or
+// morph, larva, training, research and upgrade clocks, then one step of its order (Locomotion
+// for moves, Harvesting, Construction for builders, Merging for templar, Flight for lifting
+// and landing). Commands are judged when they are given, and judged again when they are
+// applied (a second train order that the first one made unaffordable is dropped then).
 //
 // Where the interface leaves the host's behaviour open, this host does as follows.
 // - Distances: getDistanceToUnit counts the pixels strictly between the two units' bounding
@@ -68,13 +73,32 @@ struct GameOptions {
 //   starts; onUnitDestroy for a mined-out field. A refinery is its geyser's Unit*: built, the
 //   geyser changes owner and type (onUnitRenegade, onUnitMorph); destroyed, it turns back into
 //   the neutral geyser the same way. Merging templar: onUnitMorph for the one that was given
-//   the command (it becomes the Archon), onUnitDestroy for its partner.
-// - Commands: unfinished units (buildings under construction, units in training, an Archon
-//   warping in) and workers inside a refinery take none. A building takes train, research,
-//   upgrade and their cancels, stop, and attackUnit when it has a weapon; a building that
-//   produces takes right-clicks on a point or a unit as its rally point; other buildings take
-//   no right-click, move, patrol, follow or hold. Add-ons, morphs, lifting, landing and spells
-//   are accepted by the rules above but not simulated yet.
+//   the command (it becomes the Archon), onUnitDestroy for its partner. Zerg: onUnitMorph when
+//   a Drone becomes its building, a larva its egg, an egg its unit and a building its next
+//   kind; onUnitCreate for a new larva and for the second unit of a Zergling or Scourge egg;
+//   onUnitDestroy for a Drone used up by its Extractor, and for larvae whose Hatchery died.
+//   Add-ons: onUnitCreate when begun, onUnitRenegade when they come off (to neutral) or are
+//   taken back.
+// - Commands: unfinished units (buildings under construction, units in training, eggs and
+//   anything morphing, an Archon warping in), workers inside a refinery and buildings lifting
+//   off or setting down take none. A building takes train, research, upgrade and their
+//   cancels, stop, and attackUnit when it has a weapon; a building that produces takes
+//   right-clicks on a point or a unit as its rally point; other buildings take no right-click,
+//   move, patrol, follow or hold. A lifted building moves like a flyer. Spells are accepted by
+//   these rules but not simulated yet.
+// - Races: Construction (SCVs stay at their building, Drones become it), Addons, Flight,
+//   Larvae and Morphing say how. The choices this host makes where the real game is not
+//   pinned down: a worker is isConstructing from its build order on (a Probe until it places
+//   the building, a Drone until it turns into it, an SCV until the building is done, and a
+//   building while it builds its add-on); an egg, cocoon or morphing building is not
+//   completed, a building morphing into the next kind serves as the old one meanwhile
+//   (depot, larvae, supply, requirements); larvae come every Larvae::kSpawnFrames (342) up to
+//   three; lifting off and setting down take Flight::kLiftOffFrames and
+//   Flight::kLandingFrames (24 each); creep is a disc around its sources (Creep). Only Zerg
+//   buildings stand on creep, and all but the Hatchery and the Extractor need it.
+// - Starting units: each player gets its race's depot on its start location and four
+//   workers by it; a Zerg player also an Overlord and three larvae, its Hatchery's creep and
+//   its larva clock running.
 class SimGame final : public BWAPI::Game {
 public:
   explicit SimGame(MapData map, GameOptions options = {});
@@ -134,8 +158,14 @@ public:
   // Called by SimUnit's commands: accepted or refused now, applied next frame.
   bool command(SimUnit& unit, CommandRecord record);
   // The unit drops its work for a new order: a field it mines, a refinery it is in, a merge,
-  // a building site.
+  // a building site, a building it constructs.
   void interrupt(SimUnit& unit);
+  // Blocks the walk tiles under a living building or resource and spreads its creep, or frees
+  // and withdraws them, after the unit appeared, died, moved, lifted, landed, changed type or
+  // finished.
+  void updateFootprint(SimUnit& unit);
+  // Units were moved outside the world's step (pushed off a footprint).
+  void positionsChanged() { tileUnitsStale_ = true; }
 
   // --- BWAPI::Game ---------------------------------------------------------------------------
   int getFrameCount() const override { return frame_; }
@@ -203,9 +233,6 @@ private:
   bool acceptable(const SimUnit& unit, const CommandRecord& record) const;
   void advance();
   void runOrder(SimUnit& unit);
-  // Blocks the walk tiles under a living building or resource, and frees them when it dies,
-  // moves, lifts or changes type.
-  void updateFootprint(SimUnit& unit);
   bool affectsPower(const SimUnit& unit) const;
   // Runs one module callback, adding its time to the current frame's.
   template <class Callback>
@@ -223,6 +250,11 @@ private:
   Production production_;
   Research research_;
   Merging merging_;
+  Creep creep_;
+  Addons addons_;
+  Flight flight_;
+  Larvae larvae_;
+  Morphing morphing_;
   std::vector<std::unique_ptr<SimPlayer>> players_;  // self, enemy, neutral
   std::set<BWAPI::Player*> playerSet_;
   std::set<BWAPI::Unit*> allUnits_;

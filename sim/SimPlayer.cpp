@@ -19,18 +19,25 @@ bool SimPlayer::isEnemy(const BWAPI::Player* other) const {
 
 bool SimPlayer::isAlly(const BWAPI::Player* other) const { return other == this; }
 
+// A Lair or Hive in the making goes on giving the Hatchery's supply.
 int SimPlayer::supplyTotal() const {
   int total = 0;
-  for (BWAPI::Unit* unit : units)
-    if (unit->isCompleted()) total += unit->getType().supplyProvided();
+  for (BWAPI::Unit* u : units) {
+    auto* unit = static_cast<SimUnit*>(u);
+    if (unit->operational()) total += unit->type.supplyProvided();
+  }
   return std::min(total, kMaxSupplyHalf);
 }
 
+// An egg or cocoon counts as what it becomes (both of a Zergling or Scourge pair).
 int SimPlayer::supplyUsed() const {
   int used = 0;
   for (BWAPI::Unit* u : units) {
     auto* unit = static_cast<SimUnit*>(u);
-    used += unit->type.supplyRequired();
+    bool inEgg = unit->morphing && !unit->type.isBuilding() &&
+                 unit->morphTarget != BWAPI::UnitTypes::None;
+    BWAPI::UnitType product = inEgg ? unit->morphTarget : unit->type;
+    used += product.supplyRequired() * (inEgg && product.spawnsTwoPerEgg() ? 2 : 1);
     // A queued type counts from the order on; the one in production counts as its product.
     for (std::size_t i = unit->buildUnit ? 1 : 0; i < unit->trainingQueue.size(); ++i)
       used += unit->trainingQueue[i].supplyRequired();

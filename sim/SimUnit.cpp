@@ -51,13 +51,15 @@ SimUnit::SimUnit(SimGame& game, int id, SimPlayer* owner, BWAPI::UnitType type,
       order(idleOrder()) {}
 
 BWAPI::Order SimUnit::idleOrder() const {
-  return type.isBuilding() ? BWAPI::Orders::Nothing : BWAPI::Orders::PlayerGuard;
+  if (type.isBuilding()) return BWAPI::Orders::Nothing;
+  return type == BWAPI::UnitTypes::Zerg_Larva ? BWAPI::Orders::Larva : BWAPI::Orders::PlayerGuard;
 }
 
 void SimUnit::becomeIdle() {
   order = idleOrder();
   target = nullptr;
   moving = false;
+  constructing = false;
   gatheringMinerals = gatheringGas = false;
   orderTimer = 0;
 }
@@ -93,8 +95,13 @@ double SimUnit::getDistanceToPosition(BWAPI::Position point) const {
   return std::hypot(double(dx), double(dy));
 }
 
+// Morphs and Protoss buildings go on by themselves; a Terran building only while its builder
+// (an SCV, or the parent of an add-on) works on it.
 bool SimUnit::isBeingConstructed() const {
-  return !completed && type.isBuilding() && !morphing && remainingBuildFrames > 0;
+  if (completed || remainingBuildFrames <= 0) return false;
+  if (morphing) return true;
+  if (!type.isBuilding()) return false;
+  return type.getRace() != BWAPI::Races::Terran || buildUnit != nullptr;
 }
 
 bool SimUnit::isIdle() const {
@@ -102,7 +109,7 @@ bool SimUnit::isIdle() const {
       morphing || constructing)
     return false;
   return order == BWAPI::Orders::PlayerGuard || order == BWAPI::Orders::Nothing ||
-         order == BWAPI::Orders::Stop;
+         order == BWAPI::Orders::Stop || order == BWAPI::Orders::Larva;
 }
 
 bool SimUnit::command(CommandRecord record) { return game.command(*this, std::move(record)); }

@@ -65,6 +65,7 @@ public:
   BWAPI::Unit* addon = nullptr;
   std::set<BWAPI::Unit*> larvae;
   SimUnit* hatchery = nullptr;  // the Hatchery a larva belongs to
+  SimUnit* attachedTo = nullptr;  // the building an add-on belongs to
 
   bool lifted = false;
   bool constructing = false;
@@ -93,14 +94,23 @@ public:
   SimUnit* container = nullptr;       // the unit this one is inside: its producer while it is
                                       // trained, a refinery while it harvests; null on the map
   bool mergeLeader = false;           // of two merging templar, the one that becomes the Archon
+  BWAPI::UnitType morphTarget = BWAPI::UnitTypes::None;  // what a morphing unit becomes
+  bool morphFromBuilding = false;     // a finished building morphing into the next (a Hatchery
+                                      // into a Lair): it works on as what it was meanwhile
   BWAPI::Position patrolOrigin = BWAPI::Positions::None;
   MovePlan plan;
   WalkRect footprint;                 // walk tiles this unit blocks (buildings and resources)
 
-  // The idle order of this unit's type: Nothing for buildings, PlayerGuard for the rest.
+  // The idle order of this unit's type: Nothing for buildings, Larva for larvae, PlayerGuard
+  // for the rest.
   BWAPI::Order idleOrder() const;
   // Drops the current order for the idle one. Cargo, queues and research stay.
   void becomeIdle();
+  // Completed, or a building morphing into the next kind, which serves as its old kind
+  // meanwhile (a Lair in the making takes cargo, spawns larvae and gives supply).
+  bool operational() const { return completed || morphFromBuilding; }
+  // Moves straight through the air: a flyer, or a lifted building.
+  bool flies() const { return type.isFlyer() || lifted; }
   // Bounding box in pixels, edges inclusive. A building's is its footprint; another unit's
   // reaches its tile size less 5 pixels from the centre each way (a Probe's is 23 x 23).
   int left() const;
