@@ -2,6 +2,11 @@
 
 #include <cstdlib>
 
+#include "managers/BuildDispatcher.h"
+#include "managers/BuildSiteFinder.h"
+#include "managers/ConstructionManager.h"
+#include "managers/MorphManager.h"
+#include "managers/ProductionManager.h"
 #include "terrain/Terrain.h"
 #include "util/ModuleLog.h"
 #include "util/TheGame.h"
@@ -14,10 +19,13 @@ int timingVariant = 1;
 namespace {
 // Frame on which every unit is registered again.
 constexpr int kRegisterAgainFrame = 1;
+// Free margin, in tiles, around new buildings from the start of a game.
+constexpr int kStartBuildDistance = 2;
 }  // namespace
 
 Orvandel::~Orvandel() {
   // Components go in their fixed order; each is deleted as its own class.
+  delete buildDispatcher;
   delete unitIndex;
 }
 
@@ -39,7 +47,10 @@ void Orvandel::onStart() {
   ZEMT::loadOrAnalyzeTerrain();
 
   started = true;
+  buildDispatcher = new BuildDispatcher(&arbitrator);
   unitIndex = new UnitIndex();
+
+  buildDispatcher->siteFinder()->buildDistance = kStartBuildDistance;
   attackTarget = BWAPI::Positions::None;
 }
 
@@ -48,6 +59,8 @@ void Orvandel::onFrame() {
   if (theGame->getFrameCount() == kRegisterAgainFrame) UnitIndex::registerAllUnits();
   if (theGame->isReplay() || !started) return;
 
+  // First: construction, production and morphs.
+  buildDispatcher->update();
   // Last: runs the offers that this frame's bids made.
   arbitrator.update();
 }
@@ -56,6 +69,7 @@ bool Orvandel::onSendText(std::string text) {
   if (theGame->isReplay()) return true;
   if (text == "debug") {
     debug = !debug;
+    if (buildDispatcher) buildDispatcher->debug = debug;
     return true;
   }
   if (BWAPI::UnitTypes::getUnitType(text) != BWAPI::UnitTypes::Unknown) return true;
@@ -79,6 +93,9 @@ void Orvandel::onUnitDestroy(BWAPI::Unit* unit) {
   if (theGame->isReplay() || !started) return;
   // The engine forgets the unit first, so no manager is offered or revoked it later.
   arbitrator.onRemoveObject(unit);
+  buildDispatcher->construction()->dropUnit(unit);
+  buildDispatcher->production()->dropUnit(unit);
+  buildDispatcher->morph()->dropUnit(unit);
 }
 
 void Orvandel::onUnitHide(BWAPI::Unit* unit) {

@@ -5,6 +5,7 @@
 #include "arbitrator/BidEngine.h"
 #include "host/BWAPI.h"
 
+class BuildDispatcher;
 class UnitIndex;
 
 // The race whose opening and timings the bot plays: the enemy's, except that against
@@ -37,6 +38,7 @@ public:
 
   bool isStarted() const { return started; }
   Arbitrator::BidEngine& bidEngine() { return arbitrator; }
+  BuildDispatcher* getBuildDispatcher() const { return buildDispatcher; }
   bool isDebug() const { return debug; }
 
 private:
@@ -46,6 +48,8 @@ private:
   bool started = false;
   // The one bid engine; every bidding manager gets its address.
   Arbitrator::BidEngine arbitrator;
+  // Owns the site finder and the construction, production and morph managers.
+  BuildDispatcher* buildDispatcher = nullptr;
   UnitIndex* unitIndex = nullptr;
   bool debug = false;
 };

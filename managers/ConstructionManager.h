@@ -1,0 +1,104 @@
+#pragma once
+
+#include <list>
+#include <map>
+#include <set>
+#include <string>
+
+#include "arbitrator/BidEngine.h"
+#include "host/Position.h"
+#include "host/TilePosition.h"
+#include "host/UnitType.h"
+
+class BuildSiteFinder;
+
+// One building to be made: a job. It is sited (its footprint reserved with the site finder),
+// waits for a builder, gets one by bidding, and ends when the building is complete.
+//
+// For an add-on the builder is the parent building; the job's tile is then the parent's
+// site, and the reservation is the parent's 4 x 3 block at the tile plus the add-on's 2 x 2
+// block at tile + (4, 1). An add-on job's centre stays None.
+struct ConstructionJob {
+  BWAPI::TilePosition goalTile;                           // where the site search starts
+  BWAPI::TilePosition tile = BWAPI::TilePositions::None;  // the site: top-left of the footprint
+  BWAPI::Position center = BWAPI::Positions::None;        // pixel centre of the footprint
+  BWAPI::UnitType type;
+  BWAPI::Unit* building = nullptr;  // the building once found on the site
+  BWAPI::Unit* builder = nullptr;   // the accepted builder
+  int lastOrderFrame = 0;           // an add-on's last lift or land order
+};
+
+// Turns building requests into buildings, for every race:
+// - Protoss: the builder is released as soon as the building exists;
+// - Terran: the builder stays until the building is complete, and a new one resumes halted
+//   construction;
+// - Zerg: the builder becomes the building;
+// - Terran add-ons: the parent building is the builder; it lifts off and lands where needed.
+//
+// Builders are won through the bid engine: a worker bids from 80 at its job's site down to 20
+// at 8202 pixels or more; a builder that is not a worker (an add-on's parent) bids 80; an
+// accepted builder 100. Pending counts (per building type: queued or unfinished) feed the
+// dispatcher's counts.
+class ConstructionManager : public Arbitrator::UnitController {
+public:
+  // Frames between two site searches of one job; jobs at different list positions search
+  // on different frames.
+  static constexpr int kSitingPeriodFrames = 25;
+  // A builder within this many pixels of its site's centre is ordered to build.
+  static constexpr double kBuildReachPx = 100.0;
+
+  ConstructionManager(Arbitrator::BidEngine* arbitrator, BuildSiteFinder* siteFinder);
+  ConstructionManager(const ConstructionManager&) = delete;
+  ConstructionManager& operator=(const ConstructionManager&) = delete;
+
+  // Queues a building (add-ons included) whose site is searched from goalTile. A type that
+  // is not a building is refused with false and changes nothing.
+  bool queueBuilding(BWAPI::UnitType type, BWAPI::TilePosition goalTile);
+  // Buildings of the type queued or unfinished; 0 for a type never queued.
+  int pendingCount(BWAPI::UnitType type) const;
+  // The unit is gone or taken: as a builder it leaves its job (which waits for another), as
+  // a building it is looked for again on its site. Bids are not touched.
+  void dropUnit(BWAPI::Unit* unit);
+
+  // The bid of a builder of this type at distancePx (pixels) from the nearest waiting site.
+  static double builderBid(BWAPI::UnitType builderType, double distancePx);
+
+  // The jobs, in the order they were queued.
+  const std::list<ConstructionJob>& jobs() const { return jobs_; }
+
+  // Arbitrator::UnitController.
+  void onOffer(std::set<BWAPI::Unit*> units) override;
+  void onRevoke(BWAPI::Unit* unit, double bid) override;
+  std::string getName() const override;
+  std::string getShortName() const override;
+  void update() override;
+
+private:
+  using JobList = std::list<ConstructionJob>;
+
+  void placeBids();
+  void updateBuildingJob(JobList::iterator job, int index);
+  void updateAddonJob(JobList::iterator job);
+  // The building is complete: the job ends, its builder is released and its tiles freed.
+  void finishJob(JobList::iterator job);
+  void release(BWAPI::Unit* builder);
+  void wait(ConstructionJob& job);
+  void stopWaiting(ConstructionJob* job);
+  // Fixes an add-on's site at the parent just accepted as its builder.
+  void siteAddon(ConstructionJob& job);
+  void reserveAddonBlocks(BWAPI::TilePosition tile);
+  void freeAddonBlocks(BWAPI::TilePosition tile);
+  // The four tiles right of a parent at the tile, where its add-on goes, are buildable (and,
+  // when asked, free of creep).
+  bool addonSpaceFree(BWAPI::TilePosition tile, bool testCreep) const;
+
+  Arbitrator::BidEngine* arbitrator;
+  BuildSiteFinder* siteFinder;
+  // The builder of each job that has one.
+  std::map<BWAPI::Unit*, ConstructionJob*> builders;
+  // Owns the jobs; a job never moves while it is listed, so the maps may point at it.
+  JobList jobs_;
+  // The jobs that need a builder, under the builder type they need.
+  std::map<BWAPI::UnitType, std::set<ConstructionJob*>> waitingJobs;
+  std::map<BWAPI::UnitType, int> pendingCounts;
+};
