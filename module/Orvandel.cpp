@@ -7,6 +7,8 @@
 #include "managers/ConstructionManager.h"
 #include "managers/MorphManager.h"
 #include "managers/ProductionManager.h"
+#include "managers/TechManager.h"
+#include "managers/UpgradeManager.h"
 #include "terrain/Terrain.h"
 #include "util/ModuleLog.h"
 #include "util/TheGame.h"
@@ -26,6 +28,8 @@ constexpr int kStartBuildDistance = 2;
 Orvandel::~Orvandel() {
   // Components go in their fixed order; each is deleted as its own class.
   delete buildDispatcher;
+  delete techManager;
+  delete upgradeManager;
   delete unitIndex;
 }
 
@@ -48,7 +52,12 @@ void Orvandel::onStart() {
 
   started = true;
   buildDispatcher = new BuildDispatcher(&arbitrator);
+  techManager = new TechManager(&arbitrator);
+  upgradeManager = new UpgradeManager(&arbitrator);
   unitIndex = new UnitIndex();
+
+  techManager->setSiteFinder(buildDispatcher->siteFinder());
+  upgradeManager->setSiteFinder(buildDispatcher->siteFinder());
 
   buildDispatcher->siteFinder()->buildDistance = kStartBuildDistance;
   attackTarget = BWAPI::Positions::None;
@@ -61,6 +70,8 @@ void Orvandel::onFrame() {
 
   // First: construction, production and morphs.
   buildDispatcher->update();
+  techManager->update();
+  upgradeManager->update();
   // Last: runs the offers that this frame's bids made.
   arbitrator.update();
 }
@@ -73,8 +84,17 @@ bool Orvandel::onSendText(std::string text) {
     return true;
   }
   if (BWAPI::UnitTypes::getUnitType(text) != BWAPI::UnitTypes::Unknown) return true;
-  if (BWAPI::TechTypes::getTechType(text) != BWAPI::TechTypes::Unknown) return true;
-  if (BWAPI::UpgradeTypes::getUpgradeType(text) != BWAPI::UpgradeTypes::Unknown) return true;
+  // Typed techs and upgrades go to their managers directly; a refusal is not answered.
+  if (const BWAPI::TechType tech = BWAPI::TechTypes::getTechType(text);
+      tech != BWAPI::TechTypes::Unknown) {
+    if (techManager) techManager->queueResearch(tech);
+    return true;
+  }
+  if (const BWAPI::UpgradeType upgrade = BWAPI::UpgradeTypes::getUpgradeType(text);
+      upgrade != BWAPI::UpgradeTypes::Unknown) {
+    if (upgradeManager) upgradeManager->queueUpgrade(upgrade);
+    return true;
+  }
   // Typed text is only ever an argument, never a format.
   theGame->printf("You typed '%s'!", text.c_str());
   return true;
@@ -96,6 +116,8 @@ void Orvandel::onUnitDestroy(BWAPI::Unit* unit) {
   buildDispatcher->construction()->dropUnit(unit);
   buildDispatcher->production()->dropUnit(unit);
   buildDispatcher->morph()->dropUnit(unit);
+  techManager->dropUnit(unit);
+  upgradeManager->dropUnit(unit);
 }
 
 void Orvandel::onUnitHide(BWAPI::Unit* unit) {

@@ -6,7 +6,9 @@
 #include "host/BWAPI.h"
 
 class BuildDispatcher;
+class TechManager;
 class UnitIndex;
+class UpgradeManager;
 
 // The race whose opening and timings the bot plays: the enemy's, except that against
 // Protoss a coin sends half of the games to the anti-Terran plan. None without an enemy.
@@ -39,6 +41,8 @@ public:
   bool isStarted() const { return started; }
   Arbitrator::BidEngine& bidEngine() { return arbitrator; }
   BuildDispatcher* getBuildDispatcher() const { return buildDispatcher; }
+  TechManager* getTechManager() const { return techManager; }
+  UpgradeManager* getUpgradeManager() const { return upgradeManager; }
   bool isDebug() const { return debug; }
 
 private:
@@ -50,6 +54,8 @@ private:
   Arbitrator::BidEngine arbitrator;
   // Owns the site finder and the construction, production and morph managers.
   BuildDispatcher* buildDispatcher = nullptr;
+  TechManager* techManager = nullptr;
+  UpgradeManager* upgradeManager = nullptr;
   UnitIndex* unitIndex = nullptr;
   bool debug = false;
 };
