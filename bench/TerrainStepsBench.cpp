@@ -13,8 +13,11 @@
 #include "terrain/MineralClusters.h"
 #include "terrain/ObstaclePolygons.h"
 #include "terrain/Polygon.h"
+#include "terrain/SegmentDelaunayGraph.h"
 #include "terrain/Terrain.h"
+#include "terrain/TerrainArrangement.h"
 #include "terrain/TerrainState.h"
+#include "terrain/VoronoiEdges.h"
 #include "util/Grid2D.h"
 #include "util/TheGame.h"
 
@@ -22,7 +25,7 @@ using namespace ZEMT;
 
 namespace {
 
-// The terrain analysis's steps up to the obstacle polygons on a real 128 x 128 map (four
+// The terrain analysis's steps up to the pruned Voronoi skeleton on a real 128 x 128 map (four
 // players), each timed with the results of the steps before it in place.
 const char* const kMapName = "fortress";
 
@@ -33,6 +36,13 @@ struct CapturedMap {
   Grid2D<ConnectedComponent*> labels{0, 0};
   std::list<ConnectedComponent> components;
   std::vector<Polygon> obstacles;
+  // After the polygon filter, and the skeleton's inputs made from them.
+  std::vector<Polygon> keptObstacles;
+  std::vector<SiteSegment> sites;
+  std::unique_ptr<SegmentDelaunayGraph> graph;
+  std::vector<ExactSegment> voronoiSegments;
+  NearestObstacleMap nearest;
+  RadiusMap radii;
 };
 
 // The map captured once, with every step run once; null when the map cannot be read.
@@ -48,6 +58,13 @@ CapturedMap* capturedMap() {
     calculateBaseBuildMap(buildability, captured->clusters, captured->baseBuildMap);
     labelConnectedComponents(walkability, captured->labels, captured->components);
     extractPolygons(walkability, captured->components, captured->obstacles);
+    captured->keptObstacles = captured->obstacles;
+    filterObstaclePolygons(captured->keptObstacles, walkability.width(), walkability.height());
+    captured->graph = std::make_unique<SegmentDelaunayGraph>();
+    insertObstacleSites(captured->keptObstacles, walkability.width(), walkability.height(), captured->sites,
+                        *captured->graph);
+    getVoronoiEdges(*captured->graph, captured->voronoiSegments, captured->nearest, captured->radii,
+                    captured->keptObstacles);
     return captured;
   }();
   return map.get();
@@ -145,6 +162,143 @@ void BM_StepsTogether(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StepsTogether)->Unit(benchmark::kMillisecond);
+
+// The skeleton's steps.
+void BM_SegmentDelaunayGraph(benchmark::State& state) {
+  REQUIRE_MAP(state);
+  for (auto _ : state) {
+    std::vector<SiteSegment> sites;
+    SegmentDelaunayGraph graph;
+    insertObstacleSites(map->keptObstacles, walkability.width(), walkability.height(), sites, graph);
+    benchmark::DoNotOptimize(graph.numberOfVertices());
+  }
+}
+BENCHMARK(BM_SegmentDelaunayGraph)->Unit(benchmark::kMillisecond);
+
+void BM_VoronoiEdges(benchmark::State& state) {
+  REQUIRE_MAP(state);
+  for (auto _ : state) {
+    std::vector<ExactSegment> segments;
+    NearestObstacleMap nearest;
+    RadiusMap radii;
+    getVoronoiEdges(*map->graph, segments, nearest, radii, map->keptObstacles);
+    benchmark::DoNotOptimize(segments.data());
+  }
+}
+BENCHMARK(BM_VoronoiEdges)->Unit(benchmark::kMillisecond);
+
+// The arrangement of the obstacles and the Voronoi segments, coloured. Arg 1: every segment
+// through CGAL::insert (the same arrangement, built the slow way).
+void BM_Arrangement(benchmark::State& state) {
+  REQUIRE_MAP(state);
+  const bool byZone = state.range(0) == 1;
+  for (auto _ : state) {
+    auto arrangement = std::make_unique<Arrangement>();
+    auto observer = std::make_unique<My_observer>(*arrangement);
+    if (byZone) {
+      insertObstaclesByZone(*arrangement, map->sites);
+    } else {
+      insertObstacles(*arrangement, map->sites);
+    }
+    markObstacles(*arrangement);
+    if (byZone) {
+      insertVoronoiSegmentsByZone(*arrangement, map->voronoiSegments, map->keptObstacles);
+    } else {
+      insertVoronoiSegments(*arrangement, map->voronoiSegments, map->keptObstacles);
+    }
+    markVoronoi(*arrangement);
+    benchmark::DoNotOptimize(arrangement->number_of_edges());
+    state.PauseTiming();
+    observer.reset();
+    arrangement.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_Arrangement)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Skeleton passes on a fresh coloured arrangement each time. Arg 1: the passes in their plain
+// form, rescanning after every removal.
+struct FreshArrangement {
+  Arrangement arrangement;
+  My_observer observer{arrangement};
+  explicit FreshArrangement(const CapturedMap& map) {
+    insertObstacles(arrangement, map.sites);
+    markObstacles(arrangement);
+    insertVoronoiSegments(arrangement, map.voronoiSegments, map.keptObstacles);
+    markVoronoi(arrangement);
+  }
+};
+
+ClearanceQuery clearanceOf(const CapturedMap& map) {
+  const SegmentDelaunayGraph* graph = map.graph.get();
+  return [graph](const ExactPoint& p) { return graph->clearanceAt(toDouble(p.x()), toDouble(p.y())); };
+}
+
+void BM_PruneVoronoiGraph(benchmark::State& state) {
+  REQUIRE_MAP(state);
+  const bool byRescans = state.range(0) == 1;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto fresh = std::make_unique<FreshArrangement>(*map);
+    state.ResumeTiming();
+    if (byRescans) {
+      pruneVoronoiGraphByRescans(fresh->arrangement, map->radii, clearanceOf(*map));
+    } else {
+      pruneVoronoiGraph(fresh->arrangement, map->radii, clearanceOf(*map));
+    }
+    state.PauseTiming();
+    fresh.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_PruneVoronoiGraph)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_RemoveVoronoiEdges(benchmark::State& state) {
+  REQUIRE_MAP(state);
+  const bool byRescans = state.range(0) == 1;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto fresh = std::make_unique<FreshArrangement>(*map);
+    pruneVoronoiGraph(fresh->arrangement, map->radii, clearanceOf(*map));
+    state.ResumeTiming();
+    if (byRescans) {
+      removeVoronoiEdgesByRescans(fresh->arrangement);
+    } else {
+      removeVoronoiEdges(fresh->arrangement);
+    }
+    state.PauseTiming();
+    fresh.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_RemoveVoronoiEdges)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Graph, Voronoi pieces, arrangement and pruning together, from the filtered polygons.
+void BM_SkeletonTogether(benchmark::State& state) {
+  REQUIRE_MAP(state);
+  for (auto _ : state) {
+    std::vector<SiteSegment> sites;
+    SegmentDelaunayGraph graph;
+    insertObstacleSites(map->keptObstacles, walkability.width(), walkability.height(), sites, graph);
+    std::vector<ExactSegment> segments;
+    NearestObstacleMap nearest;
+    RadiusMap radii;
+    getVoronoiEdges(graph, segments, nearest, radii, map->keptObstacles);
+    auto arrangement = std::make_unique<Arrangement>();
+    auto observer = std::make_unique<My_observer>(*arrangement);
+    insertObstacles(*arrangement, sites);
+    markObstacles(*arrangement);
+    insertVoronoiSegments(*arrangement, segments, map->keptObstacles);
+    markVoronoi(*arrangement);
+    pruneVoronoiGraph(*arrangement, radii,
+                      [&](const ExactPoint& p) { return graph.clearanceAt(toDouble(p.x()), toDouble(p.y())); });
+    state.PauseTiming();
+    observer.reset();
+    arrangement.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_SkeletonTogether)->Unit(benchmark::kMillisecond);
 
 // The searches that later steps repeat: one bounded walk search around a resource (as the
 // cluster and base-location steps make for every resource) and one whole-map ground search

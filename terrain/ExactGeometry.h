@@ -17,6 +17,14 @@ using ExactNumber = CGAL::Lazy_exact_nt<CGAL::Gmpq>;
 using ExactKernel = CGAL::Filtered_kernel<CGAL::Simple_cartesian<ExactNumber>>;
 // A point in walk tiles.
 using ExactPoint = ExactKernel::Point_2;
+using ExactSegment = ExactKernel::Segment_2;
+
+// The order of containers keyed by exact points: x first, then y, compared exactly.
+struct ExactPointLess {
+  bool operator()(const ExactPoint& a, const ExactPoint& b) const {
+    return CGAL::compare_xy(a, b) == CGAL::SMALLER;
+  }
+};
 
 // x itself.
 double toDouble(double x);

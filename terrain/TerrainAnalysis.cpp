@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <list>
+#include <memory>
 #include <vector>
 
 #include "terrain/ConnectedComponents.h"
@@ -9,8 +10,11 @@
 #include "terrain/ObstaclePolygons.h"
 #include "terrain/Polygon.h"
 #include "terrain/ResultMaps.h"
+#include "terrain/SegmentDelaunayGraph.h"
+#include "terrain/TerrainArrangement.h"
 #include "terrain/TerrainLog.h"
 #include "terrain/TerrainState.h"
+#include "terrain/VoronoiEdges.h"
 #include "util/Grid2D.h"
 
 namespace ZEMT {
@@ -27,6 +31,16 @@ struct AnalysisRun {
   std::list<ConnectedComponent> components;
   // Walk tiles, with holes.
   std::vector<Polygon> obstaclePolygons;
+  // The border sides and the obstacles' edges, in insertion order.
+  std::vector<SiteSegment> sites;
+  std::unique_ptr<SegmentDelaunayGraph> voronoiGraph;
+  // The skeleton's pieces and what is known of their end points.
+  std::vector<ExactSegment> voronoiSegments;
+  NearestObstacleMap nearestObstacleMap;
+  RadiusMap radiusMap;
+  // Declared after the arrangement: the observer goes first.
+  std::unique_ptr<Arrangement> arrangement;
+  std::unique_ptr<My_observer> observer;
 };
 
 void findClusters(AnalysisRun& run) {
@@ -60,27 +74,44 @@ void keepObstacles(AnalysisRun& run) {
   for (const Polygon& obstacle : run.obstaclePolygons) addObstaclePolygon(obstacle);
 }
 
-// Segment Voronoi diagram of the obstacles and the map border. Not built yet.
-void buildVoronoiDiagram(AnalysisRun& /*run*/) {
+// Segment Voronoi diagram of the obstacles and the map border.
+void buildVoronoiDiagram(AnalysisRun& run) {
+  run.voronoiGraph = std::make_unique<SegmentDelaunayGraph>();
+  insertObstacleSites(run.obstaclePolygons, walkability.width(), walkability.height(), run.sites, *run.voronoiGraph);
   terrainLog("Created voronoi diagram.");
   std::cout << "\n\n" << std::flush;
   terrainLog("Verified voronoi diagram.");
 }
 
-// Straight pieces of the Voronoi diagram with their clearances. Not built yet.
-void extractVoronoiEdges(AnalysisRun& /*run*/) { terrainLog("Got voronoi edges."); }
-
-// Obstacles, then Voronoi pieces, in the terrain arrangement. Not built yet.
-void buildArrangement(AnalysisRun& /*run*/) {
-  terrainLog("Inserted polygons into arrangement.");
-  terrainLog("Added voronoi edges.");
+// Straight pieces of the Voronoi diagram with their clearances.
+void extractVoronoiEdges(AnalysisRun& run) {
+  getVoronoiEdges(*run.voronoiGraph, run.voronoiSegments, run.nearestObstacleMap, run.radiusMap,
+                  run.obstaclePolygons);
+  terrainLog("Got voronoi edges.");
 }
 
-// Pruned skeleton, region and chokepoint nodes, merged regions, walls. Not built yet.
-void buildRegionGraph(AnalysisRun& /*run*/) {
+// Obstacles, then Voronoi pieces, in the terrain arrangement.
+void buildArrangement(AnalysisRun& run) {
+  run.arrangement = std::make_unique<Arrangement>();
+  run.observer = std::make_unique<My_observer>(*run.arrangement);
+  insertObstacles(*run.arrangement, run.sites);
+  terrainLog("Inserted polygons into arrangement.");
+  markObstacles(*run.arrangement);
+  insertVoronoiSegments(*run.arrangement, run.voronoiSegments, run.obstaclePolygons);
+  terrainLog("Added voronoi edges.");
+  markVoronoi(*run.arrangement);
+}
+
+// Pruned skeleton, region and chokepoint nodes, merged regions, walls. The node passes,
+// merging and walls are not built yet.
+void buildRegionGraph(AnalysisRun& run) {
+  const SegmentDelaunayGraph& graph = *run.voronoiGraph;
+  pruneVoronoiGraph(*run.arrangement, run.radiusMap,
+                    [&](const ExactPoint& p) { return graph.clearanceAt(toDouble(p.x()), toDouble(p.y())); });
   terrainLog("Identifying Region Nodes");
   terrainLog("Identifying Chokepoint Nodes");
   terrainLog("Merged regions.");
+  removeVoronoiEdges(*run.arrangement);
   terrainLog("Removed voronoi edges.");
   terrainLog("Finding regions.");
 }

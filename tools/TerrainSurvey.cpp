@@ -1,8 +1,12 @@
-// orvandel-terrain-survey: runs the terrain analysis's steps up to the obstacle polygons on
-// maps and prints one table row per map: base locations, obstacle polygons and the time of
-// each step. Checks on every map that each start location has a base location within 3 tiles
-// (the start offset column shows the largest such distance) and that no two base locations
-// share a tile; exits with 1 when a map fails a check or cannot be read.
+// orvandel-terrain-survey: runs the terrain analysis's steps up to the pruned Voronoi skeleton
+// on maps and prints two tables with one row per map: base locations, obstacle polygons and
+// the time of each step up to the polygon filter; then the skeleton's sizes and the time of
+// each of its steps. Checks on every map that each start location has a base location within
+// 3 tiles (the start offset column shows the largest such distance), that no two base
+// locations share a tile, that every Voronoi vertex's radius is within 0.1 walk tiles of its
+// distance to the nearest obstacle segment, found by trying them all, and that removing the
+// skeleton leaves no Voronoi edge and no isolated Voronoi vertex; exits with 1 when a map
+// fails a check or cannot be read.
 //
 //   orvandel-terrain-survey [map files or directories ...]   (default: the shared maps)
 
@@ -23,8 +27,11 @@
 #include "terrain/MineralClusters.h"
 #include "terrain/ObstaclePolygons.h"
 #include "terrain/Polygon.h"
+#include "terrain/SegmentDelaunayGraph.h"
 #include "terrain/Terrain.h"
+#include "terrain/TerrainArrangement.h"
 #include "terrain/TerrainState.h"
+#include "terrain/VoronoiEdges.h"
 #include "util/TheGame.h"
 
 namespace fs = std::filesystem;
@@ -35,6 +42,9 @@ namespace {
 // A start location counts as served by a base location this many build tiles from it
 // (Chebyshev distance between the two top-left depot tiles).
 constexpr int kStartReachTiles = 3;
+// Walk tiles: the most a Voronoi vertex's radius may differ from its distance to the nearest
+// obstacle segment.
+constexpr double kRadiusTolerance = 0.1;
 
 using Clock = std::chrono::steady_clock;
 
@@ -56,7 +66,95 @@ struct Row {
   // Milliseconds: clusters, base build map, components, base locations, polygons, filter.
   double ms[6] = {};
   std::string problems;
+
+  // The skeleton: sites, Voronoi segments, arrangement vertices and edges after the insertion,
+  // Voronoi vertices and edges after the pruning, the Voronoi vertices that the arrangement
+  // made where pieces cross each other or an obstacle (no recorded radius), and the Voronoi
+  // vertices left on an obstacle outline after the pruning.
+  int sites = 0;
+  int voronoiSegments = 0;
+  int vertices = 0;
+  int edges = 0;
+  int skeletonVertices = 0;
+  int skeletonEdges = 0;
+  int crossings = 0;
+  int onObstacles = 0;
+  // The largest difference between a skeleton radius and the brute-force clearance.
+  double worstRadiusError = 0.0;
+  // Milliseconds: Delaunay graph, Voronoi pieces, arrangement (obstacles and pieces),
+  // pruning, removal of the Voronoi edges.
+  double skeletonMs[5] = {};
 };
+
+// The skeleton steps of the pipeline after the polygon filter, timed and checked.
+void surveySkeleton(const std::vector<Polygon>& obstacles, Row& row) {
+  std::vector<SiteSegment> sites;
+  SegmentDelaunayGraph graph;
+  std::vector<ExactSegment> segments;
+  NearestObstacleMap nearest;
+  RadiusMap radii;
+  Arrangement arrangement;
+  My_observer observer(arrangement);
+
+  Clock::time_point t = Clock::now();
+  insertObstacleSites(obstacles, walkability.width(), walkability.height(), sites, graph);
+  row.skeletonMs[0] = millisecondsSince(t);
+  t = Clock::now();
+  getVoronoiEdges(graph, segments, nearest, radii, obstacles);
+  row.skeletonMs[1] = millisecondsSince(t);
+  t = Clock::now();
+  insertObstacles(arrangement, sites);
+  markObstacles(arrangement);
+  insertVoronoiSegments(arrangement, segments, obstacles);
+  markVoronoi(arrangement);
+  row.skeletonMs[2] = millisecondsSince(t);
+  row.vertices = int(arrangement.number_of_vertices());
+  row.edges = int(arrangement.number_of_edges());
+  for (auto v = arrangement.vertices_begin(); v != arrangement.vertices_end(); ++v) {
+    if (v->data().kind == kKindVoronoi && radii.find(v->point()) == radii.end()) ++row.crossings;
+  }
+  t = Clock::now();
+  pruneVoronoiGraph(arrangement, radii,
+                    [&](const ExactPoint& p) { return graph.clearanceAt(toDouble(p.x()), toDouble(p.y())); });
+  row.skeletonMs[3] = millisecondsSince(t);
+
+  row.sites = int(sites.size());
+  row.voronoiSegments = int(segments.size());
+  for (auto v = arrangement.vertices_begin(); v != arrangement.vertices_end(); ++v) {
+    if (v->data().kind != kKindVoronoi) continue;
+    ++row.skeletonVertices;
+    const Arrangement::Halfedge_around_vertex_const_circulator first = v->incident_halfedges();
+    for (auto h = first; !v->is_isolated(); ) {
+      if (h->data() == Color::Obstacle) {
+        ++row.onObstacles;
+        break;
+      }
+      if (++h == first) break;
+    }
+    const double clearance = nearestSiteDistance(sites, toDouble(v->point().x()), toDouble(v->point().y()));
+    row.worstRadiusError = std::max(row.worstRadiusError, std::abs(v->data().radius - clearance));
+  }
+  for (auto e = arrangement.edges_begin(); e != arrangement.edges_end(); ++e) {
+    if (e->data() == Color::Voronoi) ++row.skeletonEdges;
+  }
+  if (row.worstRadiusError > kRadiusTolerance) row.problems += " radius-off";
+
+  t = Clock::now();
+  removeVoronoiEdges(arrangement);
+  row.skeletonMs[4] = millisecondsSince(t);
+  for (auto e = arrangement.edges_begin(); e != arrangement.edges_end(); ++e) {
+    if (e->data() == Color::Voronoi) {
+      row.problems += " voronoi-edge-left";
+      break;
+    }
+  }
+  for (auto v = arrangement.vertices_begin(); v != arrangement.vertices_end(); ++v) {
+    if (v->data().kind == kKindVoronoi && v->is_isolated()) {
+      row.problems += " voronoi-vertex-left";
+      break;
+    }
+  }
+}
 
 Row survey(const fs::path& path) {
   Row row;
@@ -94,6 +192,7 @@ Row survey(const fs::path& path) {
   filterObstaclePolygons(obstacles, walkability.width(), walkability.height());
   for (const Polygon& obstacle : obstacles) addObstaclePolygon(obstacle);
   row.ms[5] = millisecondsSince(t);
+  surveySkeleton(obstacles, row);
   theGame = nullptr;
 
   row.clusters = int(clusters.size());
@@ -140,6 +239,22 @@ std::vector<fs::path> mapFiles(int argc, char** argv) {
   return files;
 }
 
+void printSkeletonTable(const std::vector<Row>& rows) {
+  std::printf(
+      "\n| map | size | sites | Voronoi segments | arrangement vertices / edges | skeleton vertices / edges | "
+      "crossings | on obstacles | worst radius error | graph ms | Voronoi pieces ms | arrangement ms | pruning ms | removal ms | "
+      "skeleton ms |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+  for (const Row& row : rows) {
+    double total = 0.0;
+    for (double ms : row.skeletonMs) total += ms;
+    std::printf("| %s | %dx%d | %d | %d | %d / %d | %d / %d | %d | %d | %.3f | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f |\n",
+                row.map.c_str(), row.width, row.height, row.sites, row.voronoiSegments, row.vertices, row.edges,
+                row.skeletonVertices, row.skeletonEdges, row.crossings, row.onObstacles, row.worstRadiusError, row.skeletonMs[0],
+                row.skeletonMs[1], row.skeletonMs[2], row.skeletonMs[3], row.skeletonMs[4], total);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -150,6 +265,7 @@ int main(int argc, char** argv) {
       "filter ms | total ms | checks |\n");
   std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   int failures = 0;
+  std::vector<Row> rows;
   for (const fs::path& file : files) {
     try {
       const Row row = survey(file);
@@ -161,13 +277,16 @@ int main(int argc, char** argv) {
           row.map.c_str(), row.width, row.height, row.starts, row.startOffset, row.clusters, row.bases,
           row.polygons, row.holes, row.ms[0], row.ms[1], row.ms[2], row.ms[3], row.ms[4], row.ms[5], total,
           row.problems.empty() ? "ok" : row.problems.c_str() + 1);
+      std::fflush(stdout);
       if (!row.problems.empty()) ++failures;
+      rows.push_back(row);
     } catch (const std::exception& e) {
       theGame = nullptr;
       std::printf("| %s | could not be read: %s |\n", file.stem().string().c_str(), e.what());
       ++failures;
     }
   }
+  printSkeletonTable(rows);
   std::printf("%zu maps, %d failing\n", files.size(), failures);
   return failures == 0 ? 0 : 1;
 }

@@ -1,0 +1,207 @@
+#include "terrain/SegmentDelaunayGraph.h"
+
+#include <CGAL/Filtered_kernel.h>
+#include <CGAL/Parabola_segment_2.h>
+#include <CGAL/Segment_Delaunay_graph_2.h>
+#include <CGAL/Segment_Delaunay_graph_face_base_2.h>
+#include <CGAL/Segment_Delaunay_graph_storage_traits_2.h>
+#include <CGAL/Segment_Delaunay_graph_traits_2.h>
+#include <CGAL/Segment_Delaunay_graph_vertex_base_2.h>
+#include <CGAL/Simple_cartesian.h>
+#include <CGAL/Triangulation_data_structure_2.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "terrain/Polygon.h"
+
+namespace ZEMT {
+
+namespace {
+
+using DoubleKernel = CGAL::Filtered_kernel<CGAL::Simple_cartesian<double>>;
+using GraphTraits = CGAL::Segment_Delaunay_graph_traits_2<DoubleKernel, CGAL::Field_tag>;
+using StorageTraits = CGAL::Segment_Delaunay_graph_storage_traits_2<GraphTraits>;
+
+// A vertex or face of the graph numbered in creation order. CGAL then orders handles by these
+// numbers instead of by address (the graph iterates maps of faces while it inserts, and the
+// order in which it frees faces decides where later faces go).
+template <class Base>
+class Stamped : public Base {
+public:
+  using Has_timestamp = CGAL::Tag_true;
+
+  template <class Tds>
+  struct Rebind_TDS {
+    using Other = Stamped<typename Base::template Rebind_TDS<Tds>::Other>;
+  };
+
+  using Base::Base;
+  Stamped() : Base() {}
+  // A copy is a new element and gets its own number.
+  Stamped(const Stamped& other) : Base(other) {}
+  Stamped& operator=(const Stamped& other) {
+    Base::operator=(other);
+    return *this;
+  }
+
+  std::size_t time_stamp() const { return stamp_; }
+  void set_time_stamp(std::size_t stamp) { stamp_ = stamp; }
+
+private:
+  std::size_t stamp_ = std::size_t(-1);
+};
+
+using VertexBase = Stamped<CGAL::Segment_Delaunay_graph_vertex_base_2<StorageTraits>>;
+using FaceBase = Stamped<CGAL::Segment_Delaunay_graph_face_base_2<GraphTraits>>;
+using DataStructure = CGAL::Triangulation_data_structure_2<VertexBase, FaceBase>;
+using Sdg = CGAL::Segment_Delaunay_graph_2<GraphTraits, StorageTraits, DataStructure>;
+
+using Site = GraphTraits::Site_2;
+using Point = GraphTraits::Point_2;
+using StraightPiece = GraphTraits::Segment_2;
+using ParabolicPiece = CGAL::Parabola_segment_2<GraphTraits>;
+
+SitePoint sitePoint(const Point& p) { return {p.x(), p.y()}; }
+
+VoronoiSite voronoiSite(const Site& site) {
+  VoronoiSite result;
+  result.isPoint = site.is_point();
+  if (result.isPoint) {
+    result.a = sitePoint(site.point());
+  } else {
+    result.a = sitePoint(site.source());
+    result.b = sitePoint(site.target());
+  }
+  return result;
+}
+
+double distanceToSegment(double ax, double ay, double bx, double by, double x, double y) {
+  const double dx = bx - ax;
+  const double dy = by - ay;
+  const double lengthSquared = dx * dx + dy * dy;
+  const double t = lengthSquared > 0.0 ? std::clamp(((x - ax) * dx + (y - ay) * dy) / lengthSquared, 0.0, 1.0) : 0.0;
+  return std::hypot(ax + t * dx - x, ay + t * dy - y);
+}
+
+double distanceToSite(const Site& site, double x, double y) {
+  if (site.is_point()) return std::hypot(site.point().x() - x, site.point().y() - y);
+  const Point a = site.source();
+  const Point b = site.target();
+  return distanceToSegment(a.x(), a.y(), b.x(), b.y(), x, y);
+}
+
+}  // namespace
+
+struct SegmentDelaunayGraph::Graph {
+  Sdg sdg;
+  Sdg::Vertex_handle lastInserted;
+};
+
+SegmentDelaunayGraph::SegmentDelaunayGraph() : graph_(std::make_unique<Graph>()) {}
+
+SegmentDelaunayGraph::~SegmentDelaunayGraph() = default;
+
+void SegmentDelaunayGraph::insertSegment(const SiteSegment& segment, bool nearPrevious) {
+  const Point a(segment.a.x, segment.a.y);
+  const Point b(segment.b.x, segment.b.y);
+  Sdg& sdg = graph_->sdg;
+  graph_->lastInserted = nearPrevious && graph_->lastInserted != Sdg::Vertex_handle()
+                             ? sdg.insert(a, b, graph_->lastInserted)
+                             : sdg.insert(a, b);
+}
+
+void SegmentDelaunayGraph::forEachVoronoiPiece(const std::function<void(const VoronoiPiece&)>& visit) const {
+  const Sdg& sdg = graph_->sdg;
+  if (sdg.dimension() != 2) return;
+  VoronoiPiece piece;
+  std::vector<Point> samples;
+  for (auto e = sdg.finite_edges_begin(); e != sdg.finite_edges_end(); ++e) {
+    const Sdg::Face_handle f = e->first;
+    const int i = e->second;
+    const Sdg::Vertex_handle p = f->vertex(sdg.ccw(i));
+    const Sdg::Vertex_handle q = f->vertex(sdg.cw(i));
+    const Sdg::Vertex_handle r = f->vertex(i);
+    const Sdg::Vertex_handle s = sdg.data_structure().mirror_vertex(f, i);
+    if (sdg.is_infinite(p) || sdg.is_infinite(q) || sdg.is_infinite(r) || sdg.is_infinite(s)) continue;
+
+    // Both faces are finite, so this is the bisector segment of p, q, r and s.
+    const CGAL::Object dual = sdg.primal(*e);
+    piece.points.clear();
+    if (const StraightPiece* straight = CGAL::object_cast<StraightPiece>(&dual)) {
+      piece.parabolic = false;
+      piece.points = {sitePoint(straight->source()), sitePoint(straight->target())};
+    } else if (const ParabolicPiece* arc = CGAL::object_cast<ParabolicPiece>(&dual)) {
+      piece.parabolic = true;
+      arc->generate_points(samples);
+      for (const Point& sample : samples) piece.points.push_back(sitePoint(sample));
+    } else {
+      continue;
+    }
+    piece.p = voronoiSite(p->site());
+    piece.q = voronoiSite(q->site());
+    visit(piece);
+  }
+}
+
+double SegmentDelaunayGraph::clearanceAt(double x, double y) const {
+  const Sdg& sdg = graph_->sdg;
+  if (sdg.number_of_vertices() == 0) return std::numeric_limits<double>::infinity();
+  const Sdg::Vertex_handle nearest = sdg.nearest_neighbor(Point(x, y));
+  if (nearest == Sdg::Vertex_handle()) return std::numeric_limits<double>::infinity();
+  return distanceToSite(nearest->site(), x, y);
+}
+
+std::size_t SegmentDelaunayGraph::numberOfVertices() const { return graph_->sdg.number_of_vertices(); }
+
+std::size_t SegmentDelaunayGraph::numberOfFiniteEdges() const {
+  const Sdg& sdg = graph_->sdg;
+  return std::size_t(std::distance(sdg.finite_edges_begin(), sdg.finite_edges_end()));
+}
+
+double nearestSiteDistance(const std::vector<SiteSegment>& sites, double x, double y) {
+  double nearest = std::numeric_limits<double>::infinity();
+  for (const SiteSegment& site : sites) {
+    nearest = std::min(nearest, distanceToSegment(site.a.x, site.a.y, site.b.x, site.b.y, x, y));
+  }
+  return nearest;
+}
+
+namespace {
+
+void appendOutline(const std::vector<BWAPI::Position>& points, bool& firstOfPolygon,
+                   std::vector<SiteSegment>& sites, SegmentDelaunayGraph& graph) {
+  const std::size_t n = points.size();
+  for (std::size_t j = 0; j < n; ++j) {
+    const BWAPI::Position from = points[(j + 1) % n];
+    const BWAPI::Position to = points[j];
+    const SiteSegment segment{{double(from.x), double(from.y)}, {double(to.x), double(to.y)}};
+    sites.push_back(segment);
+    graph.insertSegment(segment, !firstOfPolygon);
+    firstOfPolygon = false;
+  }
+}
+
+}  // namespace
+
+void insertObstacleSites(const std::vector<Polygon>& obstacles, int walkWidth, int walkHeight,
+                         std::vector<SiteSegment>& sites, SegmentDelaunayGraph& graph) {
+  const double right = walkWidth - 1;
+  const double bottom = walkHeight - 1;
+  const SiteSegment border[] = {{{0, 0}, {0, bottom}},
+                                {{0, bottom}, {right, bottom}},
+                                {{right, bottom}, {right, 0}},
+                                {{right, 0}, {0, 0}}};
+  for (const SiteSegment& side : border) {
+    sites.push_back(side);
+    graph.insertSegment(side, false);
+  }
+  for (const Polygon& obstacle : obstacles) {
+    bool firstOfPolygon = true;
+    appendOutline(obstacle.outline(), firstOfPolygon, sites, graph);
+    for (const Polygon& hole : obstacle.holes()) appendOutline(hole.outline(), firstOfPolygon, sites, graph);
+  }
+}
+
+}  // namespace ZEMT
