@@ -3,10 +3,12 @@
 #include <cstdlib>
 
 #include "managers/BuildDispatcher.h"
+#include "managers/BuildPlanner.h"
 #include "managers/BuildSiteFinder.h"
 #include "managers/ConstructionManager.h"
 #include "managers/MorphManager.h"
 #include "managers/ProductionManager.h"
+#include "managers/SupplyPlanner.h"
 #include "managers/TechManager.h"
 #include "managers/UpgradeManager.h"
 #include "terrain/Terrain.h"
@@ -23,6 +25,8 @@ namespace {
 constexpr int kRegisterAgainFrame = 1;
 // Free margin, in tiles, around new buildings from the start of a game.
 constexpr int kStartBuildDistance = 2;
+// Priority of a unit whose name the user types.
+constexpr int kTypedUnitPriority = 300;
 }  // namespace
 
 Orvandel::~Orvandel() {
@@ -30,6 +34,8 @@ Orvandel::~Orvandel() {
   delete buildDispatcher;
   delete techManager;
   delete upgradeManager;
+  delete supplyPlanner;
+  delete buildPlanner;
   delete unitIndex;
 }
 
@@ -54,11 +60,17 @@ void Orvandel::onStart() {
   buildDispatcher = new BuildDispatcher(&arbitrator);
   techManager = new TechManager(&arbitrator);
   upgradeManager = new UpgradeManager(&arbitrator);
+  supplyPlanner = new SupplyPlanner();
+  buildPlanner = new BuildPlanner(buildDispatcher, techManager, upgradeManager,
+                                  /*workerManager=*/nullptr, supplyPlanner);
   unitIndex = new UnitIndex();
 
+  supplyPlanner->dispatcher = buildDispatcher;
+  supplyPlanner->planner = buildPlanner;
   techManager->setSiteFinder(buildDispatcher->siteFinder());
   upgradeManager->setSiteFinder(buildDispatcher->siteFinder());
 
+  buildPlanner->autoPrerequisites = true;
   buildDispatcher->siteFinder()->buildDistance = kStartBuildDistance;
   attackTarget = BWAPI::Positions::None;
 }
@@ -70,6 +82,8 @@ void Orvandel::onFrame() {
 
   // First: construction, production and morphs.
   buildDispatcher->update();
+  // Right after the dispatcher: the plan sees this frame's counts with pending units.
+  buildPlanner->update();
   techManager->update();
   upgradeManager->update();
   // Last: runs the offers that this frame's bids made.
@@ -80,10 +94,16 @@ bool Orvandel::onSendText(std::string text) {
   if (theGame->isReplay()) return true;
   if (text == "debug") {
     debug = !debug;
+    if (buildPlanner) buildPlanner->debug = debug;
     if (buildDispatcher) buildDispatcher->debug = debug;
     return true;
   }
-  if (BWAPI::UnitTypes::getUnitType(text) != BWAPI::UnitTypes::Unknown) return true;
+  if (const BWAPI::UnitType type = BWAPI::UnitTypes::getUnitType(text);
+      type != BWAPI::UnitTypes::Unknown) {
+    if (buildPlanner)
+      buildPlanner->requestExtra(1, type, kTypedUnitPriority, BWAPI::TilePositions::None);
+    return true;
+  }
   // Typed techs and upgrades go to their managers directly; a refusal is not answered.
   if (const BWAPI::TechType tech = BWAPI::TechTypes::getTechType(text);
       tech != BWAPI::TechTypes::Unknown) {

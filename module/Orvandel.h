@@ -6,6 +6,8 @@
 #include "host/BWAPI.h"
 
 class BuildDispatcher;
+class BuildPlanner;
+class SupplyPlanner;
 class TechManager;
 class UnitIndex;
 class UpgradeManager;
@@ -41,6 +43,8 @@ public:
   bool isStarted() const { return started; }
   Arbitrator::BidEngine& bidEngine() { return arbitrator; }
   BuildDispatcher* getBuildDispatcher() const { return buildDispatcher; }
+  BuildPlanner* getBuildPlanner() const { return buildPlanner; }
+  SupplyPlanner* getSupplyPlanner() const { return supplyPlanner; }
   TechManager* getTechManager() const { return techManager; }
   UpgradeManager* getUpgradeManager() const { return upgradeManager; }
   bool isDebug() const { return debug; }
@@ -52,10 +56,12 @@ private:
   bool started = false;
   // The one bid engine; every bidding manager gets its address.
   Arbitrator::BidEngine arbitrator;
+  SupplyPlanner* supplyPlanner = nullptr;
   // Owns the site finder and the construction, production and morph managers.
   BuildDispatcher* buildDispatcher = nullptr;
   TechManager* techManager = nullptr;
   UpgradeManager* upgradeManager = nullptr;
+  BuildPlanner* buildPlanner = nullptr;
   UnitIndex* unitIndex = nullptr;
   bool debug = false;
 };

@@ -1,0 +1,153 @@
+// The build planner in the bot: created and wired by the module, updated right after the
+// dispatcher, fed by typed unit names and switched by "debug"; and the road of one request
+// from the planner to a standing building. The bot plays on the open 64 x 64 map from the
+// top-left start (Nexus at (4, 6), four Probes), with a stand-in for the miners.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/BWAPI.h"
+#include "managers/BuildPlanner.h"
+#include "managers/SupplyPlanner.h"
+#include "support/BuildManagers.h"
+
+using namespace BWAPI;
+using testing_support::BotGame;
+
+namespace {
+
+constexpr TilePosition kPylonTile{12, 12};  // powers sites near the start
+
+const BuildRequest* requestIn(const BuildPlanner& planner, int priority, UnitType type) {
+  auto tier = planner.tiers().find(priority);
+  if (tier == planner.tiers().end()) return nullptr;
+  auto group = tier->second.units.find(type.whatBuilds().first);
+  if (group == tier->second.units.end()) return nullptr;
+  auto request = group->second.find(type);
+  return request == group->second.end() ? nullptr : &request->second;
+}
+
+void gatherMinerals(Sim::SimPlayer* player, int minerals) {
+  player->gatheredMineralCount += minerals;
+  player->mineralCount += minerals;
+}
+
+}  // namespace
+
+TEST(BuildPlannerInTheBot, TheModuleCreatesAndWiresThePlannerAndItsSupplyPlanner) {
+  BotGame g;
+  BuildPlanner* planner = g.bot().getBuildPlanner();
+  SupplyPlanner* supply = g.bot().getSupplyPlanner();
+  ASSERT_NE(planner, nullptr);
+  ASSERT_NE(supply, nullptr);
+  EXPECT_TRUE(planner->autoPrerequisites);
+  EXPECT_FALSE(planner->debug);
+  EXPECT_EQ(supply->planner, planner);
+  EXPECT_EQ(supply->dispatcher, &g.dispatcher());
+  EXPECT_EQ(supply->lastCheckFrame, 0);
+  // One Nexus stands and no Pylon is planned yet.
+  EXPECT_EQ(supply->plannedSupply(), UnitTypes::Protoss_Nexus.supplyProvided());
+}
+
+TEST(BuildPlannerInTheBot, AReplayCreatesNoPlanner) {
+  Sim::GameOptions options;
+  options.replay = true;
+  BotGame g(options);
+  EXPECT_EQ(g.bot().getBuildPlanner(), nullptr);
+  EXPECT_EQ(g.bot().getSupplyPlanner(), nullptr);
+  g.game.typeText("protoss zealot");
+  g.game.typeText("debug");
+  g.game.step(3);
+}
+
+TEST(BuildPlannerInTheBot, ATypedUnitNameAsksForOneMoreAtPriority300) {
+  BotGame g;
+  BuildPlanner& planner = *g.bot().getBuildPlanner();
+  g.game.typeText("protoss zealot");
+  g.game.typeText("Protoss_Zealot");
+  const BuildRequest* request = requestIn(planner, 300, UnitTypes::Protoss_Zealot);
+  ASSERT_NE(request, nullptr);
+  EXPECT_EQ(request->extraCounts,
+            (std::map<TilePosition, int>{{g.self()->getStartLocation(), 2}}));
+  EXPECT_EQ(request->wantedTotal, 0);
+  EXPECT_EQ(planner.nextReplanFrame(), 0);
+  for (const Sim::TextRecord& t : g.game.texts())
+    EXPECT_NE(t.kind, Sim::TextKind::Printf) << "no reply: " << t.text;
+}
+
+TEST(BuildPlannerInTheBot, DebugSwitchesThePlannersLinesOnAndOff) {
+  BotGame g;
+  BuildPlanner& planner = *g.bot().getBuildPlanner();
+  auto plannerLines = [&g] {
+    int n = 0;
+    for (const Sim::DrawRecord& d : g.game.drawings())
+      n += d.shape == Sim::ShapeKind::Text && d.text.rfind("time=", 0) == 0 ? 1 : 0;
+    return n;
+  };
+  g.step();
+  EXPECT_EQ(plannerLines(), 0);
+  g.game.typeText("debug");
+  EXPECT_TRUE(planner.debug);
+  g.step();
+  EXPECT_EQ(plannerLines(), 1);
+  g.game.typeText("debug");
+  EXPECT_FALSE(planner.debug);
+  g.step();
+  EXPECT_EQ(plannerLines(), 0);
+}
+
+TEST(BuildPlannerInTheBot, ATypedArchonIsRefusedWithoutCostAndStaysRequested) {
+  BotGame g;
+  Unit* first = g.game.spawn(g.self(), UnitTypes::Protoss_High_Templar, {20, 20});
+  Unit* second = g.game.spawn(g.self(), UnitTypes::Protoss_High_Templar, {21, 20});
+  gatherMinerals(g.self(), 500);
+  g.game.typeText("protoss archon");
+  g.step(BuildPlanner::kReplanIntervalFrames + 1);
+  BuildPlanner& planner = *g.bot().getBuildPlanner();
+  EXPECT_EQ(planner.busyUntil(first), 0);
+  EXPECT_EQ(planner.busyUntil(second), 0);
+  EXPECT_EQ(planner.mineralsSpent(), 0);
+  const BuildRequest* request = requestIn(planner, 300, UnitTypes::Protoss_Archon);
+  ASSERT_NE(request, nullptr);
+  EXPECT_EQ(planner.remainingCount(*request, -1), 1) << "to be planned again";
+
+  // The money is still there for what can be made.
+  g.game.typeText("protoss pylon");
+  g.step();
+  EXPECT_EQ(planner.mineralsSpent(), UnitTypes::Protoss_Pylon.mineralPrice());
+}
+
+TEST(BuildPlannerInTheBot, ARequestedGatewayIsPlannedStartedAndBuilt) {
+  BotGame g;
+  g.game.spawn(g.self(), UnitTypes::Protoss_Pylon, kPylonTile);
+  BuildPlanner& planner = *g.bot().getBuildPlanner();
+  planner.requestTotal(1, UnitTypes::Protoss_Gateway, 99, TilePositions::None);
+
+  // The next update plans it on a free Probe; nothing gathered yet, so it waits.
+  g.step();
+  ASSERT_EQ(planner.schedule().size(), 1u);
+  const ScheduledTask task = planner.schedule().front();
+  ASSERT_NE(task.builder, nullptr);
+  Unit* probe = task.builder->unit;
+  ASSERT_NE(probe, nullptr);
+  EXPECT_EQ(probe->getType(), UnitTypes::Protoss_Probe);
+  EXPECT_EQ(task.frame, g.game.getFrameCount());
+  EXPECT_EQ(planner.priceTestFrame(task), task.frame + BuildPlanner::kWorkerTravelFrames);
+  EXPECT_TRUE(g.construction().jobs().empty());
+
+  // Gathered minerals: dispatched on the next update, the Probe busy for 144 frames.
+  gatherMinerals(g.self(), UnitTypes::Protoss_Gateway.mineralPrice());
+  g.step();
+  const int startFrame = g.game.getFrameCount();
+  ASSERT_EQ(g.construction().jobs().size(), 1u);
+  EXPECT_EQ(g.construction().jobs().front().type, UnitTypes::Protoss_Gateway);
+  EXPECT_EQ(planner.busyUntil(probe), startFrame + BuildPlanner::kBusyAfterStartFrames);
+  EXPECT_EQ(planner.mineralsSpent(), UnitTypes::Protoss_Gateway.mineralPrice());
+  EXPECT_TRUE(planner.schedule().empty());
+
+  ASSERT_TRUE(g.stepUntil(
+      [&] { return g.self()->completedUnitCount(UnitTypes::Protoss_Gateway) == 1; }, 2500));
+  EXPECT_EQ(planner.mineralsSpent(), UnitTypes::Protoss_Gateway.mineralPrice()) << "paid once";
+  EXPECT_EQ(g.dispatcher().countWithPending(UnitTypes::Protoss_Gateway), 1);
+}
