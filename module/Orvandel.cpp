@@ -2,10 +2,13 @@
 
 #include <cstdlib>
 
+#include "managers/BaseRegistry.h"
 #include "managers/BuildDispatcher.h"
 #include "managers/BuildPlanner.h"
 #include "managers/BuildSiteFinder.h"
 #include "managers/ConstructionManager.h"
+#include "managers/EnemyIntel.h"
+#include "managers/FrontierTracker.h"
 #include "managers/MorphManager.h"
 #include "managers/ProductionManager.h"
 #include "managers/SupplyPlanner.h"
@@ -27,6 +30,12 @@ constexpr int kRegisterAgainFrame = 1;
 constexpr int kStartBuildDistance = 2;
 // Priority of a unit whose name the user types.
 constexpr int kTypedUnitPriority = 300;
+// Priority of the expansion that typing "expand" asks for.
+constexpr int kTypedExpandPriority = 100;
+// On these maps the bot expands from the start, at this priority.
+constexpr const char* kEarlyExpansionMaps[] = {"| iCCup | Andromeda 1.0",
+                                               "| iCCup | Andromeda 1.0 OBS"};
+constexpr int kEarlyExpansionPriority = 80;
 }  // namespace
 
 Orvandel::~Orvandel() {
@@ -36,6 +45,9 @@ Orvandel::~Orvandel() {
   delete upgradeManager;
   delete supplyPlanner;
   delete buildPlanner;
+  delete baseRegistry;
+  delete enemyIntel;
+  delete frontierTracker;
   delete unitIndex;
 }
 
@@ -63,15 +75,23 @@ void Orvandel::onStart() {
   supplyPlanner = new SupplyPlanner();
   buildPlanner = new BuildPlanner(buildDispatcher, techManager, upgradeManager,
                                   /*workerManager=*/nullptr, supplyPlanner);
+  baseRegistry = new BaseRegistry();
+  enemyIntel = new EnemyIntel();
+  frontierTracker = new FrontierTracker();
   unitIndex = new UnitIndex();
 
   supplyPlanner->dispatcher = buildDispatcher;
   supplyPlanner->planner = buildPlanner;
   techManager->setSiteFinder(buildDispatcher->siteFinder());
   upgradeManager->setSiteFinder(buildDispatcher->siteFinder());
+  baseRegistry->planner = buildPlanner;
+  frontierTracker->enemyIntel = enemyIntel;
+  baseRegistry->frontier = frontierTracker;
 
   buildPlanner->autoPrerequisites = true;
   buildDispatcher->siteFinder()->buildDistance = kStartBuildDistance;
+  for (const char* name : kEarlyExpansionMaps)
+    if (theGame->mapName() == name) baseRegistry->expand(kEarlyExpansionPriority);
   attackTarget = BWAPI::Positions::None;
 }
 
@@ -84,8 +104,12 @@ void Orvandel::onFrame() {
   buildDispatcher->update();
   // Right after the dispatcher: the plan sees this frame's counts with pending units.
   buildPlanner->update();
+  // After the planner: an expansion claimed this frame has its request filed already.
+  baseRegistry->update();
   techManager->update();
   upgradeManager->update();
+  // After the overlays: the sides follow the enemy bases seen up to this frame.
+  frontierTracker->update();
   // Last: runs the offers that this frame's bids made.
   arbitrator.update();
 }
@@ -98,6 +122,8 @@ bool Orvandel::onSendText(std::string text) {
     if (buildDispatcher) buildDispatcher->debug = debug;
     return true;
   }
+  // "expand" names nothing, so it is answered below like any other such text.
+  if (text == "expand" && baseRegistry) baseRegistry->expand(kTypedExpandPriority);
   if (const BWAPI::UnitType type = BWAPI::UnitTypes::getUnitType(text);
       type != BWAPI::UnitTypes::Unknown) {
     if (buildPlanner)
@@ -124,6 +150,7 @@ void Orvandel::onEnd(bool isWinner) { writeLog("onEnd(%d)\n", isWinner ? 1 : 0);
 
 void Orvandel::onUnitCreate(BWAPI::Unit* unit) {
   if (theGame->isReplay() || !started) return;
+  enemyIntel->noteShown(unit);
   UnitIndex::addUnit(unit);
 }
 
@@ -138,10 +165,14 @@ void Orvandel::onUnitDestroy(BWAPI::Unit* unit) {
   buildDispatcher->morph()->dropUnit(unit);
   techManager->dropUnit(unit);
   upgradeManager->dropUnit(unit);
+  enemyIntel->noteDestroyed(unit);
+  // Last: a base whose depot was lost leaves the frontier after every manager has let go.
+  baseRegistry->dropUnit(unit);
 }
 
 void Orvandel::onUnitHide(BWAPI::Unit* unit) {
   if (theGame->isReplay() || !started) return;
+  enemyIntel->noteHidden(unit);
   UnitIndex::removeUnit(unit);
 }
 

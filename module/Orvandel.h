@@ -5,8 +5,11 @@
 #include "arbitrator/BidEngine.h"
 #include "host/BWAPI.h"
 
+class BaseRegistry;
 class BuildDispatcher;
 class BuildPlanner;
+class EnemyIntel;
+class FrontierTracker;
 class SupplyPlanner;
 class TechManager;
 class UnitIndex;
@@ -42,8 +45,11 @@ public:
 
   bool isStarted() const { return started; }
   Arbitrator::BidEngine& bidEngine() { return arbitrator; }
+  BaseRegistry* getBaseRegistry() const { return baseRegistry; }
   BuildDispatcher* getBuildDispatcher() const { return buildDispatcher; }
   BuildPlanner* getBuildPlanner() const { return buildPlanner; }
+  EnemyIntel* getEnemyIntel() const { return enemyIntel; }
+  FrontierTracker* getFrontierTracker() const { return frontierTracker; }
   SupplyPlanner* getSupplyPlanner() const { return supplyPlanner; }
   TechManager* getTechManager() const { return techManager; }
   UpgradeManager* getUpgradeManager() const { return upgradeManager; }
@@ -61,7 +67,10 @@ private:
   BuildDispatcher* buildDispatcher = nullptr;
   TechManager* techManager = nullptr;
   UpgradeManager* upgradeManager = nullptr;
+  BaseRegistry* baseRegistry = nullptr;
   BuildPlanner* buildPlanner = nullptr;
+  EnemyIntel* enemyIntel = nullptr;
+  FrontierTracker* frontierTracker = nullptr;
   UnitIndex* unitIndex = nullptr;
   bool debug = false;
 };

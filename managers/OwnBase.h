@@ -1,0 +1,33 @@
+#pragma once
+
+#include <set>
+
+namespace BWAPI {
+class Unit;
+}
+namespace ZEMT {
+class BaseLocation;
+}
+
+// One of the player's own bases: a terrain base location that the player holds or is
+// expanding to. Made, changed and owned only by BaseRegistry; a record the registry unlinks
+// stays valid until the registry is destroyed, so other components may keep its address.
+struct OwnBase {
+  // Mineral fields within this many pixels of the base location's position count as its own.
+  static constexpr double kMineralRadiusPx = 300.0;
+
+  explicit OwnBase(ZEMT::BaseLocation* location) : location(location) {}
+
+  // Every mineral field of the game, whoever owns it, at most kMineralRadiusPx from the base
+  // location's position (measured by the host from the field); fields that stand by another
+  // base location count too.
+  std::set<BWAPI::Unit*> getMinerals() const;
+  // The base location's geysers.
+  std::set<BWAPI::Unit*> getGeysers() const;
+
+  ZEMT::BaseLocation* location;
+  // The own resource depot adopted for the base; null until one is found.
+  BWAPI::Unit* depot = nullptr;
+  // Set once the depot is finished or nearly so; never cleared.
+  bool ready = false;
+};
