@@ -14,6 +14,7 @@
 #include "managers/SupplyPlanner.h"
 #include "managers/TechManager.h"
 #include "managers/UpgradeManager.h"
+#include "managers/WorkerManager.h"
 #include "util/TheGame.h"
 
 namespace {
@@ -569,7 +570,10 @@ ResourceBalance BuildPlanner::balance() const {
     balance.minerals = double(self->gatheredMinerals()) - mineralsSpent_;
     balance.gas = double(self->gatheredGas()) - gasSpent_;
   }
-  // No income is projected until the worker manager estimates it.
+  if (workerManager) {
+    balance.mineralsPerFrame = workerManager->mineralRate;
+    balance.gasPerFrame = workerManager->gasRate;
+  }
   return balance;
 }
 

@@ -14,6 +14,7 @@
 #include "managers/SupplyPlanner.h"
 #include "managers/TechManager.h"
 #include "managers/UpgradeManager.h"
+#include "managers/WorkerManager.h"
 #include "terrain/Terrain.h"
 #include "util/ModuleLog.h"
 #include "util/TheGame.h"
@@ -36,6 +37,8 @@ constexpr int kTypedExpandPriority = 100;
 constexpr const char* kEarlyExpansionMaps[] = {"| iCCup | Andromeda 1.0",
                                                "| iCCup | Andromeda 1.0 OBS"};
 constexpr int kEarlyExpansionPriority = 80;
+// Priority of the workers that the worker manager asks for.
+constexpr int kWorkerPriority = 100;
 }  // namespace
 
 Orvandel::~Orvandel() {
@@ -43,6 +46,7 @@ Orvandel::~Orvandel() {
   delete buildDispatcher;
   delete techManager;
   delete upgradeManager;
+  delete workerManager;
   delete supplyPlanner;
   delete buildPlanner;
   delete baseRegistry;
@@ -72,9 +76,10 @@ void Orvandel::onStart() {
   buildDispatcher = new BuildDispatcher(&arbitrator);
   techManager = new TechManager(&arbitrator);
   upgradeManager = new UpgradeManager(&arbitrator);
+  workerManager = new WorkerManager(&arbitrator);
   supplyPlanner = new SupplyPlanner();
-  buildPlanner = new BuildPlanner(buildDispatcher, techManager, upgradeManager,
-                                  /*workerManager=*/nullptr, supplyPlanner);
+  buildPlanner = new BuildPlanner(buildDispatcher, techManager, upgradeManager, workerManager,
+                                  supplyPlanner);
   baseRegistry = new BaseRegistry();
   enemyIntel = new EnemyIntel();
   frontierTracker = new FrontierTracker();
@@ -84,15 +89,21 @@ void Orvandel::onStart() {
   supplyPlanner->planner = buildPlanner;
   techManager->setSiteFinder(buildDispatcher->siteFinder());
   upgradeManager->setSiteFinder(buildDispatcher->siteFinder());
+  workerManager->baseRegistry = baseRegistry;
+  workerManager->planner = buildPlanner;
   baseRegistry->planner = buildPlanner;
   frontierTracker->enemyIntel = enemyIntel;
   baseRegistry->frontier = frontierTracker;
 
   buildPlanner->autoPrerequisites = true;
+  workerManager->autoBuildWorkers = true;
+  workerManager->workerPriority = kWorkerPriority;
   buildDispatcher->siteFinder()->buildDistance = kStartBuildDistance;
   for (const char* name : kEarlyExpansionMaps)
     if (theGame->mapName() == name) baseRegistry->expand(kEarlyExpansionPriority);
   attackTarget = BWAPI::Positions::None;
+  // No gas mining until the strategy script turns it on.
+  workerManager->workersPerRefinery = 0;
 }
 
 void Orvandel::onFrame() {
@@ -106,6 +117,8 @@ void Orvandel::onFrame() {
   buildPlanner->update();
   // After the planner: an expansion claimed this frame has its request filed already.
   baseRegistry->update();
+  // After the registry: a base that became ready this frame is mined at once.
+  workerManager->update();
   techManager->update();
   upgradeManager->update();
   // After the overlays: the sides follow the enemy bases seen up to this frame.
@@ -165,6 +178,7 @@ void Orvandel::onUnitDestroy(BWAPI::Unit* unit) {
   buildDispatcher->morph()->dropUnit(unit);
   techManager->dropUnit(unit);
   upgradeManager->dropUnit(unit);
+  workerManager->dropUnit(unit);
   enemyIntel->noteDestroyed(unit);
   // Last: a base whose depot was lost leaves the frontier after every manager has let go.
   baseRegistry->dropUnit(unit);

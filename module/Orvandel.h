@@ -14,6 +14,7 @@ class SupplyPlanner;
 class TechManager;
 class UnitIndex;
 class UpgradeManager;
+class WorkerManager;
 
 // The race whose opening and timings the bot plays: the enemy's, except that against
 // Protoss a coin sends half of the games to the anti-Terran plan. None without an enemy.
@@ -53,6 +54,7 @@ public:
   SupplyPlanner* getSupplyPlanner() const { return supplyPlanner; }
   TechManager* getTechManager() const { return techManager; }
   UpgradeManager* getUpgradeManager() const { return upgradeManager; }
+  WorkerManager* getWorkerManager() const { return workerManager; }
   bool isDebug() const { return debug; }
 
 private:
@@ -62,6 +64,7 @@ private:
   bool started = false;
   // The one bid engine; every bidding manager gets its address.
   Arbitrator::BidEngine arbitrator;
+  WorkerManager* workerManager = nullptr;
   SupplyPlanner* supplyPlanner = nullptr;
   // Owns the site finder and the construction, production and morph managers.
   BuildDispatcher* buildDispatcher = nullptr;

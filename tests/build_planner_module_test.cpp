@@ -10,6 +10,7 @@
 #include "host/BWAPI.h"
 #include "managers/BuildPlanner.h"
 #include "managers/SupplyPlanner.h"
+#include "managers/WorkerManager.h"
 #include "support/BuildManagers.h"
 
 using namespace BWAPI;
@@ -99,6 +100,8 @@ TEST(BuildPlannerInTheBot, DebugSwitchesThePlannersLinesOnAndOff) {
 
 TEST(BuildPlannerInTheBot, ATypedArchonIsRefusedWithoutCostAndStaysRequested) {
   BotGame g;
+  // Only this request is bought: no Probes for the miners.
+  g.bot().getWorkerManager()->autoBuildWorkers = false;
   Unit* first = g.game.spawn(g.self(), UnitTypes::Protoss_High_Templar, {20, 20});
   Unit* second = g.game.spawn(g.self(), UnitTypes::Protoss_High_Templar, {21, 20});
   gatherMinerals(g.self(), 500);
@@ -120,6 +123,8 @@ TEST(BuildPlannerInTheBot, ATypedArchonIsRefusedWithoutCostAndStaysRequested) {
 
 TEST(BuildPlannerInTheBot, ARequestedGatewayIsPlannedStartedAndBuilt) {
   BotGame g;
+  // Only this request is bought: no Probes for the miners.
+  g.bot().getWorkerManager()->autoBuildWorkers = false;
   g.game.spawn(g.self(), UnitTypes::Protoss_Pylon, kPylonTile);
   BuildPlanner& planner = *g.bot().getBuildPlanner();
   planner.requestTotal(1, UnitTypes::Protoss_Gateway, 99, TilePositions::None);
