@@ -1,5 +1,6 @@
 #include "managers/SupplyPlanner.h"
 
+#include <algorithm>
 #include <map>
 
 #include "host/Game.h"
@@ -19,7 +20,46 @@ constexpr BWAPI::UnitType kDepots[] = {
     BWAPI::UnitTypes::Terran_Command_Center, BWAPI::UnitTypes::Protoss_Nexus,
     BWAPI::UnitTypes::Zerg_Hatchery, BWAPI::UnitTypes::Zerg_Lair, BWAPI::UnitTypes::Zerg_Hive};
 
+// The horizon of a check, in build times of the provider.
+constexpr int kHorizonBuildTimes = 2;
+
 }  // namespace
+
+void SupplyPlanner::update() {
+  const int now = theGame->getFrameCount();
+  if (now < lastCheckFrame + kCheckIntervalFrames) return;
+  lastCheckFrame = now;
+
+  const BWAPI::Player* self = theGame->self();
+  if (!planner || !self) return;
+  const BWAPI::UnitType provider = self->getRace().getSupplyProvider();
+  if (provider == BWAPI::UnitTypes::None || provider == BWAPI::UnitTypes::Unknown) return;
+  const int buildFrames = provider.buildTime();
+  const int horizon = now + kHorizonBuildTimes * buildFrames;
+
+  int needHalf = 0;
+  for (BuilderSlot* slot : planner->allSlots()) {
+    // A producer lost since the last replan takes no supply.
+    if (slot->unit && !slot->unit->exists()) continue;
+    int most = 0;
+    for (BWAPI::UnitType type : planner->unitsStartableBy(*slot, horizon))
+      most = std::max(most, supplyNeedOf(type, slot->type(), buildFrames));
+    needHalf += most;
+  }
+
+  const int planned = plannedSupply();
+  if (planned < kMaxSupplyHalf && planned <= self->supplyUsed() + needHalf)
+    planner->requestExtra(1, provider, kProviderPriority, BWAPI::TilePositions::None);
+}
+
+int SupplyPlanner::supplyNeedOf(BWAPI::UnitType type, BWAPI::UnitType slotType,
+                                int providerBuildFrames) {
+  int needHalf = type.supplyRequired();
+  if (type.spawnsTwoPerEgg()) needHalf *= 2;
+  if (type.buildTime() < providerBuildFrames && slotType.getRace() != BWAPI::Races::Zerg)
+    needHalf *= 2;
+  return needHalf;
+}
 
 int SupplyPlanner::plannedSupply() const {
   int supply = 0;

@@ -15,6 +15,7 @@
 #include "managers/TechManager.h"
 #include "managers/UpgradeManager.h"
 #include "managers/WorkerManager.h"
+#include "module/Opening.h"
 #include "terrain/Terrain.h"
 #include "util/ModuleLog.h"
 #include "util/TheGame.h"
@@ -99,6 +100,7 @@ void Orvandel::onStart() {
   workerManager->autoBuildWorkers = true;
   workerManager->workerPriority = kWorkerPriority;
   buildDispatcher->siteFinder()->buildDistance = kStartBuildDistance;
+  queueOpening(*buildPlanner, opponentRace);
   for (const char* name : kEarlyExpansionMaps)
     if (theGame->mapName() == name) baseRegistry->expand(kEarlyExpansionPriority);
   attackTarget = BWAPI::Positions::None;
@@ -121,6 +123,8 @@ void Orvandel::onFrame() {
   workerManager->update();
   techManager->update();
   upgradeManager->update();
+  // After the planner: the supply check reads the slots of this frame's plan.
+  supplyPlanner->update();
   // After the overlays: the sides follow the enemy bases seen up to this frame.
   frontierTracker->update();
   // Last: runs the offers that this frame's bids made.

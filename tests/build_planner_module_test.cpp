@@ -99,30 +99,50 @@ TEST(BuildPlannerInTheBot, DebugSwitchesThePlannersLinesOnAndOff) {
 }
 
 TEST(BuildPlannerInTheBot, ATypedArchonIsRefusedWithoutCostAndStaysRequested) {
-  BotGame g;
-  // Only this request is bought: no Probes for the miners.
-  g.bot().getWorkerManager()->autoBuildWorkers = false;
-  Unit* first = g.game.spawn(g.self(), UnitTypes::Protoss_High_Templar, {20, 20});
-  Unit* second = g.game.spawn(g.self(), UnitTypes::Protoss_High_Templar, {21, 20});
-  gatherMinerals(g.self(), 500);
-  g.game.typeText("protoss archon");
-  g.step(BuildPlanner::kReplanIntervalFrames + 1);
-  BuildPlanner& planner = *g.bot().getBuildPlanner();
-  EXPECT_EQ(planner.busyUntil(first), 0);
-  EXPECT_EQ(planner.busyUntil(second), 0);
-  EXPECT_EQ(planner.mineralsSpent(), 0);
-  const BuildRequest* request = requestIn(planner, 300, UnitTypes::Protoss_Archon);
-  ASSERT_NE(request, nullptr);
-  EXPECT_EQ(planner.remainingCount(*request, -1), 1) << "to be planned again";
+  // Meanwhile the bot buys its opening (against an enemy of no known race, one Gateway) and
+  // its supply: the typed Archon must add nothing to what the same game spends without it.
+  struct Spent {
+    int beforePylon;
+    int afterPylon;
+  };
+  auto play = [](bool typeArchon) {
+    Sim::GameOptions options;
+    options.enemyRace = Races::Random;
+    BotGame g(options);
+    // No Probes for the miners.
+    g.bot().getWorkerManager()->autoBuildWorkers = false;
+    Unit* first = g.game.spawn(g.self(), UnitTypes::Protoss_High_Templar, {20, 20});
+    Unit* second = g.game.spawn(g.self(), UnitTypes::Protoss_High_Templar, {21, 20});
+    gatherMinerals(g.self(), 500);
+    if (typeArchon) g.game.typeText("protoss archon");
+    g.step(BuildPlanner::kReplanIntervalFrames + 1);
+    BuildPlanner& planner = *g.bot().getBuildPlanner();
+    EXPECT_EQ(planner.busyUntil(first), 0);
+    EXPECT_EQ(planner.busyUntil(second), 0);
+    const BuildRequest* request = requestIn(planner, 300, UnitTypes::Protoss_Archon);
+    EXPECT_EQ(request != nullptr, typeArchon);
+    if (request) {
+      EXPECT_EQ(planner.remainingCount(*request, -1), 1) << "to be planned again";
+    }
 
+    Spent spent{planner.mineralsSpent(), 0};
+    g.game.typeText("protoss pylon");
+    g.step();
+    spent.afterPylon = planner.mineralsSpent();
+    return spent;
+  };
+  const Spent with = play(true);
+  const Spent without = play(false);
+  EXPECT_EQ(with.beforePylon, without.beforePylon) << "the Archon cost nothing";
   // The money is still there for what can be made.
-  g.game.typeText("protoss pylon");
-  g.step();
-  EXPECT_EQ(planner.mineralsSpent(), UnitTypes::Protoss_Pylon.mineralPrice());
+  EXPECT_EQ(with.afterPylon - with.beforePylon, UnitTypes::Protoss_Pylon.mineralPrice());
 }
 
 TEST(BuildPlannerInTheBot, ARequestedGatewayIsPlannedStartedAndBuilt) {
-  BotGame g;
+  // Against an enemy of no known race the bot's opening is this very request.
+  Sim::GameOptions options;
+  options.enemyRace = Races::Random;
+  BotGame g(options);
   // Only this request is bought: no Probes for the miners.
   g.bot().getWorkerManager()->autoBuildWorkers = false;
   g.game.spawn(g.self(), UnitTypes::Protoss_Pylon, kPylonTile);
