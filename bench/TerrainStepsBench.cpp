@@ -8,13 +8,19 @@
 
 #include "sim/MapData.h"
 #include "sim/SimGame.h"
+#include "terrain/ChokepointWalls.h"
 #include "terrain/ConnectedComponents.h"
 #include "terrain/DistanceMaps.h"
 #include "terrain/MineralClusters.h"
 #include "terrain/ObstaclePolygons.h"
 #include "terrain/Polygon.h"
+#include "terrain/RegionGraph.h"
+#include "terrain/RegionMerging.h"
+#include "terrain/RegionNodes.h"
+#include "terrain/RegionResults.h"
 #include "terrain/SegmentDelaunayGraph.h"
 #include "terrain/Terrain.h"
+#include "terrain/TerrainAnalysis.h"
 #include "terrain/TerrainArrangement.h"
 #include "terrain/TerrainState.h"
 #include "terrain/VoronoiEdges.h"
@@ -25,8 +31,8 @@ using namespace ZEMT;
 
 namespace {
 
-// The terrain analysis's steps up to the pruned Voronoi skeleton on a real 128 x 128 map (four
-// players), each timed with the results of the steps before it in place.
+// The terrain analysis's steps on a real 128 x 128 map (four players), each timed with the
+// results of the steps before it in place, and the whole analysis.
 const char* const kMapName = "fortress";
 
 struct CapturedMap {
@@ -299,6 +305,72 @@ void BM_SkeletonTogether(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SkeletonTogether)->Unit(benchmark::kMillisecond);
+
+// The region graph's steps, each on a fresh pruned skeleton with the steps before it done
+// outside the timing.
+struct GraphStage {
+  Arrangement arrangement;
+  My_observer observer{arrangement};
+  RegionGraph graph{arrangement};
+  const CapturedMap& map;
+
+  explicit GraphStage(const CapturedMap& captured) : map(captured) {
+    insertObstacles(arrangement, map.sites);
+    markObstacles(arrangement);
+    insertVoronoiSegments(arrangement, map.voronoiSegments, map.keptObstacles);
+    markVoronoi(arrangement);
+    pruneVoronoiGraph(arrangement, map.radii, clearanceOf(map));
+  }
+  void identifyNodes() {
+    identifyRegionNodes(arrangement, graph);
+    const std::vector<SiteSegment>& sites = map.sites;
+    identifyChokepointNodes(graph, map.radii, map.nearest,
+                            [&sites](const ExactPoint& p) { return nearestObstacleSides(sites, p); });
+  }
+  void merge() { mergeRegions(graph); }
+  void wall() {
+    removeVoronoiEdges(arrangement);
+    insertChokepointWalls(graph, arrangement);
+  }
+};
+
+// Step 0: the two node passes; 1: merging; 2: the walls; 3: the regions and chokepoints.
+void BM_RegionGraphStep(benchmark::State& state) {
+  REQUIRE_MAP(state);
+  const int step = int(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto stage = std::make_unique<GraphStage>(*map);
+    if (step > 0) stage->identifyNodes();
+    if (step > 1) stage->merge();
+    if (step > 2) stage->wall();
+    state.ResumeTiming();
+    NodeResults results;
+    switch (step) {
+      case 0: stage->identifyNodes(); break;
+      case 1: stage->merge(); break;
+      case 2: stage->wall(); break;
+      default:
+        createRegions(stage->graph, results);
+        createChokepoints(stage->graph, results);
+        linkRegionsToChokepoints(stage->graph, results);
+        break;
+    }
+    state.PauseTiming();
+    resetTerrainResults();
+    stage.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_RegionGraphStep)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// The whole analysis of the map, from the captured inputs to the linked results.
+void BM_WholeAnalysis(benchmark::State& state) {
+  REQUIRE_MAP(state);
+  for (auto _ : state) runTerrainAnalysis();
+  resetTerrainResults();
+}
+BENCHMARK(BM_WholeAnalysis)->Unit(benchmark::kMillisecond);
 
 // The searches that later steps repeat: one bounded walk search around a resource (as the
 // cluster and base-location steps make for every resource) and one whole-map ground search

@@ -5,10 +5,15 @@
 #include <memory>
 #include <vector>
 
+#include "terrain/ChokepointWalls.h"
 #include "terrain/ConnectedComponents.h"
 #include "terrain/MineralClusters.h"
 #include "terrain/ObstaclePolygons.h"
 #include "terrain/Polygon.h"
+#include "terrain/RegionGraph.h"
+#include "terrain/RegionMerging.h"
+#include "terrain/RegionNodes.h"
+#include "terrain/RegionResults.h"
 #include "terrain/ResultMaps.h"
 #include "terrain/SegmentDelaunayGraph.h"
 #include "terrain/TerrainArrangement.h"
@@ -38,9 +43,13 @@ struct AnalysisRun {
   std::vector<ExactSegment> voronoiSegments;
   NearestObstacleMap nearestObstacleMap;
   RadiusMap radiusMap;
-  // Declared after the arrangement: the observer goes first.
+  // Declared after the arrangement: the observer goes first, and the region graph, with its
+  // point location on the arrangement, before both.
   std::unique_ptr<Arrangement> arrangement;
   std::unique_ptr<My_observer> observer;
+  std::unique_ptr<RegionGraph> regionGraph;
+  // The regions and chokepoints made for the graph's nodes.
+  NodeResults nodeResults;
 };
 
 void findClusters(AnalysisRun& run) {
@@ -94,6 +103,7 @@ void extractVoronoiEdges(AnalysisRun& run) {
 void buildArrangement(AnalysisRun& run) {
   run.arrangement = std::make_unique<Arrangement>();
   run.observer = std::make_unique<My_observer>(*run.arrangement);
+  run.regionGraph = std::make_unique<RegionGraph>(*run.arrangement);
   insertObstacles(*run.arrangement, run.sites);
   terrainLog("Inserted polygons into arrangement.");
   markObstacles(*run.arrangement);
@@ -102,27 +112,35 @@ void buildArrangement(AnalysisRun& run) {
   markVoronoi(*run.arrangement);
 }
 
-// Pruned skeleton, region and chokepoint nodes, merged regions, walls. The node passes,
-// merging and walls are not built yet.
+// Pruned skeleton, region and chokepoint nodes, merged regions, walls.
 void buildRegionGraph(AnalysisRun& run) {
   const SegmentDelaunayGraph& graph = *run.voronoiGraph;
+  const std::vector<SiteSegment>& sites = run.sites;
   pruneVoronoiGraph(*run.arrangement, run.radiusMap,
                     [&](const ExactPoint& p) { return graph.clearanceAt(toDouble(p.x()), toDouble(p.y())); });
-  terrainLog("Identifying Region Nodes");
-  terrainLog("Identifying Chokepoint Nodes");
+  identifyRegionNodes(*run.arrangement, *run.regionGraph);
+  identifyChokepointNodes(*run.regionGraph, run.radiusMap, run.nearestObstacleMap,
+                          [&](const ExactPoint& p) { return nearestObstacleSides(sites, p); });
+  mergeRegions(*run.regionGraph);
   terrainLog("Merged regions.");
   removeVoronoiEdges(*run.arrangement);
   terrainLog("Removed voronoi edges.");
+  insertChokepointWalls(*run.regionGraph, *run.arrangement);
   terrainLog("Finding regions.");
 }
 
-// One region per region node, outlined by its arrangement face. Not built yet.
-void createRegions(AnalysisRun& /*run*/) {
+// One region per region node, outlined by its arrangement face.
+void makeRegions(AnalysisRun& run) {
+  createRegions(*run.regionGraph, run.nodeResults);
   terrainLog("Finding chokepoints and linking them to regions.");
 }
 
-// One chokepoint per chokepoint node, then each region's chokepoints. Not built yet.
-void createChokepoints(AnalysisRun& /*run*/) { terrainLog("Linking regions to chokepoints."); }
+// One chokepoint per chokepoint node, then each region's chokepoints.
+void makeChokepoints(AnalysisRun& run) {
+  createChokepoints(*run.regionGraph, run.nodeResults);
+  terrainLog("Linking regions to chokepoints.");
+  linkRegionsToChokepoints(*run.regionGraph, run.nodeResults);
+}
 
 void completeResults() {
   calculateReachabilityAndResultMaps();
@@ -147,8 +165,8 @@ void runTerrainAnalysis() {
   extractVoronoiEdges(run);
   buildArrangement(run);
   buildRegionGraph(run);
-  createRegions(run);
-  createChokepoints(run);
+  makeRegions(run);
+  makeChokepoints(run);
   completeResults();
 }
 

@@ -204,8 +204,10 @@ bool touchesObstacle(Halfedge edge) {
   return edge->data() == Color::Voronoi && (attached(edge->source()) || attached(edge->target()));
 }
 
-// Removes the edge, keeping its source even when isolated and its target only when not.
-void cutLoose(Arrangement& arrangement, Halfedge edge) { arrangement.remove_edge(edge, false, true); }
+// Removes the edge and keeps both of its ends, even when isolated: a Voronoi vertex that loses
+// its last edge here is left to the leaf pruning (an isolated one as wide as kMinSkeletonRadius
+// stays), whichever way the edge happens to run.
+void cutLoose(Arrangement& arrangement, Halfedge edge) { arrangement.remove_edge(edge, false, false); }
 
 void cutSkeletonLoose(Arrangement& arrangement) {
   // Removing an edge changes neither the colours nor the kinds of the others, so an edge that

@@ -124,8 +124,8 @@ void insertVoronoiSegmentsByZone(Arrangement& arrangement, const std::vector<Exa
 void markVoronoi(Arrangement& arrangement);
 
 // Reduces the raw skeleton to the one the node passes read, in three phases: cuts every
-// Voronoi edge that touches an obstacle vertex, in edge order (its source stays, its target
-// goes when isolated); gives every Voronoi vertex its radius (radiusMap's value, or
+// Voronoi edge that touches an obstacle vertex, in edge order (both ends stay, even when
+// isolated); gives every Voronoi vertex its radius (radiusMap's value, or
 // `clearance` for a point the arrangement made where pieces cross); then prunes leaves,
 // narrowest first: a leaf narrower than 10 walk tiles, or no wider than its neighbour, goes
 // with its edge, and an isolated Voronoi vertex narrower than 10 goes.

@@ -1,12 +1,14 @@
-// orvandel-terrain-survey: runs the terrain analysis's steps up to the pruned Voronoi skeleton
-// on maps and prints two tables with one row per map: base locations, obstacle polygons and
-// the time of each step up to the polygon filter; then the skeleton's sizes and the time of
-// each of its steps. Checks on every map that each start location has a base location within
-// 3 tiles (the start offset column shows the largest such distance), that no two base
+// orvandel-terrain-survey: runs the terrain analysis's steps up to the regions and chokepoints
+// on maps and prints three tables with one row per map: base locations, obstacle polygons and
+// the time of each step up to the polygon filter; the skeleton's sizes and the time of each of
+// its steps; the region graph's nodes, the regions and chokepoints made from it and the time
+// of each of those steps. Checks on every map that each start location has a base location
+// within 3 tiles (the start offset column shows the largest such distance), that no two base
 // locations share a tile, that every Voronoi vertex's radius is within 0.1 walk tiles of its
-// distance to the nearest obstacle segment, found by trying them all, and that removing the
-// skeleton leaves no Voronoi edge and no isolated Voronoi vertex; exits with 1 when a map
-// fails a check or cannot be read.
+// distance to the nearest obstacle segment, found by trying them all, that removing the
+// skeleton leaves no Voronoi edge and no isolated Voronoi vertex, that every chokepoint joins
+// two distinct regions that list it, and that every region's outline contains its centre's
+// tile or touches it; exits with 1 when a map fails a check or cannot be read.
 //
 //   orvandel-terrain-survey [map files or directories ...]   (default: the shared maps)
 
@@ -21,12 +23,19 @@
 #include <vector>
 
 #include "sim/MapData.h"
+#include "tests/support/TerrainRegionChecks.h"
 #include "sim/SimGame.h"
 #include "terrain/BaseLocation.h"
+#include "terrain/ChokepointWalls.h"
 #include "terrain/ConnectedComponents.h"
 #include "terrain/MineralClusters.h"
 #include "terrain/ObstaclePolygons.h"
 #include "terrain/Polygon.h"
+#include "terrain/RegionGraph.h"
+#include "terrain/RegionMerging.h"
+#include "terrain/RegionNodes.h"
+#include "terrain/RegionImpl.h"
+#include "terrain/RegionResults.h"
 #include "terrain/SegmentDelaunayGraph.h"
 #include "terrain/Terrain.h"
 #include "terrain/TerrainArrangement.h"
@@ -84,6 +93,17 @@ struct Row {
   // Milliseconds: Delaunay graph, Voronoi pieces, arrangement (obstacles and pieces),
   // pruning, removal of the Voronoi edges.
   double skeletonMs[5] = {};
+
+  // The region graph: region and chokepoint nodes after the node passes, then after merging;
+  // the regions and chokepoints made.
+  int regionNodes = 0;
+  int chokepointNodes = 0;
+  int regions = 0;
+  int chokepoints = 0;
+  // Regions with a concave outline that does not reach its centre's tile.
+  int concaveCentresOutside = 0;
+  // Milliseconds: region nodes, chokepoint nodes, merging, walls, result objects.
+  double graphMs[5] = {};
 };
 
 // The skeleton steps of the pipeline after the polygon filter, timed and checked.
@@ -95,6 +115,7 @@ void surveySkeleton(const std::vector<Polygon>& obstacles, Row& row) {
   RadiusMap radii;
   Arrangement arrangement;
   My_observer observer(arrangement);
+  RegionGraph regionGraph(arrangement);
 
   Clock::time_point t = Clock::now();
   insertObstacleSites(obstacles, walkability.width(), walkability.height(), sites, graph);
@@ -140,6 +161,19 @@ void surveySkeleton(const std::vector<Polygon>& obstacles, Row& row) {
   if (row.worstRadiusError > kRadiusTolerance) row.problems += " radius-off";
 
   t = Clock::now();
+  identifyRegionNodes(arrangement, regionGraph);
+  row.graphMs[0] = millisecondsSince(t);
+  t = Clock::now();
+  identifyChokepointNodes(regionGraph, radii, nearest,
+                          [&](const ExactPoint& p) { return nearestObstacleSides(sites, p); });
+  row.graphMs[1] = millisecondsSince(t);
+  row.regionNodes = int(regionGraph.regionNodes().size());
+  row.chokepointNodes = int(regionGraph.chokepointNodes().size());
+  t = Clock::now();
+  mergeRegions(regionGraph);
+  row.graphMs[2] = millisecondsSince(t);
+
+  t = Clock::now();
   removeVoronoiEdges(arrangement);
   row.skeletonMs[4] = millisecondsSince(t);
   for (auto e = arrangement.edges_begin(); e != arrangement.edges_end(); ++e) {
@@ -151,6 +185,29 @@ void surveySkeleton(const std::vector<Polygon>& obstacles, Row& row) {
   for (auto v = arrangement.vertices_begin(); v != arrangement.vertices_end(); ++v) {
     if (v->data().kind == kKindVoronoi && v->is_isolated()) {
       row.problems += " voronoi-vertex-left";
+      break;
+    }
+  }
+
+  t = Clock::now();
+  insertChokepointWalls(regionGraph, arrangement);
+  row.graphMs[3] = millisecondsSince(t);
+  t = Clock::now();
+  NodeResults results;
+  createRegions(regionGraph, results);
+  createChokepoints(regionGraph, results);
+  linkRegionsToChokepoints(regionGraph, results);
+  row.graphMs[4] = millisecondsSince(t);
+  row.regions = int(regions.size());
+  row.chokepoints = int(chokepoints.size());
+  const testing_support::RegionCheck check = testing_support::checkRegionsAndChokepoints();
+  row.problems += check.problems;
+  row.concaveCentresOutside = check.concaveCentresOutside;
+  // Each region's outline holds its node's point.
+  for (const auto& [node, region] : results.regionOf) {
+    const BWAPI::Position p(int(toDouble(node->point.x()) * 8.0), int(toDouble(node->point.y()) * 8.0));
+    if (!region->getPolygon().contains(p)) {
+      row.problems += " node-outside";
       break;
     }
   }
@@ -257,6 +314,21 @@ void printSkeletonTable(const std::vector<Row>& rows) {
 
 }  // namespace
 
+void printRegionTable(const std::vector<Row>& rows) {
+  std::printf(
+      "\n| map | region / chokepoint nodes | regions | chokepoints | region nodes ms | chokepoint nodes ms | "
+      "merging ms | walls ms | result objects ms | these steps ms | concave regions off their centre | checks |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+  for (const Row& row : rows) {
+    double total = 0.0;
+    for (double ms : row.graphMs) total += ms;
+    std::printf("| %s | %d / %d | %d | %d | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f | %d | %s |\n", row.map.c_str(),
+                row.regionNodes, row.chokepointNodes, row.regions, row.chokepoints, row.graphMs[0], row.graphMs[1],
+                row.graphMs[2], row.graphMs[3], row.graphMs[4], total, row.concaveCentresOutside,
+                row.problems.empty() ? "ok" : row.problems.c_str() + 1);
+  }
+}
+
 int main(int argc, char** argv) {
   const std::vector<fs::path> files = mapFiles(argc, argv);
   std::printf(
@@ -287,6 +359,7 @@ int main(int argc, char** argv) {
     }
   }
   printSkeletonTable(rows);
+  printRegionTable(rows);
   std::printf("%zu maps, %d failing\n", files.size(), failures);
   return failures == 0 ? 0 : 1;
 }
