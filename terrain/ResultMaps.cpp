@@ -1,14 +1,366 @@
 #include "terrain/ResultMaps.h"
 
+#include <algorithm>
+#include <cassert>
+#include <climits>
+#include <cmath>
+#include <cstddef>
+#include <functional>
+#include <queue>
+#include <vector>
+
+#include "host/Game.h"
+#include "host/Position.h"
+#include "host/TilePosition.h"
+#include "host/Unit.h"
+#include "terrain/BaseLocationImpl.h"
+#include "terrain/Chokepoint.h"
+#include "terrain/DistanceMaps.h"
+#include "terrain/NearestObstacle.h"
+#include "terrain/Polygon.h"
+#include "terrain/RegionImpl.h"
+#include "terrain/TerrainState.h"
+#include "util/Grid2D.h"
+#include "util/TheGame.h"
+
 namespace ZEMT {
 
-// Not built yet: no reachability, the per-tile maps stay null, base locations keep their
-// defaults.
+namespace {
 
-void calculateReachabilityAndResultMaps() {}
+// A resource is attached to a base location within this walk distance (tenths of a walk tile)
+// of its depot site: 40 walk tiles.
+constexpr int kResourceReachWalk = 400;
+// The depot site in walk tiles: 4 x 3 build tiles.
+constexpr int kDepotWalkWidth = 16;
+constexpr int kDepotWalkHeight = 12;
+// A resource's centre in walk tiles, from its top-left walk tile: geysers are 4 x 2 build
+// tiles, mineral fields 2 x 1.
+constexpr BWAPI::Position kGeyserCentreWalk{8, 4};
+constexpr BWAPI::Position kMineralCentreWalk{4, 2};
+// A base location is a start location when a start location's depot centre lies closer than
+// this to its position (pixels).
+constexpr double kStartLocationRadiusPx = 320.0;
+// A depot's centre pixel from its top-left tile's corner.
+constexpr BWAPI::Position kDepotCentreOffsetPx{64, 48};
+// The ground searches of a base location start inside its depot site; those of a chokepoint at
+// the tile of its centre.
+constexpr BWAPI::TilePosition kDepotSearchOffset{1, 1};
+// A walk distance of 10 is one walk tile, 8 pixels.
+constexpr double kPixelsPerWalkUnit = 0.8;
 
-void calculateBaseLocationProperties(const std::set<BaseLocation*>& /*locations*/) {}
+BaseLocationImpl* impl(BaseLocation* location) {
+  assert(dynamic_cast<BaseLocationImpl*>(location) != nullptr);
+  return static_cast<BaseLocationImpl*>(location);
+}
 
-void attachResourcesToBaseLocations(const std::set<BaseLocation*>& /*locations*/) {}
+RegionImpl* impl(Region* region) {
+  assert(dynamic_cast<RegionImpl*>(region) != nullptr);
+  return static_cast<RegionImpl*>(region);
+}
+
+BWAPI::TilePosition searchTile(BaseLocation* location) {
+  const BWAPI::TilePosition tile = location->getTilePosition();
+  return {tile.x + kDepotSearchOffset.x, tile.y + kDepotSearchOffset.y};
+}
+
+BWAPI::TilePosition searchTile(Chokepoint* chokepoint) {
+  const BWAPI::Position centre = chokepoint->getCenter();
+  return {centre.x / 32, centre.y / 32};
+}
+
+// The smallest box holding every point of a polygon, its holes' included.
+struct Box {
+  int minX = INT_MAX, minY = INT_MAX, maxX = INT_MIN, maxY = INT_MIN;
+
+  bool holds(BWAPI::Position p) const { return p.x >= minX && p.x <= maxX && p.y >= minY && p.y <= maxY; }
+};
+
+void addToBox(const Polygon& polygon, Box& box) {
+  for (const BWAPI::Position& p : polygon.outline()) {
+    box.minX = std::min(box.minX, p.x);
+    box.minY = std::min(box.minY, p.y);
+    box.maxX = std::max(box.maxX, p.x);
+    box.maxY = std::max(box.maxY, p.y);
+  }
+  for (const Polygon& hole : polygon.holes()) addToBox(hole, box);
+}
+
+Box boxOf(const Polygon& polygon) {
+  Box box;
+  addToBox(polygon, box);
+  return box;
+}
+
+// The grids' common size, so that no cell of any of them is addressed outside it.
+struct MapSize {
+  int width = 0;
+  int height = 0;
+};
+
+MapSize resultMapSize() {
+  return {std::min({regionMap.width(), polygonMap.width(), chokepointMap.width(), baseLocationMap.width()}),
+          std::min({regionMap.height(), polygonMap.height(), chokepointMap.height(), baseLocationMap.height()})};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reachability
+
+// Regions joined through a chokepoint share a root.
+void joinRegions(std::map<Region*, Region*>& parents) {
+  for (Region* region : regions) {
+    for (Chokepoint* chokepoint : region->getChokepoints()) {
+      const auto& [first, second] = chokepoint->getRegions();
+      Region* other = first != region ? first : second;
+      if (other == nullptr) continue;  // a chokepoint with a missing side joins nothing
+      Region* otherRoot = unionFindGet(parents, other);
+      parents[otherRoot] = unionFindGet(parents, region);
+    }
+  }
+}
+
+void fillReachableSets(std::map<Region*, Region*>& parents) {
+  // Grouped by root; every region of a group reaches every other one, itself included.
+  std::map<Region*, std::vector<Region*>> groups;
+  for (Region* region : regions) groups[unionFindGet(parents, region)].push_back(region);
+  for (const auto& [root, members] : groups) {
+    for (Region* region : members) impl(region)->reachableRegions.insert(members.begin(), members.end());
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Region and obstacle-polygon maps
+
+// The regions in set order with their boxes.
+struct BoxedRegion {
+  Region* region;
+  Box box;
+};
+
+Region* regionHolding(const std::vector<BoxedRegion>& boxed, BWAPI::Position pixel) {
+  for (const BoxedRegion& r : boxed) {
+    if (r.box.holds(pixel) && r.region->getPolygon().contains(pixel)) return r.region;
+  }
+  return nullptr;
+}
+
+std::vector<BoxedRegion> boxedRegions() {
+  std::vector<BoxedRegion> boxed;
+  for (Region* region : regions) boxed.push_back({region, boxOf(region->getPolygon())});
+  return boxed;
+}
+
+void fillRegionAndPolygonMaps(MapSize size) {
+  const std::vector<BoxedRegion> boxed = boxedRegions();
+  NearestObstacle nearestObstacle(polygons);
+  for (int x = 0; x < size.width; ++x) {
+    for (int y = 0; y < size.height; ++y) {
+      chokepointMap.column(x)[y] = nullptr;
+      baseLocationMap.column(x)[y] = nullptr;
+      regionMap.column(x)[y] = regionHolding(boxed, BWAPI::Position(32 * x + 16, 32 * y + 16));
+      polygonMap.column(x)[y] = nearestObstacle.at(BWAPI::Position(4 * x + 2, 4 * y + 2));
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Nearest objects by ground
+
+// Each cell of `map` gets the object of `objects` nearest by ground from its search tile, the
+// earlier one in set order on equal distances; cells that no search reaches keep null. This is
+// what one computeGroundDistances per object, merged cell by cell, gives, found by a single
+// search from all the objects at once: a cell's label is the smallest (distance, object
+// number), and labels spread as distances do. As there, a cell is entered only when
+// tileWalkability holds, but for the search tiles themselves.
+template <class T>
+void fillNearestByGround(const std::set<T*>& objects, Grid2D<T*>& map, MapSize size) {
+  assert(theGame != nullptr);
+  const int width = std::max(theGame->mapWidth(), 0);
+  const int height = std::max(theGame->mapHeight(), 0);
+  const std::vector<T*> numbered(objects.begin(), objects.end());
+  // Per tile: the distance (-1: unreached) and the object number of its label.
+  Grid2D<int> distance(width, height);
+  Grid2D<int> owner(width, height);
+  distance.fill(-1);
+  owner.fill(-1);
+  struct Entry {
+    int distance, owner, x, y;
+    bool operator>(const Entry& other) const {
+      return distance != other.distance ? distance > other.distance : owner > other.owner;
+    }
+  };
+  std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
+  const auto walkableTile = [](int x, int y) {
+    return x < tileWalkability.width() && y < tileWalkability.height() && tileWalkability.column(x)[y];
+  };
+  const auto better = [&](int d, int o, int x, int y) {
+    const int old = distance.column(x)[y];
+    return old == -1 || d < old || (d == old && o < owner.column(x)[y]);
+  };
+  for (int number = 0; number < int(numbered.size()); ++number) {
+    const BWAPI::TilePosition start = searchTile(numbered[std::size_t(number)]);
+    if (start.x < 0 || start.y < 0 || start.x >= width || start.y >= height) continue;
+    if (!better(0, number, start.x, start.y)) continue;
+    distance.column(start.x)[start.y] = 0;
+    owner.column(start.x)[start.y] = number;
+    queue.push({0, number, start.x, start.y});
+  }
+  while (!queue.empty()) {
+    const Entry top = queue.top();
+    queue.pop();
+    if (distance.column(top.x)[top.y] != top.distance || owner.column(top.x)[top.y] != top.owner) continue;
+    for (int x = std::max(top.x - 1, 0); x <= std::min(top.x + 1, width - 1); ++x) {
+      for (int y = std::max(top.y - 1, 0); y <= std::min(top.y + 1, height - 1); ++y) {
+        const bool diagonal = x != top.x && y != top.y;
+        const int next = top.distance + (diagonal ? kGroundDiagonalStep : kGroundStraightStep);
+        const bool entered = distance.column(x)[y] != -1;
+        if (!entered && !walkableTile(x, y)) continue;
+        if (!better(next, top.owner, x, y)) continue;
+        distance.column(x)[y] = next;
+        owner.column(x)[y] = top.owner;
+        queue.push({next, top.owner, x, y});
+      }
+    }
+  }
+  for (int x = 0; x < std::min(size.width, width); ++x) {
+    for (int y = 0; y < std::min(size.height, height); ++y) {
+      const int number = owner.column(x)[y];
+      map.column(x)[y] = number < 0 ? nullptr : numbered[std::size_t(number)];
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Base-location properties
+
+// A resource's centre within kResourceReachWalk of the depot site searched into `walk`.
+bool withinReach(const Grid2D<int>& walk, BWAPI::Position centre) {
+  if (centre.x < 0 || centre.y < 0 || centre.x >= walk.width() || centre.y >= walk.height()) return false;
+  const int distance = walk.column(centre.x)[centre.y];
+  return distance >= 0 && distance <= kResourceReachWalk;
+}
+
+BWAPI::Position resourceCentreWalk(BWAPI::Unit* resource, BWAPI::Position offset) {
+  const BWAPI::TilePosition tile = resource->getInitialTilePosition();
+  return {4 * tile.x + offset.x, 4 * tile.y + offset.y};
+}
+
+// The tile centre of a build tile, in walk tiles.
+BWAPI::Position walkCentre(BWAPI::TilePosition tile) { return {4 * tile.x + 2, 4 * tile.y + 2}; }
+
+template <class T>
+T cellOr(const Grid2D<T>& grid, BWAPI::Position p, T outside) {
+  if (p.x < 0 || p.y < 0 || p.x >= grid.width() || p.y >= grid.height()) return outside;
+  return grid.column(p.x)[p.y];
+}
+
+// Distances to every base location and the island flag: an island reaches no other base
+// location, neither through the regions nor by the build-tile search (which shows a way even
+// where a search tile lies in no region).
+//
+// The build-tile search needs every walk tile of a tile walkable, so a narrow diagonal ramp can
+// cut it. Where it reaches no further but the regions join both ends, a walk-tile search over
+// the eroded walkability that the regions were built on measures the way instead.
+void setDistances(BaseLocationImpl* base, const std::set<BaseLocation*>& locations) {
+  const BWAPI::TilePosition from = searchTile(base);
+  Grid2D<double> tiles(0, 0);
+  computeGroundDistances(from, tiles);
+  Grid2D<int> walk(0, 0);
+  bool walkSearched = false;
+  base->island = true;
+  for (BaseLocation* other : locations) {
+    if (other == base) {
+      base->groundDistances[base] = 0.0;
+      base->airDistances[base] = 0.0;
+      continue;
+    }
+    const BWAPI::TilePosition to = searchTile(other);
+    const bool joinedByRegions = tilesMutuallyReachable(from, to);
+    double ground = cellOr(tiles, BWAPI::Position(to.x, to.y), kUnreachedGround);
+    if (joinedByRegions || ground != kUnreachedGround) base->island = false;
+    if (ground == kUnreachedGround && joinedByRegions) {
+      if (!walkSearched) {
+        walkDistanceMap(walkability, walkCentre(from), 0, walk);
+        walkSearched = true;
+      }
+      const int byWalk = cellOr(walk, walkCentre(to), kUnreachedWalk);
+      if (byWalk != kUnreachedWalk) ground = std::round(byWalk * kPixelsPerWalkUnit);
+    }
+    base->groundDistances[other] = ground;
+    base->airDistances[other] = base->getPosition().getDistance(other->getPosition());
+  }
+}
+
+void setStartLocationFlag(BaseLocationImpl* base) {
+  base->startLocation = false;
+  for (const BWAPI::TilePosition& start : startTiles) {
+    const BWAPI::Position depotCentre(32 * start.x + kDepotCentreOffsetPx.x, 32 * start.y + kDepotCentreOffsetPx.y);
+    if (depotCentre.getDistance(base->getPosition()) < kStartLocationRadiusPx) base->startLocation = true;
+  }
+  if (base->startLocation) startBaseLocations.insert(base);
+}
+
+void setRegion(BaseLocationImpl* base) {
+  for (Region* region : regions) {
+    if (region->getPolygon().contains(base->getPosition())) {
+      base->region = region;
+      impl(region)->baseLocations.insert(base);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+Region* unionFindGet(std::map<Region*, Region*>& parents, Region* region) {
+  // Find the root, then point every region of the path at it.
+  Region* root = region;
+  for (;;) {
+    auto [entry, inserted] = parents.try_emplace(root, root);
+    if (inserted || entry->second == root) break;
+    root = entry->second;
+  }
+  while (region != root) {
+    Region*& parent = parents[region];
+    region = parent;
+    parent = root;
+  }
+  return root;
+}
+
+void calculateReachabilityAndResultMaps() {
+  std::map<Region*, Region*> parents;
+  joinRegions(parents);
+  fillReachableSets(parents);
+  const MapSize size = resultMapSize();
+  fillRegionAndPolygonMaps(size);
+  fillNearestByGround(baseLocations, baseLocationMap, size);
+  fillNearestByGround(chokepoints, chokepointMap, size);
+}
+
+void attachResourcesToBaseLocations(const std::set<BaseLocation*>& locations) {
+  Grid2D<int> walk(4 * mapWidth, 4 * mapHeight);
+  for (BaseLocation* location : locations) {
+    BaseLocationImpl* base = impl(location);
+    const BWAPI::TilePosition tile = base->getTilePosition();
+    walkDistanceMapFromRect(BWAPI::Position(4 * tile.x, 4 * tile.y), kDepotWalkWidth, kDepotWalkHeight,
+                            kResourceReachWalk, walk);
+    for (BWAPI::Unit* geyser : staticGeysers) {
+      if (withinReach(walk, resourceCentreWalk(geyser, kGeyserCentreWalk))) base->geysers.insert(geyser);
+    }
+    for (BWAPI::Unit* mineral : staticMinerals) {
+      if (withinReach(walk, resourceCentreWalk(mineral, kMineralCentreWalk))) base->minerals.insert(mineral);
+    }
+  }
+}
+
+void calculateBaseLocationProperties(const std::set<BaseLocation*>& locations) {
+  attachResourcesToBaseLocations(locations);
+  for (BaseLocation* location : locations) {
+    BaseLocationImpl* base = impl(location);
+    setDistances(base, locations);
+    setStartLocationFlag(base);
+    setRegion(base);
+  }
+}
 
 }  // namespace ZEMT

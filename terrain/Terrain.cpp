@@ -24,6 +24,17 @@ T* cellOrNull(const Grid2D<T*>& map, int x, int y) {
   return map.column(x)[y];
 }
 
+// False for a degenerate analysis, one that found no region although the map has walkable
+// ground: its results are not cached, so that the next game analyses the map again.
+bool worthSaving() {
+  if (!regions.empty()) return true;
+  for (int x = 0; x < walkability.width(); ++x) {
+    const bool* column = walkability.column(x);
+    if (std::find(column, column + walkability.height(), true) != column + walkability.height()) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void captureMapInfo() {
@@ -40,17 +51,22 @@ void loadOrAnalyzeTerrain() {
   const std::string path = terrainDataPath(mapHash);
   if (fileExists(path) && readDataVersion(path) == kDataFileVersion) {
     terrainLog("Recognized map, loading map data...");
-    if (loadTerrainData(path)) {
+    std::string problem;
+    if (loadTerrainData(path, &problem)) {
       terrainLog("Loaded map data.");
       return;
     }
     terrainLog("Could not load map data.");
+    terrainLog("%s", problem.c_str());
   }
   terrainLog("Analyzing new map...");
   runTerrainAnalysis();
   terrainLog("Analyzed map.");
-  saveTerrainData(path);
-  terrainLog("Saved map data.");
+  if (!worthSaving()) {
+    terrainLog("Found no region on walkable ground; map data not saved.");
+    return;
+  }
+  if (saveTerrainData(path)) terrainLog("Saved map data.");
 }
 
 const std::set<Region*>& allRegions() { return regions; }

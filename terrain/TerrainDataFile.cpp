@@ -1,14 +1,427 @@
 #include "terrain/TerrainDataFile.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <locale>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+#include "terrain/BaseLocationImpl.h"
+#include "terrain/ChokepointImpl.h"
+#include "terrain/DataFileReader.h"
+#include "terrain/DataFileWriter.h"
+#include "terrain/Polygon.h"
+#include "terrain/RegionImpl.h"
+#include "terrain/ResultMaps.h"
+#include "terrain/TerrainLog.h"
+#include "terrain/TerrainState.h"
+#include "util/Grid2D.h"
 
 namespace ZEMT {
 
 namespace {
+
 constexpr const char* kDataPathFormat = "bwapi-data/ZEMT/%d.data";
+
+// The fewest lines a record of each kind takes (besides the per-base and per-region lists,
+// counted apart): polygon number, point count, hole count; base location number, position,
+// tile, region, island and start flags; every value of a chokepoint; region number, point
+// count, centre, chokepoint and base-location counts.
+constexpr int kPolygonRecordLines = 3;
+constexpr int kBaseRecordLines = 8;
+constexpr int kChokepointRecordLines = 10;
+constexpr int kRegionRecordLines = 6;
+// The largest data file the reader takes; the largest maps need well under a megabyte.
+constexpr std::streamoff kMaxDataFileBytes = std::streamoff(64) << 20;
+
+// The depot's centre seen from its top-left tile, in pixels.
+constexpr int kDepotCentreX = 64;
+constexpr int kDepotCentreY = 48;
+constexpr int kTilePixels = 32;
+
+// --- Writing ---
+
+// The objects of one result set numbered 0, 1, 2, ... in the set's order.
+template <class T>
+class Numbering {
+public:
+  explicit Numbering(const std::set<T*>& objects) {
+    int number = 0;
+    for (T* object : objects) numbers_.emplace(object, number++);
+  }
+  // -1 for null; an object outside the set fails the writer.
+  int numberOf(const T* object, DataFileWriter& out, const char* what) const {
+    if (object == nullptr) return -1;
+    const auto found = numbers_.find(object);
+    if (found == numbers_.end()) {
+      out.fail(std::string(what) + " refers to an object outside the result sets");
+      return -1;
+    }
+    return found->second;
+  }
+
+private:
+  std::unordered_map<const T*, int> numbers_;
+};
+
+struct Numberings {
+  Numbering<Polygon> polygons{ZEMT::polygons};
+  Numbering<BaseLocation> baseLocations{ZEMT::baseLocations};
+  Numbering<Chokepoint> chokepoints{ZEMT::chokepoints};
+  Numbering<Region> regions{ZEMT::regions};
+};
+
+void writePoints(DataFileWriter& out, const std::vector<BWAPI::Position>& points) {
+  out.writeCount(points.size());
+  for (BWAPI::Position p : points) {
+    out.writeInt(p.x);
+    out.writeInt(p.y);
+  }
+}
+
+void writePolygons(DataFileWriter& out) {
+  int number = 0;
+  for (const Polygon* polygon : polygons) {
+    out.writeInt(number++);
+    writePoints(out, polygon->outline());
+    out.writeCount(polygon->holes().size());
+    for (const Polygon& hole : polygon->holes()) writePoints(out, hole.outline());
+  }
+}
+
+void writeBaseLocations(DataFileWriter& out, const Numberings& numbers) {
+  int number = 0;
+  for (BaseLocation* base : baseLocations) {
+    out.writeInt(number++);
+    out.writeInt(base->getPosition().x);
+    out.writeInt(base->getPosition().y);
+    out.writeInt(base->getTilePosition().x);
+    out.writeInt(base->getTilePosition().y);
+    out.writeInt(numbers.regions.numberOf(base->getRegion(), out, "a base location's region"));
+    for (BaseLocation* other : baseLocations) {
+      out.writeDouble(base->getGroundDistance(other), "a ground distance");
+      out.writeDouble(base->getAirDistance(other), "an air distance");
+    }
+    out.writeBool(base->isIsland());
+    out.writeBool(base->isStartLocation());
+  }
+}
+
+void writeChokepoints(DataFileWriter& out, const Numberings& numbers) {
+  int number = 0;
+  for (const Chokepoint* chokepoint : chokepoints) {
+    out.writeInt(number++);
+    const auto& [first, second] = chokepoint->getRegions();
+    if (first == nullptr || second == nullptr) out.fail("a chokepoint lacks one of its two regions");
+    out.writeInt(numbers.regions.numberOf(first, out, "a chokepoint's region"));
+    out.writeInt(numbers.regions.numberOf(second, out, "a chokepoint's region"));
+    const auto& sides = chokepoint->getSides();
+    out.writeInt(sides.first.x);
+    out.writeInt(sides.first.y);
+    out.writeInt(sides.second.x);
+    out.writeInt(sides.second.y);
+    out.writeInt(chokepoint->getCenter().x);
+    out.writeInt(chokepoint->getCenter().y);
+    out.writeDouble(chokepoint->getWidth(), "a chokepoint's width");
+  }
+}
+
+void writeRegions(DataFileWriter& out, const Numberings& numbers) {
+  int number = 0;
+  for (const Region* region : regions) {
+    out.writeInt(number++);
+    writePoints(out, region->getPolygon().outline());
+    out.writeInt(region->getCenter().x);
+    out.writeInt(region->getCenter().y);
+    out.writeCount(region->getChokepoints().size());
+    for (const Chokepoint* chokepoint : region->getChokepoints()) {
+      if (chokepoint == nullptr) out.fail("a region lists a null chokepoint");
+      out.writeInt(numbers.chokepoints.numberOf(chokepoint, out, "a region's chokepoint"));
+    }
+    out.writeCount(region->getBaseLocations().size());
+    for (const BaseLocation* base : region->getBaseLocations()) {
+      if (base == nullptr) out.fail("a region lists a null base location");
+      out.writeInt(numbers.baseLocations.numberOf(base, out, "a region's base location"));
+    }
+    for (Region* other : regions) out.writeBool(region->isReachable(other));
+  }
+}
+
+template <class T>
+void writeTileMap(DataFileWriter& out, const Grid2D<T*>& map, const Numbering<T>& numbers, const char* what) {
+  for (int x = 0; x < map.width(); ++x) {
+    const T* const* column = map.column(x);
+    for (int y = 0; y < map.height(); ++y) out.writeInt(numbers.numberOf(column[y], out, what));
+  }
+}
+
+// The whole file's text; the writer fails on anything the reader would refuse.
+void writeResults(DataFileWriter& out) {
+  const Numberings numbers;
+  const int width = regionMap.width();
+  const int height = regionMap.height();
+  if (chokepointMap.width() != width || chokepointMap.height() != height || baseLocationMap.width() != width ||
+      baseLocationMap.height() != height || polygonMap.width() != width || polygonMap.height() != height) {
+    out.fail("the per-tile maps differ in size");
+    return;
+  }
+  out.writeInt(kDataFileVersion);
+  out.writeCount(polygons.size());
+  out.writeCount(baseLocations.size());
+  out.writeCount(chokepoints.size());
+  out.writeCount(regions.size());
+  out.writeCount(std::size_t(width));
+  out.writeCount(std::size_t(height));
+  writePolygons(out);
+  writeBaseLocations(out, numbers);
+  writeChokepoints(out, numbers);
+  writeRegions(out, numbers);
+  writeTileMap(out, regionMap, numbers.regions, "a region map cell");
+  writeTileMap(out, chokepointMap, numbers.chokepoints, "a chokepoint map cell");
+  writeTileMap(out, baseLocationMap, numbers.baseLocations, "a base-location map cell");
+  writeTileMap(out, polygonMap, numbers.polygons, "a polygon map cell");
+}
+
+// Writes `text` to a temporary file beside `path` (named after this process, so that two
+// games never share one), flushed to the disk, then renames it over `path`. On failure the
+// temporary file is removed and `path` is left as it was.
+bool replaceFile(const std::string& path, const std::string& text, std::string& problem) {
+  const std::string temporary = path + "." + std::to_string(getpid()) + ".tmp";
+  std::FILE* file = std::fopen(temporary.c_str(), "wb");
+  if (file == nullptr) {
+    problem = "cannot create " + temporary;
+    return false;
+  }
+  bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  written = std::fflush(file) == 0 && written;
+  written = fsync(fileno(file)) == 0 && written;
+  written = std::fclose(file) == 0 && written;
+  std::error_code error;
+  if (written) std::filesystem::rename(temporary, path, error);
+  if (!written || error) {
+    std::remove(temporary.c_str());
+    problem = (written ? "cannot rename " : "cannot write ") + temporary;
+    return false;
+  }
+  return true;
+}
+
+// --- Reading ---
+
+struct Header {
+  int polygons = 0;
+  int baseLocations = 0;
+  int chokepoints = 0;
+  int regions = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// The objects made before any record is read, each kind in number order.
+struct LoadedObjects {
+  std::vector<Polygon*> polygons;
+  std::vector<BaseLocationImpl*> baseLocations;
+  std::vector<ChokepointImpl*> chokepoints;
+  std::vector<RegionImpl*> regions;
+};
+
+void readHeader(DataFileReader& in, Header& header) {
+  in.expectInt(kDataFileVersion, "the version");
+  header.polygons = in.readCount(kPolygonRecordLines, "the polygon count");
+  header.baseLocations = in.readCount(kBaseRecordLines, "the base-location count");
+  header.chokepoints = in.readCount(kChokepointRecordLines, "the chokepoint count");
+  header.regions = in.readCount(kRegionRecordLines, "the region count");
+  // The per-tile maps must be the current map's size.
+  header.width = in.readCount(1, "the width");
+  if (in.ok() && header.width != mapWidth) {
+    in.fail("the width " + std::to_string(header.width) + " is not the current map's " + std::to_string(mapWidth));
+  }
+  header.height = in.readCount(1, "the height");
+  if (in.ok() && header.height != mapHeight) {
+    in.fail("the height " + std::to_string(header.height) + " is not the current map's " +
+            std::to_string(mapHeight));
+  }
+  if (!in.ok()) return;
+  // Every count fits in the file on its own; together, with the lists whose length follows
+  // from them, they must fit as well. Counted in double: the products can exceed 64 bits.
+  const double p = header.polygons, b = header.baseLocations, c = header.chokepoints, r = header.regions;
+  const double needed = p * kPolygonRecordLines + b * (kBaseRecordLines + 2.0 * b) + c * kChokepointRecordLines +
+                        r * (kRegionRecordLines + r) + 4.0 * header.width * header.height;
+  if (needed > double(in.remainingLines())) in.fail("the counts need more lines than the file holds");
+}
+
+// Made in the order in which an analysis makes them, so that a loaded map's objects have the
+// same addresses as an analysed one's; each kind iterates in its number order either way.
+void makeObjects(const Header& header, LoadedObjects& objects) {
+  for (int k = 0; k < header.baseLocations; ++k) {
+    objects.baseLocations.push_back(new BaseLocationImpl());
+    baseLocations.insert(objects.baseLocations.back());
+  }
+  for (int k = 0; k < header.polygons; ++k) objects.polygons.push_back(addObstaclePolygon(Polygon()));
+  for (int k = 0; k < header.regions; ++k) {
+    objects.regions.push_back(new RegionImpl());
+    regions.insert(objects.regions.back());
+  }
+  for (int k = 0; k < header.chokepoints; ++k) {
+    objects.chokepoints.push_back(new ChokepointImpl());
+    chokepoints.insert(objects.chokepoints.back());
+  }
+}
+
+std::vector<BWAPI::Position> readPoints(DataFileReader& in, const char* what) {
+  const int count = in.readCount(2, what);
+  std::vector<BWAPI::Position> points;
+  points.reserve(std::size_t(count));
+  for (int i = 0; i < count && in.ok(); ++i) {
+    const int x = in.readInt();
+    const int y = in.readInt();
+    points.emplace_back(x, y);
+  }
+  return points;
+}
+
+BWAPI::Position readPosition(DataFileReader& in) {
+  const int x = in.readInt();
+  const int y = in.readInt();
+  return {x, y};
+}
+
+void readPolygons(DataFileReader& in, const LoadedObjects& objects) {
+  for (std::size_t k = 0; k < objects.polygons.size() && in.ok(); ++k) {
+    in.expectInt(int(k), "the polygon's number");
+    Polygon& polygon = *objects.polygons[k];
+    polygon.setOutline(readPoints(in, "the polygon's point count"));
+    const int holes = in.readCount(1, "the hole count");
+    for (int h = 0; h < holes && in.ok(); ++h) polygon.holes().emplace_back(readPoints(in, "the hole's point count"));
+  }
+}
+
+void readBaseLocations(DataFileReader& in, const LoadedObjects& objects, const Header& header) {
+  const int count = int(objects.baseLocations.size());
+  for (int k = 0; k < count && in.ok(); ++k) {
+    in.expectInt(k, "the base location's number");
+    BaseLocationImpl& base = *objects.baseLocations[std::size_t(k)];
+    base.position = readPosition(in);
+    const BWAPI::Position tile = readPosition(in);
+    base.tilePosition = BWAPI::TilePosition(tile.x, tile.y);
+    if (in.ok() && (tile.x < 0 || tile.y < 0 || tile.x >= header.width || tile.y >= header.height)) {
+      in.fail("the base location's tile lies off the map");
+    } else if (in.ok() && base.position != BWAPI::Position(tile.x * kTilePixels + kDepotCentreX,
+                                                           tile.y * kTilePixels + kDepotCentreY)) {
+      in.fail("the base location's position is not the centre of its depot site");
+    }
+    const int region = in.readObjectNumber(int(objects.regions.size()), true, "the base location's region");
+    base.region = region < 0 ? nullptr : objects.regions[std::size_t(region)];
+    for (int h = 0; h < count; ++h) {
+      BaseLocation* other = objects.baseLocations[std::size_t(h)];
+      base.groundDistances[other] = in.readDouble("a ground distance");
+      base.airDistances[other] = in.readDouble("an air distance");
+    }
+    base.island = in.readBool("the island flag");
+    base.startLocation = in.readBool("the start-location flag");
+    if (in.ok() && base.startLocation) startBaseLocations.insert(&base);
+  }
+}
+
+void readChokepoints(DataFileReader& in, const LoadedObjects& objects) {
+  const int regionCount = int(objects.regions.size());
+  for (std::size_t k = 0; k < objects.chokepoints.size() && in.ok(); ++k) {
+    in.expectInt(int(k), "the chokepoint's number");
+    ChokepointImpl& chokepoint = *objects.chokepoints[k];
+    const int first = in.readObjectNumber(regionCount, false, "the chokepoint's first region");
+    const int second = in.readObjectNumber(regionCount, false, "the chokepoint's second region");
+    if (!in.ok()) return;
+    chokepoint.regions = {objects.regions[std::size_t(first)], objects.regions[std::size_t(second)]};
+    chokepoint.sides.first = readPosition(in);
+    chokepoint.sides.second = readPosition(in);
+    chokepoint.center = readPosition(in);
+    chokepoint.width = in.readDouble("the chokepoint's width");
+  }
+}
+
+void readRegions(DataFileReader& in, const LoadedObjects& objects) {
+  const int regionCount = int(objects.regions.size());
+  for (int k = 0; k < regionCount && in.ok(); ++k) {
+    in.expectInt(k, "the region's number");
+    RegionImpl& region = *objects.regions[std::size_t(k)];
+    region.polygon.setOutline(readPoints(in, "the region's point count"));
+    region.center = readPosition(in);
+    const int chokepointCount = in.readCount(1, "the region's chokepoint count");
+    for (int i = 0; i < chokepointCount && in.ok(); ++i) {
+      const int c = in.readObjectNumber(int(objects.chokepoints.size()), false, "a region's chokepoint");
+      if (in.ok()) region.chokepoints.insert(objects.chokepoints[std::size_t(c)]);
+    }
+    const int baseCount = in.readCount(1, "the region's base-location count");
+    for (int i = 0; i < baseCount && in.ok(); ++i) {
+      const int b = in.readObjectNumber(int(objects.baseLocations.size()), false, "a region's base location");
+      if (in.ok()) region.baseLocations.insert(objects.baseLocations[std::size_t(b)]);
+    }
+    for (int h = 0; h < regionCount; ++h) {
+      if (in.readBool("a reachability flag")) region.reachableRegions.insert(objects.regions[std::size_t(h)]);
+    }
+  }
+}
+
+// Every cell is written: a failed reader gives null.
+template <class T, class Impl>
+void readTileMap(DataFileReader& in, Grid2D<T*>& map, const std::vector<Impl*>& objects, const Header& header,
+                 const char* what) {
+  map.resize(header.width, header.height);
+  const int count = int(objects.size());
+  for (int x = 0; x < header.width; ++x) {
+    T** column = map.column(x);
+    for (int y = 0; y < header.height; ++y) {
+      const int number = in.readObjectNumber(count, true, what);
+      column[y] = number < 0 ? nullptr : objects[std::size_t(number)];
+    }
+  }
+}
+
+// Fills the emptied results from the file; false when the reader failed anywhere.
+bool readResults(DataFileReader& in) {
+  Header header;
+  readHeader(in, header);
+  if (!in.ok()) return false;
+  LoadedObjects objects;
+  makeObjects(header, objects);
+  readPolygons(in, objects);
+  readBaseLocations(in, objects, header);
+  readChokepoints(in, objects);
+  readRegions(in, objects);
+  if (!in.ok()) return false;
+  readTileMap(in, regionMap, objects.regions, header, "a region map cell");
+  readTileMap(in, chokepointMap, objects.chokepoints, header, "a chokepoint map cell");
+  readTileMap(in, baseLocationMap, objects.baseLocations, header, "a base-location map cell");
+  readTileMap(in, polygonMap, objects.polygons, header, "a polygon map cell");
+  in.expectEnd();
+  return in.ok();
+}
+
+bool readWholeFile(const std::string& path, std::string& text, std::string& problem) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  const std::streamoff size = in ? std::streamoff(in.tellg()) : -1;
+  if (size < 0) {
+    problem = "cannot open " + path;
+    return false;
+  }
+  if (size > kMaxDataFileBytes) {
+    problem = path + " is too large";
+    return false;
+  }
+  text.resize(std::size_t(size));
+  in.seekg(0);
+  if (!in.read(text.data(), size)) {
+    problem = "cannot read " + path;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string terrainDataPath(int mapHash) {
@@ -24,15 +437,41 @@ bool fileExists(const std::string& path) {
 
 int readDataVersion(const std::string& path) {
   std::ifstream in(path);
+  in.imbue(std::locale::classic());
   int version = -1;
   if (!(in >> version)) return -1;
   return version;
 }
 
-// The data file's reader and writer are not built yet: nothing is written, and no file
-// loads, so every game analyses its map.
-void saveTerrainData(const std::string& /*path*/) {}
+bool saveTerrainData(const std::string& path) {
+  DataFileWriter out;
+  writeResults(out);
+  std::string problem = out.error();
+  if (out.ok() && replaceFile(path, out.text(), problem)) return true;
+  terrainLog("Could not save map data: %s.", problem.c_str());
+  return false;
+}
 
-bool loadTerrainData(const std::string& /*path*/) { return false; }
+bool loadTerrainData(const std::string& path, std::string* problem) {
+  std::string text;
+  std::string unread;
+  if (!readWholeFile(path, text, unread)) {
+    if (problem != nullptr) *problem = unread;
+    resetTerrainResults();
+    return false;
+  }
+  DataFileReader in(std::move(text));
+  // Each run starts from empty results; a failed one leaves them empty.
+  resetTerrainResults();
+  if (!readResults(in)) {
+    if (problem != nullptr) {
+      *problem = path + (in.errorLine() > 0 ? ":" + std::to_string(in.errorLine()) : "") + ": " + in.error();
+    }
+    resetTerrainResults();
+    return false;
+  }
+  attachResourcesToBaseLocations(baseLocations);
+  return true;
+}
 
 }  // namespace ZEMT

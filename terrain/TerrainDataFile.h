@@ -6,6 +6,10 @@ namespace ZEMT {
 
 // The per-map data file that caches an analysis: "bwapi-data/ZEMT/<hash>.data" relative to
 // the host's working directory, plain text, one value per line, first the format version.
+// Then the counts of polygons, base locations, chokepoints and regions and the size of the
+// per-tile maps in build tiles; the records of each kind, objects referring to each other by
+// their number in their set's order (-1 for none); last the four per-tile maps, x outer.
+// Mineral fields and geysers are not stored: they are attached again after a load.
 
 inline constexpr int kDataFileVersion = 5;
 
@@ -16,12 +20,21 @@ bool fileExists(const std::string& path);
 // The file's first value read as an integer; -1 when it cannot be read as one.
 int readDataVersion(const std::string& path);
 
-// Writes the current results to the file (created or truncated). No folder is made: when
-// the folder is missing nothing is written.
-void saveTerrainData(const std::string& path);
-// Rebuilds every result from the file, after destroying the earlier ones. True when the
-// whole file was read; false when it is not a complete data file of the current version, and
-// the caller then analyses the map.
-bool loadTerrainData(const std::string& path);
+// Writes the current results to the file. The text goes to a temporary file beside it,
+// which then replaces the file in one step, so that no reader ever sees half a file. True
+// when the file was written; false, with a line in the terrain log and no file touched, when
+// the folder is missing or not writable, or when the results hold something the reader
+// would refuse (a value that is not a finite number, a reference to an object outside the
+// result sets, a chokepoint without its two regions). No folder is made.
+bool saveTerrainData(const std::string& path);
+
+// Rebuilds every result from the file, after destroying the earlier ones, then attaches the
+// resources to the base locations again. True when the whole file was read. False when it is
+// not a complete data file of the current version for the current map (mapWidth x
+// mapHeight): it ends early, a value is malformed, a count or an object number is out of
+// range, a base location's tile lies off the map, or lines follow the last section. Every
+// partial result is destroyed, `problem` (when given) gets the reason with its line, and the
+// caller analyses the map.
+bool loadTerrainData(const std::string& path, std::string* problem = nullptr);
 
 }  // namespace ZEMT

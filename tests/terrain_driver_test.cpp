@@ -333,7 +333,8 @@ TEST(TerrainDriver, ADataFileThatDoesNotLoadIsAnalysedInstead) {
   captureMapInfo();
   writeFile(host.dataPath(), "5\n");  // the right version, then nothing
   loadOrAnalyzeTerrain();
-  std::vector<std::string> expected = {"Recognized map, loading map data...", "Could not load map data."};
+  std::vector<std::string> expected = {"Recognized map, loading map data...", "Could not load map data.",
+                                       terrainDataPath(mapHash) + ": file ends before the polygon count"};
   expected.insert(expected.end(), kAnalysisLines.begin(), kAnalysisLines.end());
   EXPECT_EQ(framedLines(host.terrainLogLines()), expected);
 }

@@ -1,0 +1,833 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <locale>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "module/Library.h"
+#include "support/TestGame.h"
+#include "terrain/BaseLocationImpl.h"
+#include "terrain/ChokepointImpl.h"
+#include "terrain/CreationOrderArena.h"
+#include "terrain/Polygon.h"
+#include "terrain/RegionImpl.h"
+#include "terrain/Terrain.h"
+#include "terrain/TerrainDataFile.h"
+#include "terrain/TerrainLog.h"
+#include "terrain/TerrainState.h"
+#include "util/TheGame.h"
+
+using BWAPI::Position;
+using BWAPI::TilePosition;
+using testing_support::TempDirectory;
+using namespace ZEMT;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> linesOf(const fs::path& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string contentOf(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void writeFile(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+bool contains(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// A game of the simulated host without a module, in its own working directory (which has
+// bwapi-data/logs and bwapi-data/ZEMT), with its map captured.
+struct CapturedGame {
+  TempDirectory directory;
+  Sim::SimGame game;
+
+  explicit CapturedGame(Sim::MapData map) : game(std::move(map), inDirectory(directory)) {
+    game.start();
+    theGame = &game;
+    captureMapInfo();
+  }
+  ~CapturedGame() {
+    resetTerrainResults();
+    theGame = nullptr;
+  }
+  static Sim::GameOptions inDirectory(const TempDirectory& dir) {
+    Sim::GameOptions options;
+    options.workDir = dir.path().string();
+    return options;
+  }
+  fs::path dataPath() const { return directory.path() / terrainDataPath(mapHash); }
+  fs::path path(const std::string& name) const { return directory.path() / name; }
+  std::vector<std::string> log() const { return linesOf(directory.path() / kTerrainLogPath); }
+  void clearLog() const { fs::remove(directory.path() / kTerrainLogPath); }
+};
+
+// No result object anywhere: sets empty, nothing alive in the result arena, every cell null.
+void expectNoResults() {
+  EXPECT_TRUE(regions.empty());
+  EXPECT_TRUE(chokepoints.empty());
+  EXPECT_TRUE(baseLocations.empty());
+  EXPECT_TRUE(startBaseLocations.empty());
+  EXPECT_TRUE(polygons.empty());
+  EXPECT_EQ(resultArena().liveBlocks(), 0u);
+  for (int x = 0; x < regionMap.width(); ++x) {
+    for (int y = 0; y < regionMap.height(); ++y) {
+      EXPECT_EQ(regionMap.column(x)[y], nullptr);
+      EXPECT_EQ(chokepointMap.column(x)[y], nullptr);
+      EXPECT_EQ(baseLocationMap.column(x)[y], nullptr);
+      EXPECT_EQ(polygonMap.column(x)[y], nullptr);
+    }
+  }
+}
+
+// The lines of a data file, each with a label that names it.
+class LabelledFile {
+public:
+  void add(const std::string& label, const std::string& text) { lines_.push_back({label, text}); }
+  void add(const std::string& label, int value) { add(label, std::to_string(value)); }
+  // A point count, then x and y of every point.
+  void addPoints(const std::string& label, const std::vector<Position>& points) {
+    add(label + " point count", int(points.size()));
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      add(label + " x" + std::to_string(i), points[i].x);
+      add(label + " y" + std::to_string(i), points[i].y);
+    }
+  }
+  std::string text(const char* lineEnd = "\n") const {
+    std::string text;
+    for (const auto& [label, value] : lines_) text += value + lineEnd;
+    return text;
+  }
+  // 1-based line of the label.
+  int lineOf(const std::string& label) const {
+    for (std::size_t i = 0; i < lines_.size(); ++i)
+      if (lines_[i].first == label) return int(i) + 1;
+    ADD_FAILURE() << "no line " << label;
+    return 0;
+  }
+  std::string replaced(const std::string& label, const std::string& text) const {
+    LabelledFile copy = *this;
+    copy.lines_[std::size_t(lineOf(label) - 1)].second = text;
+    return copy.text();
+  }
+
+private:
+  std::vector<std::pair<std::string, std::string>> lines_;
+};
+
+// A map of 3 x 2 build tiles, and results made by hand for it, in the order an analysis
+// makes them: an obstacle with a hole, two base locations (the second in no region), three
+// regions (the third an island with an empty outline), one chokepoint.
+struct HandMadeResults {
+  Polygon* obstacle = nullptr;
+  BaseLocationImpl* base0 = nullptr;
+  BaseLocationImpl* base1 = nullptr;
+  RegionImpl* region0 = nullptr;
+  RegionImpl* region1 = nullptr;
+  RegionImpl* region2 = nullptr;
+  ChokepointImpl* chokepoint = nullptr;
+
+  HandMadeResults() {
+    resetTerrainResults();
+    base0 = addBase({0, 0});
+    base1 = addBase({2, 1});
+    Polygon outline({{0, 0}, {11, 0}, {11, 7}, {0, 7}});
+    outline.holes().push_back(Polygon({{2, 2}, {5, 2}, {5, 5}, {2, 5}}));
+    obstacle = addObstaclePolygon(outline);
+    region0 = addRegion(Polygon({{0, 0}, {48, 0}, {48, 64}}));
+    region1 = addRegion(Polygon({{48, 0}, {96, 0}, {96, 64}}));
+    region2 = addRegion(Polygon());
+    chokepoint = new ChokepointImpl({region0, region1}, {{10, 20}, {13, 25}});
+    chokepoints.insert(chokepoint);
+
+    const double apart = std::sqrt(64.0 * 64.0 + 32.0 * 32.0);
+    base0->region = region0;
+    base0->groundDistances = {{base0, 0.0}, {base1, -1.0}};
+    base0->airDistances = {{base0, 0.0}, {base1, apart}};
+    base0->startLocation = true;
+    startBaseLocations.insert(base0);
+    base1->groundDistances = {{base0, -1.0}, {base1, 0.0}};
+    base1->airDistances = {{base0, apart}, {base1, 0.0}};
+    base1->island = true;
+
+    region0->chokepoints = {chokepoint};
+    region0->baseLocations = {base0};
+    region0->reachableRegions = {region0, region1};
+    region1->chokepoints = {chokepoint};
+    region1->reachableRegions = {region0, region1};
+    region2->reachableRegions = {region2};
+
+    setColumn<Region>(regionMap, 0, {region0, region0});
+    setColumn<Region>(regionMap, 1, {region1, nullptr});
+    setColumn<Region>(regionMap, 2, {region2, region2});
+    for (int x = 0; x < 2; ++x) setColumn<Chokepoint>(chokepointMap, x, {chokepoint, chokepoint});
+    setColumn<Chokepoint>(chokepointMap, 2, {nullptr, nullptr});
+    setColumn<BaseLocation>(baseLocationMap, 0, {base0, base0});
+    setColumn<BaseLocation>(baseLocationMap, 1, {base0, base1});
+    setColumn<BaseLocation>(baseLocationMap, 2, {base1, base1});
+    for (int x = 0; x < 3; ++x) setColumn<Polygon>(polygonMap, x, {obstacle, obstacle});
+  }
+
+  // The file these results give, line by line.
+  static LabelledFile file() {
+    LabelledFile f;
+    f.add("version", 5);
+    f.add("polygon count", 1);
+    f.add("base-location count", 2);
+    f.add("chokepoint count", 1);
+    f.add("region count", 3);
+    f.add("width", 3);
+    f.add("height", 2);
+    f.add("polygon 0 number", 0);
+    f.addPoints("polygon 0", {{0, 0}, {11, 0}, {11, 7}, {0, 7}});
+    f.add("polygon 0 hole count", 1);
+    f.addPoints("polygon 0 hole 0", {{2, 2}, {5, 2}, {5, 5}, {2, 5}});
+    const char* apart = "71.5542";
+    f.add("base 0 number", 0);
+    f.add("base 0 position x", 64);
+    f.add("base 0 position y", 48);
+    f.add("base 0 tile x", 0);
+    f.add("base 0 tile y", 0);
+    f.add("base 0 region", 0);
+    f.add("base 0 ground to 0", "0");
+    f.add("base 0 air to 0", "0");
+    f.add("base 0 ground to 1", "-1");
+    f.add("base 0 air to 1", apart);
+    f.add("base 0 island", 0);
+    f.add("base 0 start", 1);
+    f.add("base 1 number", 1);
+    f.add("base 1 position x", 128);
+    f.add("base 1 position y", 80);
+    f.add("base 1 tile x", 2);
+    f.add("base 1 tile y", 1);
+    f.add("base 1 region", -1);
+    f.add("base 1 ground to 0", "-1");
+    f.add("base 1 air to 0", apart);
+    f.add("base 1 ground to 1", "0");
+    f.add("base 1 air to 1", "0");
+    f.add("base 1 island", 1);
+    f.add("base 1 start", 0);
+    f.add("chokepoint 0 number", 0);
+    f.add("chokepoint 0 first region", 0);
+    f.add("chokepoint 0 second region", 1);
+    f.add("chokepoint 0 side 1 x", 10);
+    f.add("chokepoint 0 side 1 y", 20);
+    f.add("chokepoint 0 side 2 x", 13);
+    f.add("chokepoint 0 side 2 y", 25);
+    f.add("chokepoint 0 centre x", 11);
+    f.add("chokepoint 0 centre y", 22);
+    f.add("chokepoint 0 width", "5.83095");
+    f.add("region 0 number", 0);
+    f.addPoints("region 0", {{0, 0}, {48, 0}, {48, 64}});
+    f.add("region 0 centre x", 32);
+    f.add("region 0 centre y", 21);
+    f.add("region 0 chokepoint count", 1);
+    f.add("region 0 chokepoint 0", 0);
+    f.add("region 0 base count", 1);
+    f.add("region 0 base 0", 0);
+    f.add("region 0 reaches 0", 1);
+    f.add("region 0 reaches 1", 1);
+    f.add("region 0 reaches 2", 0);
+    f.add("region 1 number", 1);
+    f.addPoints("region 1", {{48, 0}, {96, 0}, {96, 64}});
+    f.add("region 1 centre x", 80);
+    f.add("region 1 centre y", 21);
+    f.add("region 1 chokepoint count", 1);
+    f.add("region 1 chokepoint 0", 0);
+    f.add("region 1 base count", 0);
+    f.add("region 1 reaches 0", 1);
+    f.add("region 1 reaches 1", 1);
+    f.add("region 1 reaches 2", 0);
+    f.add("region 2 number", 2);
+    f.addPoints("region 2", {});
+    f.add("region 2 centre x", BWAPI::Positions::Unknown.x);
+    f.add("region 2 centre y", BWAPI::Positions::Unknown.y);
+    f.add("region 2 chokepoint count", 0);
+    f.add("region 2 base count", 0);
+    f.add("region 2 reaches 0", 0);
+    f.add("region 2 reaches 1", 0);
+    f.add("region 2 reaches 2", 1);
+    const char* maps[4][6] = {{"0", "0", "1", "-1", "2", "2"},
+                              {"0", "0", "0", "0", "-1", "-1"},
+                              {"0", "0", "0", "1", "1", "1"},
+                              {"0", "0", "0", "0", "0", "0"}};
+    const char* names[4] = {"region map", "chokepoint map", "base map", "polygon map"};
+    for (int m = 0; m < 4; ++m)
+      for (int cell = 0; cell < 6; ++cell)
+        f.add(std::string(names[m]) + " " + std::to_string(cell / 2) + "," + std::to_string(cell % 2), maps[m][cell]);
+    return f;
+  }
+
+private:
+  static BaseLocationImpl* addBase(TilePosition tile) {
+    auto* base = new BaseLocationImpl(tile);
+    baseLocations.insert(base);
+    return base;
+  }
+  static RegionImpl* addRegion(const Polygon& outline) {
+    auto* region = new RegionImpl(outline);
+    regions.insert(region);
+    return region;
+  }
+  template <class T>
+  static void setColumn(Grid2D<T*>& map, int x, std::pair<T*, T*> cells) {
+    map.column(x)[0] = cells.first;
+    map.column(x)[1] = cells.second;
+  }
+};
+
+Sim::MapData tinyMap() { return Sim::MapData::grid(3, 2); }
+
+// A map of 32 x 16 build tiles: two rooms joined by a gap in a wall, a block of rock in the
+// right one, and a start location with a mineral line and a geyser in each; a small analysis
+// with regions, a chokepoint and base locations.
+Sim::MapData twoRoomMap() {
+  const int width = 32;
+  const int height = 16;
+  Sim::MapData map = Sim::MapData::grid(width, height);
+  map.name = "Two Rooms";
+  map.hash = 0xC0FFEE01u;
+  const int walkWidth = 4 * width;
+  const int walkHeight = 4 * height;
+  auto block = [&](int x0, int y0, int x1, int y1) {
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) map.walkable[std::size_t(y) * walkWidth + x] = 0;
+  };
+  const int wallX = walkWidth / 2 - 4;
+  block(wallX, 0, wallX + 7, walkHeight / 2 - 5);
+  block(wallX, walkHeight / 2 + 4, wallX + 7, walkHeight - 1);
+  block(wallX + 20, 8, wallX + 43, 31);
+  map.startLocations = {{3, height - 5}, {width - 7, height - 5}};
+  for (TilePosition start : map.startLocations) {
+    for (int i = 0; i < 4; ++i)
+      map.resources.push_back({BWAPI::UnitTypes::Resource_Mineral_Field, {start.x + 2 * i - 2, start.y - 4}, 1500});
+    const int geyserX = start.x < width / 2 ? start.x + 5 : start.x - 6;
+    map.resources.push_back({BWAPI::UnitTypes::Resource_Vespene_Geyser, {geyserX, start.y}, 5000});
+  }
+  return map;
+}
+
+// A comma for the decimal point and dots between thousands, as some users' locales have.
+struct CommaDecimal : std::numpunct<char> {
+  char do_decimal_point() const override { return ','; }
+  char do_thousands_sep() const override { return '.'; }
+  std::string do_grouping() const override { return "\3"; }
+};
+
+// While it lives, the global C++ locale is one with CommaDecimal.
+class CommaDecimalLocale {
+public:
+  CommaDecimalLocale() : previous_(std::locale::global(std::locale(std::locale::classic(), new CommaDecimal))) {}
+  ~CommaDecimalLocale() { std::locale::global(previous_); }
+
+private:
+  std::locale previous_;
+};
+
+}  // namespace
+
+// --- The writer ---
+
+TEST(TerrainDataFileWriter, WritesEveryRecordAndMapInTheFileFormat) {
+  CapturedGame host(tinyMap());
+  HandMadeResults results;
+  ASSERT_TRUE(saveTerrainData(host.dataPath().string()));
+  EXPECT_EQ(contentOf(host.dataPath()), HandMadeResults::file().text());
+}
+
+TEST(TerrainDataFileWriter, WritesNumbersInTheClassicFormWhateverTheGlobalLocale) {
+  CapturedGame host(tinyMap());
+  HandMadeResults results;
+  results.base0->position = Position(4096, 48);  // thousands would be grouped
+  CommaDecimalLocale comma;
+  std::ostringstream grouped;
+  grouped << 4096 << ' ' << 5.5;
+  ASSERT_EQ(grouped.str(), "4.096 5,5") << "the locale has to matter for this test";
+  ASSERT_TRUE(saveTerrainData(host.dataPath().string()));
+  const std::vector<std::string> lines = linesOf(host.dataPath());
+  const LabelledFile file = HandMadeResults::file();
+  EXPECT_EQ(lines[std::size_t(file.lineOf("base 0 position x") - 1)], "4096");
+  EXPECT_EQ(lines[std::size_t(file.lineOf("chokepoint 0 width") - 1)], "5.83095");
+  EXPECT_EQ(readDataVersion(host.dataPath().string()), 5);
+}
+
+TEST(TerrainDataFileWriter, RefusesResultsThatCouldNotBeReadBackAndWritesNothing) {
+  struct Case {
+    const char* name;
+    void (*spoil)(HandMadeResults&);
+    const char* logLine;
+  };
+  const Case cases[] = {
+      {"NaN distance", [](HandMadeResults& r) { r.base0->airDistances[r.base1] = std::nan(""); },
+       "Could not save map data: an air distance is not a finite number."},
+      {"infinite distance",
+       [](HandMadeResults& r) { r.base1->groundDistances[r.base0] = -std::numeric_limits<double>::infinity(); },
+       "Could not save map data: a ground distance is not a finite number."},
+      {"infinite width", [](HandMadeResults& r) { r.chokepoint->width = std::numeric_limits<double>::infinity(); },
+       "Could not save map data: a chokepoint's width is not a finite number."},
+      {"chokepoint without a region", [](HandMadeResults& r) { r.chokepoint->regions.second = nullptr; },
+       "Could not save map data: a chokepoint lacks one of its two regions."},
+      {"cell outside the sets",
+       [](HandMadeResults& r) {
+         static RegionImpl stray;
+         regionMap.column(1)[1] = &stray;
+         (void)r;
+       },
+       "Could not save map data: a region map cell refers to an object outside the result sets."},
+  };
+  for (const Case& c : cases) {
+    CapturedGame host(tinyMap());
+    HandMadeResults results;
+    c.spoil(results);
+    EXPECT_FALSE(saveTerrainData(host.dataPath().string())) << c.name;
+    EXPECT_FALSE(fs::exists(host.dataPath())) << c.name;
+    EXPECT_TRUE(fs::is_empty(host.dataPath().parent_path())) << c.name << ": no temporary file left";
+    EXPECT_EQ(host.log(), std::vector<std::string>{c.logLine}) << c.name;
+  }
+}
+
+TEST(TerrainDataFileWriter, ReplacesTheFileWholeAndLeavesNoTemporaryFile) {
+  CapturedGame host(tinyMap());
+  HandMadeResults results;
+  writeFile(host.dataPath(), std::string(100000, 'x'));  // an older, longer file
+  ASSERT_TRUE(saveTerrainData(host.dataPath().string()));
+  EXPECT_EQ(contentOf(host.dataPath()), HandMadeResults::file().text());
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(host.dataPath().parent_path())) files.push_back(entry.path());
+  EXPECT_EQ(files, std::vector<fs::path>{host.dataPath()});
+}
+
+TEST(TerrainDataFileWriter, AFailedSaveLeavesTheEarlierFileAsItWas) {
+  CapturedGame host(tinyMap());
+  HandMadeResults results;
+  const std::string earlier = HandMadeResults::file().replaced("base 0 island", "1");
+  writeFile(host.dataPath(), earlier);
+  // The temporary file cannot be made: a folder holds its name.
+  const fs::path temporary = host.dataPath().string() + "." + std::to_string(getpid()) + ".tmp";
+  fs::create_directory(temporary);
+  EXPECT_FALSE(saveTerrainData(host.dataPath().string()));
+  EXPECT_EQ(contentOf(host.dataPath()), earlier);
+  ASSERT_EQ(host.log().size(), 1u);
+  EXPECT_TRUE(host.log()[0].starts_with("Could not save map data: cannot create ")) << host.log()[0];
+}
+
+// --- The reader ---
+
+TEST(TerrainDataFileReader, LoadsWhatTheWriterWroteIntoEqualObjects) {
+  CapturedGame host(tinyMap());
+  writeFile(host.dataPath(), HandMadeResults::file().text());
+  ASSERT_TRUE(loadTerrainData(host.dataPath().string()));
+
+  ASSERT_EQ(polygons.size(), 1u);
+  ASSERT_EQ(baseLocations.size(), 2u);
+  ASSERT_EQ(chokepoints.size(), 1u);
+  ASSERT_EQ(regions.size(), 3u);
+  const Polygon* obstacle = *polygons.begin();
+  EXPECT_EQ(obstacle->outline(), (std::vector<Position>{{0, 0}, {11, 0}, {11, 7}, {0, 7}}));
+  ASSERT_EQ(obstacle->holes().size(), 1u);
+  EXPECT_EQ(obstacle->holes()[0].outline(), (std::vector<Position>{{2, 2}, {5, 2}, {5, 5}, {2, 5}}));
+  const std::vector<BaseLocation*> bases(baseLocations.begin(), baseLocations.end());
+  const std::vector<Region*> regionList(regions.begin(), regions.end());
+  Chokepoint* chokepoint = *chokepoints.begin();
+
+  EXPECT_EQ(bases[0]->getPosition(), Position(64, 48));
+  EXPECT_EQ(bases[0]->getTilePosition(), TilePosition(0, 0));
+  EXPECT_EQ(bases[0]->getRegion(), regionList[0]);
+  EXPECT_EQ(bases[1]->getRegion(), nullptr) << "-1 loads as no region";
+  EXPECT_EQ(bases[0]->getGroundDistance(bases[1]), -1.0);
+  EXPECT_EQ(bases[1]->getGroundDistance(bases[1]), 0.0);
+  EXPECT_DOUBLE_EQ(bases[1]->getAirDistance(bases[0]), 71.5542);
+  EXPECT_TRUE(bases[0]->isStartLocation());
+  EXPECT_FALSE(bases[0]->isIsland());
+  EXPECT_TRUE(bases[1]->isIsland());
+  EXPECT_EQ(startBaseLocations, (std::set<BaseLocation*>{bases[0]}));
+
+  EXPECT_EQ(chokepoint->getRegions(), std::make_pair(regionList[0], regionList[1]));
+  EXPECT_EQ(chokepoint->getSides(), std::make_pair(Position(10, 20), Position(13, 25)));
+  EXPECT_EQ(chokepoint->getCenter(), Position(11, 22));
+  EXPECT_DOUBLE_EQ(chokepoint->getWidth(), 5.83095);
+
+  EXPECT_EQ(regionList[0]->getPolygon().outline(), (std::vector<Position>{{0, 0}, {48, 0}, {48, 64}}));
+  EXPECT_EQ(regionList[0]->getCenter(), Position(32, 21)) << "the stored centre, not recomputed";
+  EXPECT_EQ(regionList[0]->getChokepoints(), (std::set<Chokepoint*>{chokepoint}));
+  EXPECT_EQ(regionList[0]->getBaseLocations(), (std::set<BaseLocation*>{bases[0]}));
+  EXPECT_TRUE(regionList[0]->isReachable(regionList[1]));
+  EXPECT_FALSE(regionList[0]->isReachable(regionList[2]));
+  EXPECT_TRUE(regionList[2]->getPolygon().outline().empty());
+  EXPECT_EQ(regionList[2]->getReachableRegions(), (std::set<Region*>{regionList[2]}));
+
+  EXPECT_EQ(regionAt(1, 0), regionList[1]);
+  EXPECT_EQ(regionAt(1, 1), nullptr);
+  EXPECT_EQ(chokepointMap.column(2)[0], nullptr);
+  EXPECT_EQ(chokepointMap.column(1)[1], chokepoint);
+  EXPECT_EQ(baseLocationAtTile({1, 1}), bases[1]);
+  EXPECT_EQ(polygonMap.column(2)[1], obstacle);
+  EXPECT_EQ(resultArena().liveBlocks(), 7u) << "no object beyond the sets' own";
+}
+
+TEST(TerrainDataFileReader, ReadsLinesEndedTheWindowsWay) {
+  CapturedGame host(tinyMap());
+  writeFile(host.dataPath(), HandMadeResults::file().text("\r\n"));
+  ASSERT_TRUE(loadTerrainData(host.dataPath().string()));
+  EXPECT_EQ(regions.size(), 3u);
+  EXPECT_DOUBLE_EQ((*chokepoints.begin())->getWidth(), 5.83095);
+}
+
+TEST(TerrainDataFileReader, ReadsNumbersInTheClassicFormWhateverTheGlobalLocale) {
+  CapturedGame host(tinyMap());
+  writeFile(host.dataPath(), HandMadeResults::file().text());
+  CommaDecimalLocale comma;
+  ASSERT_TRUE(loadTerrainData(host.dataPath().string()));
+  EXPECT_DOUBLE_EQ((*chokepoints.begin())->getWidth(), 5.83095);
+}
+
+TEST(TerrainDataFileReader, AFileWithoutObjectsLoadsAsAnEmptyMapOfItsSize) {
+  CapturedGame host(Sim::MapData::grid(2, 1));
+  regionMap.resize(5, 5);  // as left by an earlier game
+  writeFile(host.dataPath(), "5\n0\n0\n0\n0\n2\n1\n-1\n-1\n-1\n-1\n-1\n-1\n-1\n-1\n");
+  ASSERT_TRUE(loadTerrainData(host.dataPath().string()));
+  EXPECT_EQ(regionMap.width(), 2);
+  EXPECT_EQ(regionMap.height(), 1);
+  expectNoResults();
+}
+
+TEST(TerrainDataFileReader, RefusesEveryValueThatBreaksTheFormatAndKeepsNothing) {
+  struct Case {
+    const char* label;  // the line replaced
+    const char* text;   // its new text
+    const char* reason;  // the start of the reason given, after "line N: "
+    const char* at = nullptr;  // the line named in the reason, when not the replaced one
+  };
+  const Case cases[] = {
+      {"version", "4", "the version should be 5"},
+      {"version", "5.0", "the version should be 5"},
+      {"polygon count", "-1", "the polygon count is not a count"},
+      {"polygon count", "1000000", "the polygon count 1000000 is more than the rest of the file holds"},
+      {"base-location count", "30", "the base-location count 30 is more than"},
+      {"region count", "15", "the counts need more lines than the file holds", "height"},
+      {"width", "4", "the width 4 is not the current map's 3"},
+      {"height", "1", "the height 1 is not the current map's 2"},
+      {"polygon 0 number", "1", "the polygon's number should be 0"},
+      {"polygon 0 point count", "500", "the polygon's point count 500 is more than"},
+      {"polygon 0 x2", "1.5", "\"1.5\" is not an int"},
+      {"polygon 0 y1", "2147483648", "\"2147483648\" is not an int"},
+      {"polygon 0 hole count", "300", "the hole count 300 is more than the rest of the file holds"},
+      {"base 0 region", "3", "the base location's region is not the number of one of 3 objects or -1"},
+      {"base 1 region", "-2", "the base location's region is not the number of one of 3 objects or -1"},
+      {"base 0 ground to 1", "nan", "a ground distance is not a finite number"},
+      {"base 0 air to 1", "inf", "an air distance is not a finite number"},
+      {"base 1 air to 0", "1e999", "an air distance is not a finite number"},
+      {"base 1 air to 0", "71,5542", "an air distance is not a finite number"},
+      {"base 0 island", "2", "the island flag is not 0 or 1"},
+      {"base 1 start", "", "the start-location flag is not 0 or 1"},
+      {"base 1 tile x", "3", "the base location's tile lies off the map", "base 1 tile y"},
+      {"base 1 tile y", "-1", "the base location's tile lies off the map"},
+      {"base 0 position x", "65", "the base location's position is not the centre of its depot site", "base 0 tile y"},
+      {"chokepoint 0 first region", "-1", "the chokepoint's first region is not the number of one of 3 objects"},
+      {"chokepoint 0 second region", "3", "the chokepoint's second region is not the number of one of 3 objects"},
+      {"chokepoint 0 side 2 y", " 25", "\" 25\" is not an int"},
+      {"chokepoint 0 width", "-nan", "the chokepoint's width is not a finite number"},
+      {"region 0 chokepoint 0", "1", "a region's chokepoint is not the number of one of 1 objects"},
+      {"region 0 base 0", "-1", "a region's base location is not the number of one of 2 objects"},
+      {"region 1 reaches 2", "5", "a reachability flag is not 0 or 1"},
+      {"region 2 centre x", "x", "\"x\" is not an int"},
+      {"region map 1,1", "3", "a region map cell is not the number of one of 3 objects or -1"},
+      {"chokepoint map 0,0", "1", "a chokepoint map cell is not the number of one of 1 objects or -1"},
+      {"base map 2,1", "-2", "a base-location map cell is not the number of one of 2 objects or -1"},
+      {"polygon map 2,1", "1 ", "a polygon map cell is not the number of one of 1 objects or -1"},
+      {"polygon map 2,1", "0\n0", "more lines after the last section"},
+  };
+  const LabelledFile file = HandMadeResults::file();
+  for (const Case& c : cases) {
+    CapturedGame host(tinyMap());
+    HandMadeResults earlier;  // results of an earlier game: destroyed as well
+    writeFile(host.dataPath(), file.replaced(c.label, c.text));
+    std::string problem;
+    EXPECT_FALSE(loadTerrainData(host.dataPath().string(), &problem)) << c.label << " = " << c.text;
+    const int line = std::string(c.reason).starts_with("more lines") ? file.lineOf(c.label) + 1
+                                                                      : file.lineOf(c.at ? c.at : c.label);
+    EXPECT_TRUE(problem.starts_with(host.dataPath().string() + ":" + std::to_string(line) + ": " + c.reason))
+        << c.label << " = " << c.text << ": " << problem;
+    expectNoResults();
+  }
+}
+
+TEST(TerrainDataFileReader, RefusesAFileCutShortAtAnyByte) {
+  CapturedGame host(tinyMap());
+  const std::string whole = HandMadeResults::file().text();
+  for (std::size_t length = 0; length < whole.size(); ++length) {
+    HandMadeResults earlier;
+    writeFile(host.dataPath(), whole.substr(0, length));
+    EXPECT_FALSE(loadTerrainData(host.dataPath().string())) << length;
+    expectNoResults();
+  }
+  writeFile(host.dataPath(), whole);
+  EXPECT_TRUE(loadTerrainData(host.dataPath().string()));
+}
+
+// Every result object that the sets and maps refer to is one of the sets' own.
+void expectResultsReferOnlyToThemselves() {
+  for (Region* region : regions) {
+    for (Chokepoint* c : region->getChokepoints()) EXPECT_TRUE(chokepoints.count(c));
+    for (BaseLocation* b : region->getBaseLocations()) EXPECT_TRUE(baseLocations.count(b));
+    for (Region* r : region->getReachableRegions()) EXPECT_TRUE(regions.count(r));
+  }
+  for (Chokepoint* chokepoint : chokepoints) {
+    EXPECT_TRUE(regions.count(chokepoint->getRegions().first));
+    EXPECT_TRUE(regions.count(chokepoint->getRegions().second));
+  }
+  for (BaseLocation* base : baseLocations) EXPECT_TRUE(!base->getRegion() || regions.count(base->getRegion()));
+  for (BaseLocation* base : startBaseLocations) EXPECT_TRUE(baseLocations.count(base));
+  for (int x = 0; x < regionMap.width(); ++x) {
+    for (int y = 0; y < regionMap.height(); ++y) {
+      Region* r = regionMap.column(x)[y];
+      Chokepoint* c = chokepointMap.column(x)[y];
+      BaseLocation* b = baseLocationMap.column(x)[y];
+      Polygon* p = polygonMap.column(x)[y];
+      EXPECT_TRUE(!r || regions.count(r));
+      EXPECT_TRUE(!c || chokepoints.count(c));
+      EXPECT_TRUE(!b || baseLocations.count(b));
+      EXPECT_TRUE(!p || polygons.count(p));
+    }
+  }
+}
+
+TEST(TerrainDataFileReader, AnyOneLineChangedLoadsConsistentResultsOrNone) {
+  CapturedGame host(tinyMap());
+  const std::string whole = HandMadeResults::file().text();
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, end; (end = whole.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(whole.substr(start, end - start));
+  const char* const values[] = {"-2147483648", "-2", "-1", "0", "1", "2", "3", "7", "64", "2147483647", "0.5", "x", ""};
+  int loaded = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    for (const char* value : values) {
+      std::string text;
+      for (std::size_t j = 0; j < lines.size(); ++j) text += (j == i ? std::string(value) : lines[j]) + "\n";
+      writeFile(host.dataPath(), text);
+      if (loadTerrainData(host.dataPath().string())) {
+        ++loaded;
+        expectResultsReferOnlyToThemselves();
+      } else {
+        expectNoResults();
+      }
+      resetTerrainResults();
+    }
+  }
+  EXPECT_GT(loaded, 0) << "coordinates, distances and some references may change and still load";
+}
+
+TEST(TerrainDataFileReader, RefusesAFileThatIsNotThere) {
+  CapturedGame host(tinyMap());
+  HandMadeResults earlier;
+  std::string problem;
+  EXPECT_FALSE(loadTerrainData(host.path("missing.data").string(), &problem));
+  EXPECT_EQ(problem, "cannot open " + host.path("missing.data").string());
+  expectNoResults();
+}
+
+// --- The driver with the file ---
+
+TEST(TerrainDataFileDriver, AnalysesAgainForEveryBrokenValue) {
+  const LabelledFile file = HandMadeResults::file();
+  for (const char* label : {"region count", "base 1 tile x", "chokepoint 0 first region", "polygon map 2,1"}) {
+    CapturedGame host(tinyMap());
+    writeFile(host.dataPath(), file.replaced(label, "7"));
+    loadOrAnalyzeTerrain();
+    const std::vector<std::string> log = host.log();
+    ASSERT_GE(log.size(), 4u) << label;
+    EXPECT_EQ(log[0], "Recognized map, loading map data...") << label;
+    EXPECT_EQ(log[1], "Could not load map data.") << label;
+    // The reason names the file and the line.
+    EXPECT_TRUE(log[2].starts_with(terrainDataPath(mapHash) + ":")) << label << ": " << log[2];
+    EXPECT_EQ(log[3], "Analyzing new map...") << label;
+    EXPECT_TRUE(contains(log, "Analyzed map.")) << label;
+  }
+}
+
+TEST(TerrainDataFileDriver, ADegenerateAnalysisIsNotSaved) {
+  // 4 x 4 walkable tiles are too small for a region.
+  CapturedGame host(Sim::MapData::grid(4, 4));
+  loadOrAnalyzeTerrain();
+  ASSERT_TRUE(regions.empty());
+  const std::vector<std::string> log = host.log();
+  EXPECT_EQ(log.back(), "Found no region on walkable ground; map data not saved.");
+  EXPECT_FALSE(contains(log, "Saved map data."));
+  EXPECT_FALSE(fs::exists(host.dataPath()));
+}
+
+TEST(TerrainDataFileDriver, AMapWithoutWalkableGroundIsSavedWithoutRegions) {
+  Sim::MapData map = Sim::MapData::grid(4, 4);
+  std::fill(map.walkable.begin(), map.walkable.end(), 0);
+  CapturedGame host(std::move(map));
+  loadOrAnalyzeTerrain();
+  EXPECT_TRUE(regions.empty());
+  EXPECT_EQ(host.log().back(), "Saved map data.");
+  EXPECT_TRUE(fs::exists(host.dataPath()));
+}
+
+TEST(TerrainDataFileDriver, SavedMapDataIsLoggedOnlyWhenTheFileWasWritten) {
+  CapturedGame host(twoRoomMap());
+  fs::remove(host.dataPath().parent_path());  // no bwapi-data/ZEMT folder
+  loadOrAnalyzeTerrain();
+  const std::vector<std::string> log = host.log();
+  EXPECT_FALSE(contains(log, "Saved map data."));
+  EXPECT_TRUE(log.back().starts_with("Could not save map data: cannot create ")) << log.back();
+  EXPECT_FALSE(fs::exists(host.dataPath().parent_path()));
+}
+
+// Writes a fresh analysis of the current map to its data file and returns the file's text.
+std::string analyseAndSave(const CapturedGame& host) {
+  fs::remove(host.dataPath());
+  loadOrAnalyzeTerrain();
+  EXPECT_EQ(host.log().back(), "Saved map data.");
+  return contentOf(host.dataPath());
+}
+
+TEST(TerrainDataFileDriver, ASaveLoadSaveRoundGivesTheSameFileOnARealMap) {
+  const std::string mapPath = testing_support::sharedMap("heartbreak-ridge.map");
+  if (!fs::exists(mapPath)) GTEST_SKIP() << "no shared map " << mapPath;
+  CapturedGame host(Sim::MapData::read(mapPath));
+  const std::string analysed = analyseAndSave(host);
+  ASSERT_GT(regions.size(), 5u);
+  ASSERT_GT(chokepoints.size(), 4u);
+  ASSERT_GT(baseLocations.size(), 4u);
+  std::vector<std::pair<std::size_t, std::size_t>> resources;
+  for (BaseLocation* base : baseLocations) resources.push_back({base->getAllMinerals().size(), base->getGeysers().size()});
+
+  host.clearLog();
+  loadOrAnalyzeTerrain();
+  EXPECT_EQ(host.log(), (std::vector<std::string>{"Recognized map, loading map data...", "Loaded map data."}));
+  ASSERT_TRUE(saveTerrainData(host.path("again.data").string()));
+  EXPECT_EQ(contentOf(host.path("again.data")), analysed);
+  std::vector<std::pair<std::size_t, std::size_t>> loadedResources;
+  for (BaseLocation* base : baseLocations)
+    loadedResources.push_back({base->getAllMinerals().size(), base->getGeysers().size()});
+  EXPECT_EQ(loadedResources, resources) << "resources are attached again after a load";
+}
+
+TEST(TerrainDataFileDriver, AFileCutShortAtAnyLineIsAnalysedAgain) {
+  CapturedGame host(twoRoomMap());
+  const std::string whole = analyseAndSave(host);
+  ASSERT_GE(regions.size(), 2u);
+  ASSERT_GE(chokepoints.size(), 1u);
+  std::vector<std::size_t> lineEnds;
+  for (std::size_t i = 0; i < whole.size(); ++i)
+    if (whole[i] == '\n') lineEnds.push_back(i + 1);
+
+  // Every line through the reader; the header and the records, and a sample of the per-tile
+  // maps, through the driver, which analyses the map again and saves the whole file.
+  const std::size_t tileMaps = lineEnds.size() - std::size_t(4 * mapWidth * mapHeight);
+  for (std::size_t line = 0; line < lineEnds.size(); ++line) {
+    const std::size_t length = line == 0 ? 0 : lineEnds[line - 1];
+    writeFile(host.dataPath(), whole.substr(0, length));
+    if (line <= tileMaps || line % 211 == 0) {
+      host.clearLog();
+      loadOrAnalyzeTerrain();
+      const std::vector<std::string> log = host.log();
+      ASSERT_TRUE(contains(log, "Analyzing new map...")) << line;
+      ASSERT_EQ(log.back(), "Saved map data.") << line;
+      ASSERT_EQ(contentOf(host.dataPath()), whole) << line;
+    } else {
+      ASSERT_FALSE(loadTerrainData(host.dataPath().string())) << line;
+      expectNoResults();
+    }
+  }
+}
+
+// --- Games in the simulated host with the bot ---
+
+// The results as the data file numbers them, written to a side file.
+std::string resultsText(const fs::path& directory) {
+  const fs::path side = directory / "results.data";
+  EXPECT_TRUE(saveTerrainData(side.string()));
+  return contentOf(side);
+}
+
+// A description of the results a bot reads, for comparing two games.
+struct ResultSummary {
+  std::size_t regions = 0, chokepoints = 0;
+  std::vector<std::pair<TilePosition, std::size_t>> basesWithMinerals;
+  std::vector<std::size_t> startBases;
+  bool operator==(const ResultSummary&) const = default;
+};
+
+ResultSummary summary() {
+  ResultSummary s{regions.size(), chokepoints.size(), {}, {}};
+  std::size_t number = 0;
+  for (BaseLocation* base : baseLocations) {
+    s.basesWithMinerals.push_back({base->getTilePosition(), base->getAllMinerals().size()});
+    if (startBaseLocations.count(base)) s.startBases.push_back(number);
+    ++number;
+  }
+  return s;
+}
+
+// Two games of the bot, one after the other, in one working directory.
+void playTwoGames(const std::function<Sim::MapData()>& map) {
+  TempDirectory directory;
+  Sim::GameOptions options;
+  options.workDir = directory.path().string();
+  const fs::path log = directory.path() / kTerrainLogPath;
+
+  std::string analysed;
+  ResultSummary analysedSummary;
+  {
+    Sim::SimGame game(map(), options);
+    game.setModule(newAIModule(&game));
+    game.start();
+    const std::vector<std::string> lines = linesOf(log);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "Analyzing new map...");
+    EXPECT_EQ(lines.back(), "Saved map data.");
+    ASSERT_TRUE(fs::exists(directory.path() / terrainDataPath(mapHash)));
+    EXPECT_GE(regions.size(), 2u);
+    EXPECT_GE(chokepoints.size(), 1u);
+    EXPECT_GE(baseLocations.size(), 2u);
+    EXPECT_EQ(startBaseLocations.size(), map().startLocations.size());
+    analysed = resultsText(directory.path());
+    analysedSummary = summary();
+    game.step(100);
+  }
+  fs::remove(log);
+  {
+    Sim::SimGame game(map(), options);
+    game.setModule(newAIModule(&game));
+    game.start();
+    EXPECT_EQ(linesOf(log), (std::vector<std::string>{"Recognized map, loading map data...", "Loaded map data."}));
+    EXPECT_TRUE(summary() == analysedSummary);
+    EXPECT_EQ(resultsText(directory.path()), analysed);
+    game.step(300);  // the bot plays on the loaded terrain
+    EXPECT_EQ(game.getFrameCount(), 300);
+  }
+}
+
+TEST(TerrainDataFileInGames, TheFirstGameOnAMapSavesItsAnalysisAndTheSecondLoadsIt) { playTwoGames(twoRoomMap); }
+
+TEST(TerrainDataFileInGames, TheSecondGameOnARealMapLoadsWhatTheFirstAnalysed) {
+  const std::string mapPath = testing_support::sharedMap("fortress.map");
+  if (!fs::exists(mapPath)) GTEST_SKIP() << "no shared map " << mapPath;
+  playTwoGames([&] { return Sim::MapData::read(mapPath); });
+}
