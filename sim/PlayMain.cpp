@@ -3,17 +3,21 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/BWAPI.h"
 #include "sim/GameSummary.h"
 #include "sim/MapData.h"
+#include "sim/PictureRequest.h"
 #include "sim/SimGame.h"
+#include "sim/SvgPicture.h"
 
 namespace {
 
@@ -22,12 +26,15 @@ constexpr int kProgressPeriod = 240;
 
 const std::string kUsage =
     "usage: orvandel-play [--map FILE] [--enemy-race terran|zerg|protoss] [--frames N]\n"
-    "                     [--seed S] [--workdir DIR] [--bot LIBRARY]\n"
+    "                     [--seed S] [--workdir DIR] [--bot LIBRARY] [--svg FRAME:FILE]...\n"
     "Plays one game of the bot against an idle opponent in the simulated host and prints a\n"
     "summary. Defaults: the bundled map, a Terran enemy, " +
     std::to_string(kDefaultFrames) +
     " frames, seed 1,\n"
-    "the current directory, and liborvandel.so beside this program.\n";
+    "the current directory, and liborvandel.so beside this program.\n"
+    "--svg writes an SVG picture of what the bot drew in frame FRAME (0 is the first) over\n"
+    "the map's terrain to FILE; it may be given several times. Drawing in screen\n"
+    "coordinates is not shown.\n";
 
 struct Arguments {
   std::string map = ORVANDEL_BUNDLED_MAP;
@@ -36,6 +43,7 @@ struct Arguments {
   unsigned seed = 1;
   std::string workDir;
   std::string bot;
+  std::vector<Sim::PictureRequest> pictures;
 };
 
 std::optional<long long> parseNumber(const std::string& text, long long min, long long max) {
@@ -87,11 +95,31 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
       args.workDir = value;
     } else if (option == "--bot") {
       args.bot = value;
+    } else if (option == "--svg") {
+      std::string error;
+      std::optional<Sim::PictureRequest> picture = Sim::parsePictureRequest(value, error);
+      if (!picture) {
+        std::cerr << "orvandel-play: --svg takes FRAME:FILE: " << error << "\n";
+        return std::nullopt;
+      }
+      args.pictures.push_back(*picture);
     } else {
       std::cerr << "orvandel-play: unknown option " << option << "\n" << kUsage;
       return std::nullopt;
     }
   }
+  for (const Sim::PictureRequest& picture : args.pictures) {
+    if (picture.frame >= args.frames) {
+      std::cerr << "orvandel-play: --svg frame " << picture.frame << " is not played (the last is "
+                << args.frames - 1 << ")\n";
+      return std::nullopt;
+    }
+  }
+  // In frame order; the game runs in its own working directory, so paths are made absolute.
+  std::stable_sort(args.pictures.begin(), args.pictures.end(),
+                   [](const auto& a, const auto& b) { return a.frame < b.frame; });
+  for (Sim::PictureRequest& picture : args.pictures)
+    picture.path = std::filesystem::absolute(picture.path).string();
   return args;
 }
 
@@ -100,6 +128,23 @@ std::string defaultBot() {
   std::error_code error;
   auto self = std::filesystem::read_symlink("/proc/self/exe", error);
   return (error ? std::filesystem::path(".") : self.parent_path()) / "liborvandel.so";
+}
+
+// Writes the pictures asked for the game's current frame, from `next` on; returns the first
+// request of a later frame. A picture that cannot be written is reported and clears `ok`.
+std::vector<Sim::PictureRequest>::const_iterator takePictures(
+    const Sim::SimGame& game, std::vector<Sim::PictureRequest>::const_iterator next,
+    std::vector<Sim::PictureRequest>::const_iterator end, bool& ok) {
+  const Sim::SvgPicture picture(game.map());
+  for (; next != end && next->frame == game.getFrameCount(); ++next) {
+    const std::string title =
+        game.map().name + ", frame " + std::to_string(game.getFrameCount());
+    if (!picture.writeFile(next->path, game.drawings(), title)) {
+      std::cerr << "orvandel-play: cannot write the picture " << next->path << "\n";
+      ok = false;
+    }
+  }
+  return next;
 }
 
 }  // namespace
@@ -132,6 +177,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  bool picturesWritten = true;
   {
     Sim::GameOptions options;
     options.seed = args->seed;
@@ -146,8 +192,15 @@ int main(int argc, char** argv) {
       return 1;
     }
     bool terminal = isatty(STDERR_FILENO);
+    auto nextPicture = takePictures(game, args->pictures.cbegin(), args->pictures.cend(),
+                                    picturesWritten);
     while (game.getFrameCount() + 1 < args->frames) {
-      game.step(std::min(kProgressPeriod, args->frames - 1 - game.getFrameCount()));
+      int steps = std::min(kProgressPeriod, args->frames - 1 - game.getFrameCount());
+      // Stop on the frame of the next picture.
+      if (nextPicture != args->pictures.cend())
+        steps = std::min(steps, nextPicture->frame - game.getFrameCount());
+      game.step(steps);
+      nextPicture = takePictures(game, nextPicture, args->pictures.cend(), picturesWritten);
       if (terminal)
         std::fprintf(stderr, "\rframe %d / %d", game.getFrameCount() + 1, args->frames);
     }
@@ -156,5 +209,5 @@ int main(int argc, char** argv) {
     Sim::writeSummary(game, std::cout);
   }
   dlclose(library);
-  return 0;
+  return picturesWritten ? 0 : 1;
 }
