@@ -7,15 +7,23 @@
 #include "managers/BuildPlanner.h"
 #include "managers/BuildSiteFinder.h"
 #include "managers/ConstructionManager.h"
+#include "managers/DefenseManager.h"
 #include "managers/EnemyIntel.h"
 #include "managers/FrontierTracker.h"
 #include "managers/MorphManager.h"
 #include "managers/ProductionManager.h"
+#include "managers/ScoutManager.h"
 #include "managers/SupplyPlanner.h"
 #include "managers/TechManager.h"
 #include "managers/UpgradeManager.h"
 #include "managers/WorkerManager.h"
+#include "module/Army.h"
+#include "module/Micro.h"
 #include "module/Opening.h"
+#include "module/Overlays.h"
+#include "module/SpellTargetMemory.h"
+#include "module/StrategyClock.h"
+#include "module/StrategyComponents.h"
 #include "terrain/Terrain.h"
 #include "util/ModuleLog.h"
 #include "util/TheGame.h"
@@ -34,9 +42,7 @@ constexpr int kStartBuildDistance = 2;
 constexpr int kTypedUnitPriority = 300;
 // Priority of the expansion that typing "expand" asks for.
 constexpr int kTypedExpandPriority = 100;
-// On these maps the bot expands from the start, at this priority.
-constexpr const char* kEarlyExpansionMaps[] = {"| iCCup | Andromeda 1.0",
-                                               "| iCCup | Andromeda 1.0 OBS"};
+// Priority of the expansion from the start on the maps that call for one.
 constexpr int kEarlyExpansionPriority = 80;
 // Priority of the workers that the worker manager asks for.
 constexpr int kWorkerPriority = 100;
@@ -47,10 +53,12 @@ Orvandel::~Orvandel() {
   delete buildDispatcher;
   delete techManager;
   delete upgradeManager;
+  delete scoutManager;
   delete workerManager;
   delete supplyPlanner;
   delete buildPlanner;
   delete baseRegistry;
+  delete defenseManager;
   delete enemyIntel;
   delete frontierTracker;
   delete unitIndex;
@@ -63,8 +71,13 @@ void Orvandel::onStart() {
   openingCoin = std::rand() % 2 + 1;
   if (opponentRace == BWAPI::Races::Protoss && openingCoin != 1) opponentRace = BWAPI::Races::Terran;
 
+  attackSupplyThreshold = kFirstAttackSupplyThreshold;
   timingVariant = std::rand() % 6 + 1;
   theGame->sendText("Implenting Timing %i", timingVariant);
+  // The script's memory and sweep path, also in a replay.
+  spellTargetMemory.clear();
+  forgetRememberedEnemyBuildings();
+  buildSweepPath(theGame->mapWidth(), theGame->mapHeight());
 
   debug = false;
   if (theGame->isReplay()) return;
@@ -77,11 +90,13 @@ void Orvandel::onStart() {
   buildDispatcher = new BuildDispatcher(&arbitrator);
   techManager = new TechManager(&arbitrator);
   upgradeManager = new UpgradeManager(&arbitrator);
+  scoutManager = new ScoutManager(&arbitrator);
   workerManager = new WorkerManager(&arbitrator);
   supplyPlanner = new SupplyPlanner();
   buildPlanner = new BuildPlanner(buildDispatcher, techManager, upgradeManager, workerManager,
                                   supplyPlanner);
   baseRegistry = new BaseRegistry();
+  defenseManager = new DefenseManager(&arbitrator);
   enemyIntel = new EnemyIntel();
   frontierTracker = new FrontierTracker();
   unitIndex = new UnitIndex();
@@ -95,22 +110,28 @@ void Orvandel::onStart() {
   baseRegistry->planner = buildPlanner;
   frontierTracker->enemyIntel = enemyIntel;
   baseRegistry->frontier = frontierTracker;
+  defenseManager->frontier = frontierTracker;
 
   buildPlanner->autoPrerequisites = true;
   workerManager->autoBuildWorkers = true;
   workerManager->workerPriority = kWorkerPriority;
   buildDispatcher->siteFinder()->buildDistance = kStartBuildDistance;
   queueOpening(*buildPlanner, opponentRace);
-  for (const char* name : kEarlyExpansionMaps)
-    if (theGame->mapName() == name) baseRegistry->expand(kEarlyExpansionPriority);
+  if (onEarlyExpansionMap()) baseRegistry->expand(kEarlyExpansionPriority);
   attackTarget = BWAPI::Positions::None;
+  resetArmyCounters();
+  stageWaitUntil = 0;
   // No gas mining until the strategy script turns it on.
   workerManager->workersPerRefinery = 0;
 }
 
 void Orvandel::onFrame() {
-  // Registration needs no index object, so it also runs in a replay.
-  if (theGame->getFrameCount() == kRegisterAgainFrame) UnitIndex::registerAllUnits();
+  // These two steps need no component, so they also run in a replay.
+  spellTargetMemory.advance();
+  if (theGame->getFrameCount() == kRegisterAgainFrame) {
+    startStrategyClock();
+    UnitIndex::registerAllUnits();
+  }
   if (theGame->isReplay() || !started) return;
 
   // First: construction, production and morphs.
@@ -125,10 +146,43 @@ void Orvandel::onFrame() {
   upgradeManager->update();
   // After the planner: the supply check reads the slots of this frame's plan.
   supplyPlanner->update();
+  scoutManager->update();
+  drawRegionOverlay();
+  drawBaseOverlay();
+  drawProgressBars();
   // After the overlays: the sides follow the enemy bases seen up to this frame.
   frontierTracker->update();
   // Last: runs the offers that this frame's bids made.
   arbitrator.update();
+
+  // The strategy script, after the components, in its order.
+  const StrategyComponents script = strategyComponents();
+  sweepLateGame(script);
+  // The border is held while the army has no rally point; the defence's bids are offered in
+  // the next frame's pass.
+  holdFrontier(script);
+  runStrategyClock(script);
+  updateArmy(script);
+  runTimetable(script);
+  runMicro();
+
+  // Last: drawn over everything else of the frame.
+  if (debug) drawBidOverlay(arbitrator);
+  drawDamageCircles();
+}
+
+StrategyComponents Orvandel::strategyComponents() {
+  StrategyComponents c;
+  c.planner = buildPlanner;
+  c.baseRegistry = baseRegistry;
+  c.siteFinder = buildDispatcher->siteFinder();
+  c.workerManager = workerManager;
+  c.scoutManager = scoutManager;
+  c.defenseManager = defenseManager;
+  c.frontier = frontierTracker;
+  c.enemyIntel = enemyIntel;
+  c.attackTarget = &attackTarget;
+  return c;
 }
 
 bool Orvandel::onSendText(std::string text) {
@@ -137,6 +191,7 @@ bool Orvandel::onSendText(std::string text) {
     debug = !debug;
     if (buildPlanner) buildPlanner->debug = debug;
     if (buildDispatcher) buildDispatcher->debug = debug;
+    if (scoutManager) scoutManager->debug = debug;
     return true;
   }
   // "expand" names nothing, so it is answered below like any other such text.
@@ -183,6 +238,8 @@ void Orvandel::onUnitDestroy(BWAPI::Unit* unit) {
   techManager->dropUnit(unit);
   upgradeManager->dropUnit(unit);
   workerManager->dropUnit(unit);
+  scoutManager->dropUnit(unit);
+  defenseManager->defenders.erase(unit);
   enemyIntel->noteDestroyed(unit);
   // Last: a base whose depot was lost leaves the frontier after every manager has let go.
   baseRegistry->dropUnit(unit);

@@ -8,9 +8,12 @@
 class BaseRegistry;
 class BuildDispatcher;
 class BuildPlanner;
+class DefenseManager;
 class EnemyIntel;
 class FrontierTracker;
+class ScoutManager;
 class SupplyPlanner;
+struct StrategyComponents;
 class TechManager;
 class UnitIndex;
 class UpgradeManager;
@@ -49,15 +52,22 @@ public:
   BaseRegistry* getBaseRegistry() const { return baseRegistry; }
   BuildDispatcher* getBuildDispatcher() const { return buildDispatcher; }
   BuildPlanner* getBuildPlanner() const { return buildPlanner; }
+  DefenseManager* getDefenseManager() const { return defenseManager; }
   EnemyIntel* getEnemyIntel() const { return enemyIntel; }
   FrontierTracker* getFrontierTracker() const { return frontierTracker; }
+  ScoutManager* getScoutManager() const { return scoutManager; }
   SupplyPlanner* getSupplyPlanner() const { return supplyPlanner; }
   TechManager* getTechManager() const { return techManager; }
   UpgradeManager* getUpgradeManager() const { return upgradeManager; }
   WorkerManager* getWorkerManager() const { return workerManager; }
   bool isDebug() const { return debug; }
+  // The army's rally point; None until the strategy script sets it.
+  BWAPI::Position getAttackTarget() const { return attackTarget; }
 
 private:
+  // The components as the strategy script sees them.
+  StrategyComponents strategyComponents();
+
   // The army's rally point on the frontier; None from onStart on until the script sets it.
   BWAPI::Position attackTarget{0, 0};
   // True once onStart has passed the replay test and the terrain is ready.
@@ -71,7 +81,9 @@ private:
   TechManager* techManager = nullptr;
   UpgradeManager* upgradeManager = nullptr;
   BaseRegistry* baseRegistry = nullptr;
+  ScoutManager* scoutManager = nullptr;
   BuildPlanner* buildPlanner = nullptr;
+  DefenseManager* defenseManager = nullptr;
   EnemyIntel* enemyIntel = nullptr;
   FrontierTracker* frontierTracker = nullptr;
   UnitIndex* unitIndex = nullptr;

@@ -361,13 +361,13 @@ TEST(SupplyPlannerInTheBot, SupplyNeverBlocksProductionForLong) {
     const std::string what = c.enemy.getName() + " seed " + std::to_string(c.seed);
     EXPECT_LT(longest, kLongestBlockFrames) << what << ": blocked until frame " << longestEnd;
     // It did produce, and the supply came from Pylons, not many more than it used: one
-    // request per shortage.
+    // request per shortage, and a few ahead of the strategy script's bursts of requests.
     EXPECT_GT(self->completedUnitCount(UnitTypes::Protoss_Zealot), 0) << what;
     const int pylons = self->allUnitCount(UnitTypes::Protoss_Pylon);
     EXPECT_GT(pylons, 0) << what;
     const int pylonHalf = UnitTypes::Protoss_Pylon.supplyProvided();
     EXPECT_LE(UnitTypes::Protoss_Nexus.supplyProvided() + pylons * pylonHalf,
-              mostUsed + 3 * pylonHalf)
+              mostUsed + 4 * pylonHalf)
         << what << ": " << pylons << " Pylons for at most " << mostUsed << " used";
   }
 }

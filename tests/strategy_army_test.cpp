@@ -1,0 +1,417 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "support/HandMadeTerrain.h"
+#include "support/StrategyHarness.h"
+
+using namespace BWAPI;
+using testing_support::HandMadeTerrain;
+using testing_support::ScriptHarness;
+
+namespace {
+
+// Own region with the start base, joined to a second region by one chokepoint centred at
+// (650, 800).
+struct TwoRegionFrontier {
+  HandMadeTerrain terrain{64, 64};
+  ZEMT::RegionImpl* home = terrain.region();
+  ZEMT::RegionImpl* outside = terrain.region();
+  ZEMT::ChokepointImpl* choke = terrain.chokepoint(home, outside, {600, 800}, {700, 800});
+  ZEMT::BaseLocationImpl* base = terrain.baseLocation({4, 6}, home);
+
+  void makeFrontier(FrontierTracker& frontier) {
+    frontier.ownBases = {base};
+    frontier.recompute();
+  }
+};
+
+// Accepted attack-move orders since the mark, by unit.
+std::map<const Unit*, Position> attacksSince(const ScriptHarness& h, std::size_t mark) {
+  std::map<const Unit*, Position> out;
+  for (const Sim::CommandRecord& c : h.commandsSince(mark, Sim::CommandKind::AttackPosition))
+    if (c.accepted) out[c.unit] = c.position;
+  return out;
+}
+
+// An enemy Command Center that EnemyIntel has seen and the clock remembers.
+Unit* rememberedEnemyDepotAt(ScriptHarness& h, TilePosition tile) {
+  Unit* depot = h.hostileBuilding(UnitTypes::Terran_Command_Center, tile);
+  h.intel->noteShown(depot);
+  runStrategyClock(h.components());
+  return depot;
+}
+
+}  // namespace
+
+TEST(SweepPath, OnA64TileMapItHas24WayPointsSpiralingInward) {
+  buildSweepPath(64, 64);
+  EXPECT_EQ(sweepIndex, 0);
+  ASSERT_EQ(sweepLastIndex, 23);
+  const std::vector<Position> start = {{90, 90},   {1958, 90},  {1958, 1958}, {90, 1958},
+                                       {90, 270},  {1778, 270}, {1778, 1778}, {270, 1778}};
+  for (std::size_t i = 0; i < start.size(); ++i) EXPECT_EQ(sweepPath[i], start[i]) << i;
+  EXPECT_EQ(sweepPath[20], Position(810, 990));
+  EXPECT_EQ(sweepPath[21], Position(1058, 990));
+  EXPECT_EQ(sweepPath[22], Position(1058, 1058));
+  EXPECT_EQ(sweepPath[23], Position(990, 1058));
+}
+
+TEST(SweepPath, EveryLegIsParallelToAnAxisOnMapsOfEverySize) {
+  struct Case {
+    int widthTiles, heightTiles, lastIndex;
+  };
+  for (const Case& c : {Case{64, 64, 23}, Case{256, 256, 91}, Case{128, 96, -1},
+                        Case{192, 64, -1}}) {
+    buildSweepPath(c.widthTiles, c.heightTiles);
+    if (c.lastIndex >= 0) {
+      EXPECT_EQ(sweepLastIndex, c.lastIndex);
+    }
+    ASSERT_GT(sweepLastIndex, 0);
+    ASSERT_LT(sweepLastIndex, kSweepPathCapacity);
+    for (int i = 1; i <= sweepLastIndex; ++i) {
+      const Position a = sweepPath[i - 1], b = sweepPath[i];
+      EXPECT_TRUE(a.x == b.x || a.y == b.y) << c.widthTiles << "x" << c.heightTiles << " leg " << i;
+      EXPECT_GE(b.x, 90);
+      EXPECT_LE(b.x, c.widthTiles * 32 - 90);
+      EXPECT_GE(b.y, 90);
+      EXPECT_LE(b.y, c.heightTiles * 32 - 90);
+    }
+  }
+}
+
+TEST(Sweep, AfterTheTimetableAScoutWalksThePathOneWayPointAtATime) {
+  ScriptHarness h;
+  const StrategyComponents c = h.components();
+  h.setFrame(28805);
+  sweepLateGame(c);
+  EXPECT_EQ(h.wantedTotal(82, UnitTypes::Protoss_Scout), 0) << "not before 28800 after the clock";
+
+  h.setFrame(28806);
+  sweepLateGame(c);
+  EXPECT_EQ(h.wantedTotal(82, UnitTypes::Protoss_Scout), 1);
+
+  Unit* scout = h.own(UnitTypes::Protoss_Scout, {1000, 1000});
+  std::size_t mark = h.mark();
+  h.setFrame(28847);
+  sweepLateGame(c);
+  EXPECT_TRUE(attacksSince(h, mark).empty()) << "only on frames divisible by 48";
+  h.setFrame(28848);
+  sweepLateGame(c);
+  EXPECT_EQ(attacksSince(h, mark)[scout], sweepPath[0]);
+  EXPECT_EQ(sweepIndex, 1);
+
+  // On its way the Scout is not idle: no new way point.
+  h.game.step();
+  ASSERT_FALSE(scout->isIdle());
+  mark = h.mark();
+  h.setFrame(28896);
+  sweepLateGame(c);
+  EXPECT_TRUE(attacksSince(h, mark).empty());
+  EXPECT_EQ(sweepIndex, 1);
+
+  // After the last way point the walk starts again.
+  h.game.setPosition(scout, sweepPath[0]);
+  h.game.simUnit(scout)->becomeIdle();
+  sweepIndex = sweepLastIndex;
+  mark = h.mark();
+  h.setFrame(28944);
+  sweepLateGame(c);
+  EXPECT_EQ(attacksSince(h, mark)[scout], sweepPath[sweepLastIndex]);
+  EXPECT_EQ(sweepIndex, 0);
+}
+
+TEST(Frontier, TheRallyPointIsSetWhenTheNexusCountEqualsTheMark) {
+  struct Case {
+    const char* mapName;
+    int nexusCount;
+    bool set;
+  };
+  for (const Case& c : {Case{"Open Field", 1, false}, Case{"Open Field", 2, true},
+                        Case{"Open Field", 3, false},
+                        Case{"| iCCup | Andromeda 1.0", 2, false},
+                        Case{"| iCCup | Andromeda 1.0 OBS", 3, true}}) {
+    TwoRegionFrontier map;
+    Sim::MapData data = testing_support::openMapWithTwoStarts();
+    data.name = c.mapName;
+    ScriptHarness h(Races::Terran, data);
+    map.makeFrontier(*h.frontier);
+    for (int i = 0; i < c.nexusCount; ++i)
+      h.ownBuilding(UnitTypes::Protoss_Nexus, {4 + 10 * i, 40});
+    h.setFrame(100);
+    holdFrontier(h.components());
+    EXPECT_EQ(h.attackTarget, c.set ? map.choke->getCenter() : Positions::None)
+        << c.mapName << " with " << c.nexusCount;
+  }
+}
+
+TEST(Frontier, WithoutARallyPointTheDefenceRunsAndWithOneTheIdleArmyGathers) {
+  TwoRegionFrontier map;
+  ScriptHarness h;
+  map.makeFrontier(*h.frontier);
+  h.ownBuilding(UnitTypes::Protoss_Nexus, {4, 40});
+  Unit* zealot = h.own(UnitTypes::Protoss_Zealot, {300, 300});
+  Unit* probe = h.own(UnitTypes::Protoss_Probe, {320, 300});
+  h.setFrame(191);
+  holdFrontier(h.components());
+  EXPECT_EQ(h.attackTarget, Positions::None);
+  EXPECT_EQ(h.engine.getAllBidders(zealot).size(), 1u) << "the defence manager bids on it";
+
+  h.engine.removeBid(h.defense.get(), zealot);
+  h.ownBuilding(UnitTypes::Protoss_Nexus, {20, 40});
+  std::size_t mark = h.mark();
+  h.setFrame(192);
+  holdFrontier(h.components());
+  ASSERT_EQ(h.attackTarget, map.choke->getCenter());
+  EXPECT_TRUE(h.engine.getAllBidders(zealot).empty()) << "no defence once the rally point is set";
+  const auto attacks = attacksSince(h, mark);
+  EXPECT_EQ(attacks.size(), 1u) << "neither the Probe nor the buildings";
+  EXPECT_EQ(attacks.count(probe), 0u);
+  EXPECT_EQ(attacks.at(zealot), map.choke->getCenter());
+
+  // The rally point stays, whatever the Nexus count does later.
+  h.ownBuilding(UnitTypes::Protoss_Nexus, {40, 40});
+  holdFrontier(h.components());
+  EXPECT_EQ(h.attackTarget, map.choke->getCenter());
+}
+
+TEST(Composition, TheModeFollowsWhatTheEnemyBuiltWhileACyberneticsCoreExists) {
+  struct Case {
+    Race race;
+    std::vector<UnitType> enemy;
+    bool core;
+    int mode;
+  };
+  const Case cases[] = {
+      {Races::Zerg, {UnitTypes::Protoss_Dark_Templar}, false, 0},
+      {Races::Zerg, {UnitTypes::Protoss_Dark_Templar}, true, 3},
+      {Races::Zerg, {UnitTypes::Zerg_Lurker}, true, 3},
+      {Races::Zerg, {UnitTypes::Zerg_Lair, UnitTypes::Zerg_Hydralisk_Den}, true, 2},
+      {Races::Zerg, {UnitTypes::Zerg_Hive, UnitTypes::Zerg_Hydralisk_Den}, true, 2},
+      {Races::Zerg,
+       {UnitTypes::Zerg_Lair, UnitTypes::Zerg_Hydralisk_Den, UnitTypes::Zerg_Spire},
+       true,
+       0},
+      {Races::Zerg, {UnitTypes::Zerg_Lair}, true, 0},
+      {Races::Protoss, {UnitTypes::Protoss_Templar_Archives}, true, 2},
+      {Races::Terran, {}, true, 2},
+      {Races::Terran, {UnitTypes::Protoss_Dark_Templar}, true, 2},
+  };
+  for (const Case& c : cases) {
+    ScriptHarness h(c.race);
+    if (c.core) h.ownBuilding(UnitTypes::Protoss_Cybernetics_Core, {20, 20});
+    int x = 30;
+    for (UnitType type : c.enemy) {
+      h.hostileBuilding(type, {x, 50});
+      x += 5;
+    }
+    h.setFrame(7201);
+    updateArmy(h.components());
+    EXPECT_EQ(armyCompositionMode, c.mode) << c.race.getName() << " " << c.enemy.size();
+  }
+}
+
+TEST(Composition, EachModeKeepsItsObserversRequested) {
+  ScriptHarness h(Races::Terran);
+  h.ownBuilding(UnitTypes::Protoss_Cybernetics_Core, {20, 20});
+  for (int frame : {7200, 7201}) {
+    h.setFrame(frame);
+    updateArmy(h.components());
+  }
+  EXPECT_EQ(armyCompositionMode, 2);
+  EXPECT_EQ(h.wantedTotal(82, UnitTypes::Protoss_Observer), 0) << "mode 2 waits for 7200";
+  h.setFrame(7224);
+  updateArmy(h.components());
+  EXPECT_EQ(h.wantedTotal(82, UnitTypes::Protoss_Observer), 1);
+  EXPECT_EQ(h.wantedTotal(75, UnitTypes::Protoss_Observer), 4);
+
+  ScriptHarness zerg(Races::Zerg);
+  zerg.ownBuilding(UnitTypes::Protoss_Cybernetics_Core, {20, 20});
+  zerg.hostile(UnitTypes::Zerg_Lurker, {1500, 1500});
+  zerg.setFrame(48);
+  updateArmy(zerg.components());
+  EXPECT_EQ(zerg.wantedTotal(83, UnitTypes::Protoss_Observer), 4) << "mode 3 at once";
+}
+
+TEST(AttackTarget, IsTheRememberedDepotThenTheBuildingWhileKnownPresent) {
+  ScriptHarness h;
+  EXPECT_EQ(chooseAttackTarget(h.intel.get()), Positions::None);
+  Unit* depot = rememberedEnemyDepotAt(h, {50, 50});
+  Unit* barracks = h.hostileBuilding(UnitTypes::Terran_Barracks, {40, 50});
+  h.intel->noteShown(barracks);
+  runStrategyClock(h.components());
+  EXPECT_EQ(chooseAttackTarget(h.intel.get()), depot->getPosition());
+
+  h.game.kill(depot);
+  h.intel->noteDestroyed(depot);
+  EXPECT_EQ(chooseAttackTarget(h.intel.get()), barracks->getPosition());
+  h.game.kill(barracks);
+  h.intel->noteDestroyed(barracks);
+  EXPECT_EQ(chooseAttackTarget(h.intel.get()), Positions::None);
+}
+
+TEST(Raids, TwentyFourFramesAfterTheTriggerTheArmyRaidsWithoutDragoonsAgainstTerran) {
+  for (Race race : {Races::Terran, Races::Zerg}) {
+    ScriptHarness h(race);
+    Unit* depot = rememberedEnemyDepotAt(h, {50, 50});
+    Unit* zealot = h.own(UnitTypes::Protoss_Zealot, {300, 300});
+    Unit* dragoon = h.own(UnitTypes::Protoss_Dragoon, {340, 300});
+    h.self()->upgradeLevels[UpgradeTypes::Leg_Enhancements] = 1;
+    h.setFrame(1000);
+    updateArmy(h.components());
+    runTimetable(h.components());
+    ASSERT_EQ(timingStart, 1000);
+
+    std::size_t mark = h.mark();
+    h.setFrame(1023);
+    updateArmy(h.components());
+    runTimetable(h.components());
+    EXPECT_TRUE(attacksSince(h, mark).empty());
+    h.setFrame(1024);
+    runTimetable(h.components());
+    const auto attacks = attacksSince(h, mark);
+    EXPECT_EQ(attacks.at(zealot), depot->getPosition()) << race.getName();
+    EXPECT_EQ(attacks.count(dragoon), race == Races::Zerg ? 1u : 0u) << race.getName();
+  }
+}
+
+TEST(Raids, AgainstProtossDarkTemplarRaidWhileExactlyTwoExist) {
+  struct Case {
+    int ownDarkTemplars, enemyDarkTemplars, frame;
+    bool raids;
+  };
+  for (const Case& c : {Case{2, 0, 4800, true}, Case{1, 1, 4800, true}, Case{3, 0, 4800, false},
+                        Case{2, 1, 4800, false}, Case{2, 0, 4801, false},
+                        Case{2, 0, 16800, false}}) {
+    ScriptHarness h(Races::Protoss);
+    Unit* depot = rememberedEnemyDepotAt(h, {50, 50});
+    std::vector<Unit*> raiders;
+    for (int i = 0; i < c.ownDarkTemplars; ++i)
+      raiders.push_back(h.own(UnitTypes::Protoss_Dark_Templar, {300 + 40 * i, 300}));
+    for (int i = 0; i < c.enemyDarkTemplars; ++i)
+      h.hostile(UnitTypes::Protoss_Dark_Templar, {1800, 1800});
+    raiders.push_back(h.own(UnitTypes::Protoss_Zealot, {300, 400}));
+    const std::size_t mark = h.mark();
+    h.setFrame(c.frame);
+    updateArmy(h.components());
+    runTimetable(h.components());
+    const auto attacks = attacksSince(h, mark);
+    for (Unit* raider : raiders)
+      EXPECT_EQ(attacks.count(raider), c.raids ? 1u : 0u)
+          << c.ownDarkTemplars << "+" << c.enemyDarkTemplars << " at " << c.frame;
+    if (c.raids) {
+      EXPECT_EQ(attacks.at(raiders.front()), depot->getPosition());
+    }
+  }
+}
+
+TEST(Attacks, BuildingsAndUnfinishedUnitsInTheArmyDoNotStopTheOthersOrders) {
+  ScriptHarness h(Races::Terran);
+  Unit* depot = rememberedEnemyDepotAt(h, {50, 50});
+  h.ownBuilding(UnitTypes::Protoss_Nexus, {4, 6});
+  h.ownBuilding(UnitTypes::Protoss_Pylon, {10, 12});
+  h.ownBuilding(UnitTypes::Protoss_Gateway, {14, 12});
+  std::vector<Unit*> zealots;
+  for (int i = 0; i < 6; ++i)
+    zealots.push_back(h.own(UnitTypes::Protoss_Zealot, {300 + 30 * i, 500}));
+  Sim::SimUnit* warping = h.own(UnitTypes::Protoss_Zealot, {300, 560});
+  warping->completed = false;
+  warping->remainingBuildFrames = 100;
+  timingStart = 100;
+  // The periodic attack: every 720 frames from 16800 frames after the clock on.
+  const std::size_t mark = h.mark();
+  h.setFrame(17280);
+  updateArmy(h.components());
+  attackPeriodically(h.components());
+  const auto attacks = attacksSince(h, mark);
+  for (Unit* zealot : zealots) EXPECT_EQ(attacks.at(zealot), depot->getPosition());
+  EXPECT_EQ(attacks.count(warping), 0u);
+  EXPECT_EQ(h.commandsSince(mark, Sim::CommandKind::AttackPosition).size(), zealots.size())
+      << "no order is tried on a building or an unfinished unit";
+}
+
+TEST(Attacks, NoTargetMeansNoAttack) {
+  ScriptHarness h(Races::Terran);
+  h.own(UnitTypes::Protoss_Zealot, {300, 500});
+  timingStart = 100;
+  const std::size_t mark = h.mark();
+  h.setFrame(17280);
+  updateArmy(h.components());
+  attackPeriodically(h.components());
+  EXPECT_TRUE(h.commandsSince(mark).empty());
+}
+
+TEST(Waves, AWaveRunsItsLengthAttacksEachPeriodAndRaisesTheThreshold) {
+  struct Case {
+    Race race;
+    int lengthFrames, periodFrames;
+  };
+  for (const Case& c : {Case{Races::Terran, 2880, 720}, Case{Races::Zerg, 2880, 720},
+                        Case{Races::Protoss, 1680, 360}}) {
+    ScriptHarness h(c.race);
+    rememberedEnemyDepotAt(h, {50, 50});
+    if (c.race == Races::Protoss)
+      protossScriptStage = 0;
+    else
+      timingStart = 100;
+    // 56 Zealots: 224 supply (half units), above the first threshold of 220.
+    std::vector<Unit*> zealots;
+    for (int i = 0; i < 56; ++i)
+      zealots.push_back(
+          h.own(UnitTypes::Protoss_Zealot, {200 + 20 * (i % 14), 400 + 20 * (i / 14)}));
+    ASSERT_EQ(h.supplyUsed(), 224);
+    h.setFrame(1000);
+    updateArmy(h.components());
+
+    const std::size_t mark = h.mark();
+    const int start = 1001;
+    for (int frame = start; frame <= start + 2 * c.lengthFrames; ++frame) {
+      h.setFrame(frame);
+      runAttackWaves(h.components());
+      if (frame == start) {
+        EXPECT_EQ(attackWaveActive, 1);
+        EXPECT_EQ(attackWaveEndFrame, start + c.lengthFrames) << c.race.getName();
+      }
+    }
+    EXPECT_EQ(attackWaveActive, 0);
+    EXPECT_EQ(attackSupplyThreshold, 240) << "224 does not start a second wave";
+    // Orders per Zealot: one on each multiple of the period within the wave.
+    int periods = 0;
+    for (int frame = start; frame <= start + c.lengthFrames; ++frame)
+      if (frame % c.periodFrames == 0) ++periods;
+    const auto orders = h.commandsSince(mark, Sim::CommandKind::AttackPosition);
+    EXPECT_EQ(int(orders.size()), periods * 56) << c.race.getName();
+  }
+}
+
+TEST(Waves, TheThresholdGrowsByTwentyUpToThreeHundred) {
+  ScriptHarness h(Races::Terran);
+  timingStart = 100;
+  for (int i = 0; i < 80; ++i)
+    h.own(UnitTypes::Protoss_Zealot, {200 + 20 * (i % 14), 400 + 20 * (i / 14)});
+  ASSERT_EQ(h.supplyUsed(), 320);
+  std::vector<int> thresholds;
+  for (int frame = 1001; frame <= 1001 + 6 * 2881; ++frame) {
+    h.setFrame(frame);
+    const int before = attackWaveActive;
+    runAttackWaves(h.components());
+    if (before == 1 && attackWaveActive == 0) thresholds.push_back(attackSupplyThreshold);
+  }
+  EXPECT_EQ(thresholds, (std::vector<int>{240, 260, 280, 300, 300, 300}));
+}
+
+// A remembered unit that vanished without a hide or destroy callback is still believed
+// present but has no known position: it gives no target rather than one at Unknown.
+TEST(AttackTarget, ARememberedUnitWithoutAKnownPositionGivesNoTarget) {
+  ScriptHarness h;
+  Unit* depot = rememberedEnemyDepotAt(h, {50, 50});
+  Unit* barracks = h.hostileBuilding(UnitTypes::Terran_Barracks, {40, 50});
+  h.intel->noteShown(barracks);
+  runStrategyClock(h.components());
+  h.game.kill(depot);
+  ASSERT_TRUE(h.intel->isKnownPresent(depot));
+  ASSERT_EQ(h.intel->lastKnownPosition(depot), Positions::Unknown);
+  EXPECT_EQ(chooseAttackTarget(h.intel.get()), barracks->getPosition());
+  h.game.kill(barracks);
+  EXPECT_EQ(chooseAttackTarget(h.intel.get()), Positions::None);
+}

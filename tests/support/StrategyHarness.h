@@ -1,0 +1,291 @@
+#pragma once
+
+// The strategy script's steps on their own: a simulated game seen through a host whose frame
+// count the test sets, and the components that the script reads and writes, wired as the
+// module wires them. A test puts units on the map, sets the frame and calls one step.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TestGame.h"
+#include "arbitrator/BidEngine.h"
+#include "managers/BaseRegistry.h"
+#include "managers/BuildDispatcher.h"
+#include "managers/BuildPlanner.h"
+#include "managers/BuildSiteFinder.h"
+#include "managers/DefenseManager.h"
+#include "managers/EnemyIntel.h"
+#include "managers/FrontierTracker.h"
+#include "managers/ScoutManager.h"
+#include "managers/SupplyPlanner.h"
+#include "managers/TechManager.h"
+#include "managers/UpgradeManager.h"
+#include "managers/WorkerManager.h"
+#include "module/Army.h"
+#include "module/Orvandel.h"
+#include "module/SpellTargetMemory.h"
+#include "module/StrategyClock.h"
+#include "module/StrategyComponents.h"
+#include "util/TheGame.h"
+
+namespace testing_support {
+
+// Answers every query as the simulated game does, except the frame count, which the test
+// sets. Commands still go to the simulated units (and are recorded with the game's own frame).
+class FrameClockGame final : public BWAPI::Game {
+public:
+  explicit FrameClockGame(Sim::SimGame& game) : game_(game) {}
+
+  int frame = 0;
+
+  int getFrameCount() const override { return frame; }
+  int getLatency() const override { return game_.getLatency(); }
+  BWAPI::Player* self() const override { return game_.self(); }
+  BWAPI::Player* enemy() const override { return game_.enemy(); }
+  BWAPI::Player* neutral() const override { return game_.neutral(); }
+  const std::set<BWAPI::Player*>& getPlayers() const override { return game_.getPlayers(); }
+  const std::set<BWAPI::Unit*>& getAllUnits() const override { return game_.getAllUnits(); }
+  const std::set<BWAPI::Unit*>& getUnitsOnTile(int x, int y) const override {
+    return game_.getUnitsOnTile(x, y);
+  }
+  const std::set<BWAPI::Unit*>& getStaticMinerals() const override {
+    return game_.getStaticMinerals();
+  }
+  const std::set<BWAPI::Unit*>& getStaticGeysers() const override {
+    return game_.getStaticGeysers();
+  }
+  const std::set<BWAPI::TilePosition>& getStartLocations() const override {
+    return game_.getStartLocations();
+  }
+  int mapWidth() const override { return game_.mapWidth(); }
+  int mapHeight() const override { return game_.mapHeight(); }
+  std::string mapName() const override { return game_.mapName(); }
+  std::string mapFileName() const override { return game_.mapFileName(); }
+  int getMapHash() const override { return game_.getMapHash(); }
+  bool isWalkable(int x, int y) const override { return game_.isWalkable(x, y); }
+  bool isBuildable(int x, int y) const override { return game_.isBuildable(x, y); }
+  bool hasCreep(int x, int y) const override { return game_.hasCreep(x, y); }
+  bool isReplay() const override { return game_.isReplay(); }
+  bool canBuildHere(const BWAPI::Unit* builder, BWAPI::TilePosition tile,
+                    BWAPI::UnitType type) const override {
+    return game_.canBuildHere(builder, tile, type);
+  }
+  bool canMake(const BWAPI::Unit* builder, BWAPI::UnitType type) const override {
+    return game_.canMake(builder, type);
+  }
+  bool canResearch(const BWAPI::Unit* unit, BWAPI::TechType tech) const override {
+    return game_.canResearch(unit, tech);
+  }
+  bool canUpgrade(const BWAPI::Unit* unit, BWAPI::UpgradeType upgrade) const override {
+    return game_.canUpgrade(unit, upgrade);
+  }
+  void drawBox(BWAPI::CoordinateType ctype, int left, int top, int right, int bottom,
+               BWAPI::Color color, bool isSolid) override {
+    game_.drawBox(ctype, left, top, right, bottom, color, isSolid);
+  }
+  void drawCircle(BWAPI::CoordinateType ctype, int x, int y, int radius, BWAPI::Color color,
+                  bool isSolid) override {
+    game_.drawCircle(ctype, x, y, radius, color, isSolid);
+  }
+  void drawLine(BWAPI::CoordinateType ctype, int x1, int y1, int x2, int y2,
+                BWAPI::Color color) override {
+    game_.drawLine(ctype, x1, y1, x2, y2, color);
+  }
+
+protected:
+  void showText(const std::string&) override {}
+  void sendTextToAll(const std::string&) override {}
+  void drawFormattedText(BWAPI::CoordinateType, int, int, const std::string&) override {}
+
+private:
+  Sim::SimGame& game_;
+};
+
+// Game options for the script's tests: self Protoss at the top-left start, the enemy at the
+// other, no starting units.
+inline Sim::GameOptions scriptOptions(BWAPI::Race enemyRace = BWAPI::Races::Terran) {
+  Sim::GameOptions options;
+  options.enemyRace = enemyRace;
+  options.selfStart = 0;
+  options.enemyStart = 1;
+  options.startingUnits = false;
+  return options;
+}
+
+// The script's components in a started simulated game, with the script's state as onStart
+// and frame 1 leave it.
+struct ScriptHarness {
+  Sim::SimGame game;
+  FrameClockGame clock{game};
+  Arbitrator::BidEngine engine;
+  std::unique_ptr<BuildDispatcher> dispatcher;
+  std::unique_ptr<TechManager> tech;
+  std::unique_ptr<UpgradeManager> upgrades;
+  std::unique_ptr<SupplyPlanner> supply;
+  std::unique_ptr<WorkerManager> workers;
+  std::unique_ptr<BuildPlanner> planner;
+  std::unique_ptr<BaseRegistry> bases;
+  std::unique_ptr<ScoutManager> scouts;
+  std::unique_ptr<DefenseManager> defense;
+  std::unique_ptr<EnemyIntel> intel;
+  std::unique_ptr<FrontierTracker> frontier;
+  BWAPI::Position attackTarget = BWAPI::Positions::None;
+
+  explicit ScriptHarness(BWAPI::Race opponent = BWAPI::Races::Terran,
+                         Sim::MapData map = openMapWithTwoStarts())
+      : game(std::move(map), scriptOptions(opponent == BWAPI::Races::None ? BWAPI::Races::Terran
+                                                                           : opponent)) {
+    game.start();
+    theGame = &clock;
+    dispatcher = std::make_unique<BuildDispatcher>(&engine);
+    tech = std::make_unique<TechManager>(&engine);
+    upgrades = std::make_unique<UpgradeManager>(&engine);
+    supply = std::make_unique<SupplyPlanner>();
+    workers = std::make_unique<WorkerManager>(&engine);
+    planner = std::make_unique<BuildPlanner>(dispatcher.get(), tech.get(), upgrades.get(),
+                                             workers.get(), supply.get());
+    bases = std::make_unique<BaseRegistry>();
+    scouts = std::make_unique<ScoutManager>(&engine);
+    defense = std::make_unique<DefenseManager>(&engine);
+    intel = std::make_unique<EnemyIntel>();
+    frontier = std::make_unique<FrontierTracker>();
+    workers->baseRegistry = bases.get();
+    workers->planner = planner.get();
+    bases->planner = planner.get();
+    bases->frontier = frontier.get();
+    frontier->enemyIntel = intel.get();
+    defense->frontier = frontier.get();
+    dispatcher->siteFinder()->buildDistance = 2;
+    workers->workersPerRefinery = 0;
+
+    opponentRace = opponent;
+    attackSupplyThreshold = kFirstAttackSupplyThreshold;
+    spellTargetMemory.clear();
+    forgetRememberedEnemyBuildings();
+    buildSweepPath(game.mapWidth(), game.mapHeight());
+    resetArmyCounters();
+    stageWaitUntil = 0;
+    startStrategyClock();
+  }
+  ~ScriptHarness() {
+    // Components first: some read the game while they go.
+    frontier.reset();
+    intel.reset();
+    defense.reset();
+    scouts.reset();
+    bases.reset();
+    planner.reset();
+    workers.reset();
+    supply.reset();
+    upgrades.reset();
+    tech.reset();
+    dispatcher.reset();
+    theGame = nullptr;
+  }
+  ScriptHarness(const ScriptHarness&) = delete;
+  ScriptHarness& operator=(const ScriptHarness&) = delete;
+
+  StrategyComponents components() {
+    StrategyComponents c;
+    c.planner = planner.get();
+    c.baseRegistry = bases.get();
+    c.siteFinder = dispatcher->siteFinder();
+    c.workerManager = workers.get();
+    c.scoutManager = scouts.get();
+    c.defenseManager = defense.get();
+    c.frontier = frontier.get();
+    c.enemyIntel = intel.get();
+    c.attackTarget = &attackTarget;
+    return c;
+  }
+
+  Sim::SimPlayer* self() const { return game.selfPlayer(); }
+  Sim::SimPlayer* enemy() const { return game.enemyPlayer(); }
+  Sim::SimUnit* own(BWAPI::UnitType type, BWAPI::Position centre) {
+    return game.spawnAt(self(), type, centre);
+  }
+  Sim::SimUnit* hostile(BWAPI::UnitType type, BWAPI::Position centre) {
+    return game.spawnAt(enemy(), type, centre);
+  }
+  // A building of the player with its top-left tile at the tile.
+  Sim::SimUnit* ownBuilding(BWAPI::UnitType type, BWAPI::TilePosition tile) {
+    return game.spawn(self(), type, tile);
+  }
+  Sim::SimUnit* hostileBuilding(BWAPI::UnitType type, BWAPI::TilePosition tile) {
+    return game.spawn(enemy(), type, tile);
+  }
+
+  void setFrame(int frame) { clock.frame = frame; }
+  int supplyUsed() const { return self()->supplyUsed(); }
+
+  // --- The planner's requests.
+  const BuildRequest* request(int priority, BWAPI::UnitType type) const {
+    const auto tier = planner->tiers().find(priority);
+    if (tier == planner->tiers().end()) return nullptr;
+    const auto group = tier->second.units.find(type.whatBuilds().first);
+    if (group == tier->second.units.end()) return nullptr;
+    const auto found = group->second.find(type);
+    return found == group->second.end() ? nullptr : &found->second;
+  }
+  // The extra units of the type requested at the priority, over every seed tile.
+  int extraCount(int priority, BWAPI::UnitType type) const {
+    const BuildRequest* r = request(priority, type);
+    int sum = 0;
+    if (r)
+      for (const auto& [tile, count] : r->extraCounts) sum += count;
+    return sum;
+  }
+  int extraCountAt(int priority, BWAPI::UnitType type, BWAPI::TilePosition tile) const {
+    const BuildRequest* r = request(priority, type);
+    if (!r) return 0;
+    const auto found = r->extraCounts.find(tile);
+    return found == r->extraCounts.end() ? 0 : found->second;
+  }
+  int wantedTotal(int priority, BWAPI::UnitType type) const {
+    const BuildRequest* r = request(priority, type);
+    return r ? r->wantedTotal : 0;
+  }
+  // Research and upgrade entries of the tier at the priority.
+  std::vector<ResearchRequest> research(int priority) const {
+    const auto tier = planner->tiers().find(priority);
+    if (tier == planner->tiers().end()) return {};
+    return {tier->second.research.begin(), tier->second.research.end()};
+  }
+  // Every unit count in every tier: a fingerprint of the requests filed so far.
+  int requestedUnits() const {
+    int sum = 0;
+    for (const auto& [priority, tier] : planner->tiers())
+      for (const auto& [producer, requests] : tier.units)
+        for (const auto& [type, r] : requests) {
+          sum += r.wantedTotal;
+          for (const auto& [tile, count] : r.extraCounts) sum += count;
+        }
+    return sum;
+  }
+  int researchEntries() const {
+    int sum = 0;
+    for (const auto& [priority, tier] : planner->tiers()) sum += int(tier.research.size());
+    return sum;
+  }
+
+  // --- Commands given since the mark.
+  std::size_t mark() const { return game.commands().size(); }
+  std::vector<Sim::CommandRecord> commandsSince(std::size_t mark) const {
+    return {game.commands().begin() + long(mark), game.commands().end()};
+  }
+  std::vector<Sim::CommandRecord> commandsSince(std::size_t mark, Sim::CommandKind kind) const {
+    std::vector<Sim::CommandRecord> out;
+    for (const Sim::CommandRecord& c : commandsSince(mark))
+      if (c.kind == kind) out.push_back(c);
+    return out;
+  }
+  std::vector<Sim::CommandRecord> commandsSince(std::size_t mark, const BWAPI::Unit* unit) const {
+    std::vector<Sim::CommandRecord> out;
+    for (const Sim::CommandRecord& c : commandsSince(mark))
+      if (c.unit == unit) out.push_back(c);
+    return out;
+  }
+};
+
+}  // namespace testing_support
