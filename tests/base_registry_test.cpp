@@ -133,8 +133,7 @@ protected:
   // Plays frames until `done` holds, at most maxFrames; whether it came to hold.
   template <class Condition>
   bool frameUntil(Condition done, int maxFrames) {
-    for (int i = 0; i < maxFrames && !done(); ++i) frame();
-    return done();
+    return testing_support::playUntil([this] { frame(); }, done, maxFrames);
   }
 
   testing_support::ManagersGame managers;

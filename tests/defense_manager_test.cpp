@@ -18,6 +18,7 @@
 #include "module/Orvandel.h"
 #include "sim/SimGame.h"
 #include "sim/SimUnit.h"
+#include "support/BidQueries.h"
 #include "support/HandMadeTerrain.h"
 #include "support/TestGame.h"
 #include "terrain/BaseLocation.h"
@@ -112,11 +113,7 @@ protected:
     return units;
   }
 
-  double bidOf(Unit* unit) const {
-    for (const auto& [bidder, bid] : engine.getAllBidders(unit))
-      if (bidder == &defense) return bid;
-    return -1.0;
-  }
+  double bidOf(Unit* unit) const { return testing_support::bidOf(engine, &defense, unit); }
   // The attack-move positions the unit was given, in order.
   std::vector<Position> posts(const Unit* unit) const {
     std::vector<Position> out;

@@ -26,6 +26,7 @@
 #include "module/Orvandel.h"
 #include "sim/SimGame.h"
 #include "sim/SimUnit.h"
+#include "support/BidQueries.h"
 #include "support/HandMadeTerrain.h"
 #include "support/TestGame.h"
 #include "terrain/BaseLocationImpl.h"
@@ -123,14 +124,15 @@ struct ScoutGame {
     HandMadeTerrain::assignTilesToNearestBase();
     if (buildNow) build();
   }
-  ~ScoutGame() { scouts.reset(); }
+  virtual ~ScoutGame() { scouts.reset(); }
 
   void build() { scouts = std::make_unique<ScoutManager>(&engine); }
 
   Sim::SimPlayer* self() const { return game.selfPlayer(); }
   Position positionOf(int start) const { return starts[start]->getPosition(); }
 
-  void runManagers() {
+  // The components of one frame, in the module's order.
+  virtual void runManagers() {
     scouts->update();
     engine.update();
   }
@@ -140,17 +142,11 @@ struct ScoutGame {
   }
   template <class Condition>
   bool frameUntil(Condition done, int maxFrames) {
-    for (int i = 0; i < maxFrames; ++i) {
-      if (done()) return true;
-      frame();
-    }
-    return done();
+    return testing_support::playUntil([this] { frame(); }, done, maxFrames);
   }
 
   double bidOf(const Arbitrator::UnitController* controller, Unit* unit) const {
-    for (const auto& [bidder, bid] : engine.getAllBidders(unit))
-      if (bidder == controller) return bid;
-    return -1.0;
+    return testing_support::bidOf(engine, controller, unit);
   }
   std::vector<Unit*> ownOfType(BWAPI::UnitType type) const {
     return testing_support::unitsOfType(self(), type);
@@ -194,8 +190,11 @@ std::string at(const char* what, Position p) {
 
 // --- Tours ------------------------------------------------------------------------------
 
-// The chain as the recursive definition gives it, tried literally.
-ScoutTour referencePath(LocationSet locations) {
+// The chain as the recursive definitions give it, tried literally: the shortest path through
+// the locations or, given a home, the shortest tour from it (home itself left out). A single
+// location costs nothing either way.
+ScoutTour referenceChain(LocationSet locations, Location home = nullptr) {
+  if (home) locations.erase(home);
   if (locations.empty()) return {};
   if (locations.size() == 1) return {{*locations.begin()}, 0.0};
   ScoutTour best;
@@ -203,30 +202,9 @@ ScoutTour referencePath(LocationSet locations) {
   for (Location b : locations) {
     LocationSet rest = locations;
     rest.erase(b);
-    const ScoutTour p = referencePath(rest);
-    const double c = b->getGroundDistance(p.locations.front()) + p.length;
-    if (!found || c < best.length) {
-      best = p;
-      best.locations.push_front(b);
-      best.length = c;
-      found = true;
-    }
-  }
-  return best;
-}
-
-ScoutTour referenceTour(LocationSet locations, Location home) {
-  locations.erase(home);
-  if (locations.empty()) return {};
-  if (locations.size() == 1) return {{*locations.begin()}, 0.0};
-  ScoutTour best;
-  bool found = false;
-  for (Location b : locations) {
-    LocationSet rest = locations;
-    rest.erase(b);
-    const ScoutTour p = referencePath(rest);
-    const double c =
-        b->getGroundDistance(p.locations.front()) + home->getGroundDistance(b) + p.length;
+    const ScoutTour p = referenceChain(rest);
+    const double c = b->getGroundDistance(p.locations.front()) +
+                     (home ? home->getGroundDistance(b) : 0.0) + p.length;
     if (!found || c < best.length) {
       best = p;
       best.locations.push_front(b);
@@ -289,11 +267,11 @@ TEST_F(TourTest, ChainsAndToursMatchTheirRecursiveDefinitionOnRandomDistancesWit
     others.erase(home);
 
     const ScoutTour path = shortestPath(others);
-    const ScoutTour wantedPath = referencePath(others);
+    const ScoutTour wantedPath = referenceChain(others);
     EXPECT_EQ(path.locations, wantedPath.locations) << "seed " << seed;
     EXPECT_DOUBLE_EQ(path.length, wantedPath.length) << "seed " << seed;
     const ScoutTour tour = scoutingTour(set);
-    const ScoutTour wantedTour = referenceTour(set, home);
+    const ScoutTour wantedTour = referenceChain(set, home);
     EXPECT_EQ(tour.locations, wantedTour.locations) << "seed " << seed;
     EXPECT_DOUBLE_EQ(tour.length, wantedTour.length) << "seed " << seed;
   }
@@ -804,23 +782,11 @@ struct MiningScoutGame : ScoutGame {
     workers.baseRegistry = &registry;
     workers.workersPerRefinery = 0;
   }
-  void runManagers() {
+  void runManagers() override {
     registry.update();
     workers.update();
     scouts->update();
     engine.update();
-  }
-  void frame() {
-    game.step();
-    runManagers();
-  }
-  template <class Condition>
-  bool frameUntil(Condition done, int maxFrames) {
-    for (int i = 0; i < maxFrames; ++i) {
-      if (done()) return true;
-      frame();
-    }
-    return done();
   }
   bool mining(Unit* probe) const { return workers.workerTasks().count(probe) == 1; }
   bool allMining() const {
@@ -935,11 +901,7 @@ struct RealMapScoutGame {
   }
   template <class Condition>
   bool frameUntil(Condition done, int maxFrames) {
-    for (int i = 0; i < maxFrames; ++i) {
-      if (done()) return true;
-      frame();
-    }
-    return done();
+    return testing_support::playUntil([this] { frame(); }, done, maxFrames);
   }
 };
 

@@ -2,29 +2,13 @@
 
 #include <algorithm>
 
-#include "support/HandMadeTerrain.h"
 #include "support/StrategyHarness.h"
 
 using namespace BWAPI;
-using testing_support::HandMadeTerrain;
 using testing_support::ScriptHarness;
+using testing_support::TwoRegionFrontier;
 
 namespace {
-
-// Own region with the start base, joined to a second region by one chokepoint centred at
-// (650, 800).
-struct TwoRegionFrontier {
-  HandMadeTerrain terrain{64, 64};
-  ZEMT::RegionImpl* home = terrain.region();
-  ZEMT::RegionImpl* outside = terrain.region();
-  ZEMT::ChokepointImpl* choke = terrain.chokepoint(home, outside, {600, 800}, {700, 800});
-  ZEMT::BaseLocationImpl* base = terrain.baseLocation({4, 6}, home);
-
-  void makeFrontier(FrontierTracker& frontier) {
-    frontier.ownBases = {base};
-    frontier.recompute();
-  }
-};
 
 // Accepted attack-move orders since the mark, by unit.
 std::map<const Unit*, Position> attacksSince(const ScriptHarness& h, std::size_t mark) {

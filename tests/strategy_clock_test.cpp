@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "module/Micro.h"
-#include "support/HandMadeTerrain.h"
 #include "support/StrategyHarness.h"
 
 using namespace BWAPI;
-using testing_support::HandMadeTerrain;
 using testing_support::ScriptHarness;
+using testing_support::TwoRegionFrontier;
 
 namespace {
 
@@ -194,20 +193,6 @@ TEST(StrategyClock, TheNexusGuardAsksForAPylonThenACannonAtEachUnguardedNexus) {
   runClockFrame(h, 5041);
   EXPECT_EQ(h.extraCountAt(90, UnitTypes::Protoss_Pylon, nexusTile(bare)), 1) << "off period";
 }
-
-// Own region with the start base, joined to a second region by one chokepoint.
-struct TwoRegionFrontier {
-  HandMadeTerrain terrain{64, 64};
-  ZEMT::RegionImpl* home = terrain.region();
-  ZEMT::RegionImpl* outside = terrain.region();
-  ZEMT::ChokepointImpl* choke = terrain.chokepoint(home, outside, {600, 800}, {700, 800});
-  ZEMT::BaseLocationImpl* base = terrain.baseLocation({4, 6}, home);
-
-  void makeFrontier(FrontierTracker& frontier) {
-    frontier.ownBases = {base};
-    frontier.recompute();
-  }
-};
 
 TEST(StrategyClock, AgainstProtossTheForgeStartsTheStagesThatWaitForTheRallyPoint) {
   TwoRegionFrontier map;

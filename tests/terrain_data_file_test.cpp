@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "module/Library.h"
+#include "support/TerrainResetChecks.h"
 #include "support/TestGame.h"
 #include "terrain/BaseLocationImpl.h"
 #include "terrain/ChokepointImpl.h"
@@ -29,30 +30,15 @@
 
 using BWAPI::Position;
 using BWAPI::TilePosition;
+using testing_support::expectNoTerrainResults;
+using testing_support::readFile;
+using testing_support::readLines;
 using testing_support::TempDirectory;
+using testing_support::writeFile;
 using namespace ZEMT;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> linesOf(const fs::path& path) {
-  std::vector<std::string> lines;
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::string contentOf(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void writeFile(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
 
 bool contains(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -80,27 +66,9 @@ struct CapturedGame {
   }
   fs::path dataPath() const { return directory.path() / terrainDataPath(mapHash); }
   fs::path path(const std::string& name) const { return directory.path() / name; }
-  std::vector<std::string> log() const { return linesOf(directory.path() / kTerrainLogPath); }
+  std::vector<std::string> log() const { return readLines(directory.path() / kTerrainLogPath); }
   void clearLog() const { fs::remove(directory.path() / kTerrainLogPath); }
 };
-
-// No result object anywhere: sets empty, nothing alive in the result arena, every cell null.
-void expectNoResults() {
-  EXPECT_TRUE(regions.empty());
-  EXPECT_TRUE(chokepoints.empty());
-  EXPECT_TRUE(baseLocations.empty());
-  EXPECT_TRUE(startBaseLocations.empty());
-  EXPECT_TRUE(polygons.empty());
-  EXPECT_EQ(resultArena().liveBlocks(), 0u);
-  for (int x = 0; x < regionMap.width(); ++x) {
-    for (int y = 0; y < regionMap.height(); ++y) {
-      EXPECT_EQ(regionMap.column(x)[y], nullptr);
-      EXPECT_EQ(chokepointMap.column(x)[y], nullptr);
-      EXPECT_EQ(baseLocationMap.column(x)[y], nullptr);
-      EXPECT_EQ(polygonMap.column(x)[y], nullptr);
-    }
-  }
-}
 
 // The lines of a data file, each with a label that names it.
 class LabelledFile {
@@ -354,7 +322,7 @@ TEST(TerrainDataFileWriter, WritesEveryRecordAndMapInTheFileFormat) {
   CapturedGame host(tinyMap());
   HandMadeResults results;
   ASSERT_TRUE(saveTerrainData(host.dataPath().string()));
-  EXPECT_EQ(contentOf(host.dataPath()), HandMadeResults::file().text());
+  EXPECT_EQ(readFile(host.dataPath()), HandMadeResults::file().text());
 }
 
 TEST(TerrainDataFileWriter, WritesNumbersInTheClassicFormWhateverTheGlobalLocale) {
@@ -366,7 +334,7 @@ TEST(TerrainDataFileWriter, WritesNumbersInTheClassicFormWhateverTheGlobalLocale
   grouped << 4096 << ' ' << 5.5;
   ASSERT_EQ(grouped.str(), "4.096 5,5") << "the locale has to matter for this test";
   ASSERT_TRUE(saveTerrainData(host.dataPath().string()));
-  const std::vector<std::string> lines = linesOf(host.dataPath());
+  const std::vector<std::string> lines = readLines(host.dataPath());
   const LabelledFile file = HandMadeResults::file();
   EXPECT_EQ(lines[std::size_t(file.lineOf("base 0 position x") - 1)], "4096");
   EXPECT_EQ(lines[std::size_t(file.lineOf("chokepoint 0 width") - 1)], "5.83095");
@@ -413,7 +381,7 @@ TEST(TerrainDataFileWriter, ReplacesTheFileWholeAndLeavesNoTemporaryFile) {
   HandMadeResults results;
   writeFile(host.dataPath(), std::string(100000, 'x'));  // an older, longer file
   ASSERT_TRUE(saveTerrainData(host.dataPath().string()));
-  EXPECT_EQ(contentOf(host.dataPath()), HandMadeResults::file().text());
+  EXPECT_EQ(readFile(host.dataPath()), HandMadeResults::file().text());
   std::vector<fs::path> files;
   for (const auto& entry : fs::directory_iterator(host.dataPath().parent_path())) files.push_back(entry.path());
   EXPECT_EQ(files, std::vector<fs::path>{host.dataPath()});
@@ -428,7 +396,7 @@ TEST(TerrainDataFileWriter, AFailedSaveLeavesTheEarlierFileAsItWas) {
   const fs::path temporary = host.dataPath().string() + "." + std::to_string(getpid()) + ".tmp";
   fs::create_directory(temporary);
   EXPECT_FALSE(saveTerrainData(host.dataPath().string()));
-  EXPECT_EQ(contentOf(host.dataPath()), earlier);
+  EXPECT_EQ(readFile(host.dataPath()), earlier);
   ASSERT_EQ(host.log().size(), 1u);
   EXPECT_TRUE(host.log()[0].starts_with("Could not save map data: cannot create ")) << host.log()[0];
 }
@@ -510,7 +478,7 @@ TEST(TerrainDataFileReader, AFileWithoutObjectsLoadsAsAnEmptyMapOfItsSize) {
   ASSERT_TRUE(loadTerrainData(host.dataPath().string()));
   EXPECT_EQ(regionMap.width(), 2);
   EXPECT_EQ(regionMap.height(), 1);
-  expectNoResults();
+  expectNoTerrainResults();
 }
 
 TEST(TerrainDataFileReader, RefusesEveryValueThatBreaksTheFormatAndKeepsNothing) {
@@ -570,7 +538,7 @@ TEST(TerrainDataFileReader, RefusesEveryValueThatBreaksTheFormatAndKeepsNothing)
                                                                       : file.lineOf(c.at ? c.at : c.label);
     EXPECT_TRUE(problem.starts_with(host.dataPath().string() + ":" + std::to_string(line) + ": " + c.reason))
         << c.label << " = " << c.text << ": " << problem;
-    expectNoResults();
+    expectNoTerrainResults();
   }
 }
 
@@ -581,7 +549,7 @@ TEST(TerrainDataFileReader, RefusesAFileCutShortAtAnyByte) {
     HandMadeResults earlier;
     writeFile(host.dataPath(), whole.substr(0, length));
     EXPECT_FALSE(loadTerrainData(host.dataPath().string())) << length;
-    expectNoResults();
+    expectNoTerrainResults();
   }
   writeFile(host.dataPath(), whole);
   EXPECT_TRUE(loadTerrainData(host.dataPath().string()));
@@ -631,7 +599,7 @@ TEST(TerrainDataFileReader, AnyOneLineChangedLoadsConsistentResultsOrNone) {
         ++loaded;
         expectResultsReferOnlyToThemselves();
       } else {
-        expectNoResults();
+        expectNoTerrainResults();
       }
       resetTerrainResults();
     }
@@ -645,7 +613,7 @@ TEST(TerrainDataFileReader, RefusesAFileThatIsNotThere) {
   std::string problem;
   EXPECT_FALSE(loadTerrainData(host.path("missing.data").string(), &problem));
   EXPECT_EQ(problem, "cannot open " + host.path("missing.data").string());
-  expectNoResults();
+  expectNoTerrainResults();
 }
 
 // --- The driver with the file ---
@@ -703,7 +671,7 @@ std::string analyseAndSave(const CapturedGame& host) {
   fs::remove(host.dataPath());
   loadOrAnalyzeTerrain();
   EXPECT_EQ(host.log().back(), "Saved map data.");
-  return contentOf(host.dataPath());
+  return readFile(host.dataPath());
 }
 
 TEST(TerrainDataFileDriver, ASaveLoadSaveRoundGivesTheSameFileOnARealMap) {
@@ -721,7 +689,7 @@ TEST(TerrainDataFileDriver, ASaveLoadSaveRoundGivesTheSameFileOnARealMap) {
   loadOrAnalyzeTerrain();
   EXPECT_EQ(host.log(), (std::vector<std::string>{"Recognized map, loading map data...", "Loaded map data."}));
   ASSERT_TRUE(saveTerrainData(host.path("again.data").string()));
-  EXPECT_EQ(contentOf(host.path("again.data")), analysed);
+  EXPECT_EQ(readFile(host.path("again.data")), analysed);
   std::vector<std::pair<std::size_t, std::size_t>> loadedResources;
   for (BaseLocation* base : baseLocations)
     loadedResources.push_back({base->getAllMinerals().size(), base->getGeysers().size()});
@@ -749,10 +717,10 @@ TEST(TerrainDataFileDriver, AFileCutShortAtAnyLineIsAnalysedAgain) {
       const std::vector<std::string> log = host.log();
       ASSERT_TRUE(contains(log, "Analyzing new map...")) << line;
       ASSERT_EQ(log.back(), "Saved map data.") << line;
-      ASSERT_EQ(contentOf(host.dataPath()), whole) << line;
+      ASSERT_EQ(readFile(host.dataPath()), whole) << line;
     } else {
       ASSERT_FALSE(loadTerrainData(host.dataPath().string())) << line;
-      expectNoResults();
+      expectNoTerrainResults();
     }
   }
 }
@@ -763,7 +731,7 @@ TEST(TerrainDataFileDriver, AFileCutShortAtAnyLineIsAnalysedAgain) {
 std::string resultsText(const fs::path& directory) {
   const fs::path side = directory / "results.data";
   EXPECT_TRUE(saveTerrainData(side.string()));
-  return contentOf(side);
+  return readFile(side);
 }
 
 // A description of the results a bot reads, for comparing two games.
@@ -798,7 +766,7 @@ void playTwoGames(const std::function<Sim::MapData()>& map) {
     Sim::SimGame game(map(), options);
     game.setModule(newAIModule(&game));
     game.start();
-    const std::vector<std::string> lines = linesOf(log);
+    const std::vector<std::string> lines = readLines(log);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), "Analyzing new map...");
     EXPECT_EQ(lines.back(), "Saved map data.");
@@ -816,7 +784,7 @@ void playTwoGames(const std::function<Sim::MapData()>& map) {
     Sim::SimGame game(map(), options);
     game.setModule(newAIModule(&game));
     game.start();
-    EXPECT_EQ(linesOf(log), (std::vector<std::string>{"Recognized map, loading map data...", "Loaded map data."}));
+    EXPECT_EQ(readLines(log), (std::vector<std::string>{"Recognized map, loading map data...", "Loaded map data."}));
     EXPECT_TRUE(summary() == analysedSummary);
     EXPECT_EQ(resultsText(directory.path()), analysed);
     game.step(300);  // the bot plays on the loaded terrain

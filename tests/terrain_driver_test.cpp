@@ -26,23 +26,13 @@
 #include "util/TheGame.h"
 
 using BWAPI::TilePosition;
+using testing_support::readLines;
 using testing_support::TempDirectory;
+using testing_support::writeFile;
 using namespace ZEMT;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> linesOf(const fs::path& path) {
-  std::vector<std::string> lines;
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-void writeFile(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
 
 // The lines of one analysis as the driver frames them. The cluster count and the one line
 // per region node vary by map and are matched loosely.
@@ -117,7 +107,7 @@ struct HostOnly {
     return options;
   }
   std::vector<std::string> terrainLogLines() const {
-    return linesOf(directory.path() / kTerrainLogPath);
+    return readLines(directory.path() / kTerrainLogPath);
   }
   std::string dataPath() const { return (directory.path() / terrainDataPath(mapHash)).string(); }
 };
@@ -136,7 +126,7 @@ struct BotGame {
     return options;
   }
   std::vector<std::string> terrainLogLines() const {
-    return linesOf(directory.path() / kTerrainLogPath);
+    return readLines(directory.path() / kTerrainLogPath);
   }
 };
 
@@ -410,7 +400,7 @@ TEST(TerrainLog, AppendsEachFormattedLineWholeWithALineEnd) {
   terrainLog("%s|%s", longText.c_str(), "end");
   terrainLog("%s", "");
   fs::current_path(previous);
-  EXPECT_EQ(linesOf(directory.path() / kTerrainLogPath),
+  EXPECT_EQ(readLines(directory.path() / kTerrainLogPath),
             (std::vector<std::string>{"Found 7 mineral clusters.", longText + "|end", ""}));
 }
 

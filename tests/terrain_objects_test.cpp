@@ -6,8 +6,10 @@
 #include <new>
 #include <random>
 #include <set>
+#include <utility>
 #include <vector>
 
+#include "support/TerrainResetChecks.h"
 #include "support/TestGame.h"
 #include "terrain/BaseLocationImpl.h"
 #include "terrain/ChokepointImpl.h"
@@ -242,22 +244,13 @@ TEST_F(TerrainObjects, ResetDestroysEveryResultAndNullsTheMapsButKeepsTheirSize)
   EXPECT_EQ(resultArena().liveBlocks(), 4u);
 
   resetTerrainResults();
-  EXPECT_TRUE(regions.empty());
-  EXPECT_TRUE(chokepoints.empty());
-  EXPECT_TRUE(baseLocations.empty());
-  EXPECT_TRUE(startBaseLocations.empty());
-  EXPECT_TRUE(polygons.empty());
-  EXPECT_EQ(resultArena().liveBlocks(), 0u);
-  for (int x = 0; x < 3; ++x) {
-    for (int y = 0; y < 2; ++y) {
-      EXPECT_EQ(regionMap.column(x)[y], nullptr);
-      EXPECT_EQ(chokepointMap.column(x)[y], nullptr);
-      EXPECT_EQ(baseLocationMap.column(x)[y], nullptr);
-      EXPECT_EQ(polygonMap.column(x)[y], nullptr);
-    }
-  }
-  EXPECT_EQ(regionMap.width(), 3);
-  EXPECT_EQ(polygonMap.height(), 2);
+  testing_support::expectNoTerrainResults();
+  // Every map keeps its 3 x 2 size.
+  const std::pair<int, int> size(3, 2);
+  EXPECT_EQ(std::pair(regionMap.width(), regionMap.height()), size);
+  EXPECT_EQ(std::pair(chokepointMap.width(), chokepointMap.height()), size);
+  EXPECT_EQ(std::pair(baseLocationMap.width(), baseLocationMap.height()), size);
+  EXPECT_EQ(std::pair(polygonMap.width(), polygonMap.height()), size);
 }
 
 TEST(CreationOrderArena, BlocksRiseAndAreAlignedForAnyObject) {

@@ -107,11 +107,7 @@ struct MiningGame {
   }
   template <class Condition>
   bool frameUntil(Condition done, int maxFrames) {
-    for (int i = 0; i < maxFrames; ++i) {
-      if (done()) return true;
-      frame();
-    }
-    return done();
+    return testing_support::playUntil([this] { frame(); }, done, maxFrames);
   }
   // Plays until the frame before the next periodic rebalance.
   void frameUntilBeforeRebalance() {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "BidQueries.h"
+#include "ForwardingGame.h"
 #include "TestGame.h"
 #include "arbitrator/BidEngine.h"
 #include "managers/BuildDispatcher.h"
@@ -83,18 +85,12 @@ struct BotGame {
   // Plays frames until `done` holds, at most maxFrames; whether it came to hold.
   template <class Condition>
   bool stepUntil(Condition done, int maxFrames) {
-    for (int i = 0; i < maxFrames; ++i) {
-      if (done()) return true;
-      step();
-    }
-    return done();
+    return playUntil([this] { step(); }, done, maxFrames);
   }
 
   // The controller's bid on the unit, or -1 when it has none.
   double bidOf(const Arbitrator::UnitController* controller, BWAPI::Unit* unit) const {
-    for (const auto& [bidder, bid] : engine().getAllBidders(unit))
-      if (bidder == controller) return bid;
-    return -1.0;
+    return testing_support::bidOf(engine(), controller, unit);
   }
 };
 
@@ -140,18 +136,12 @@ struct ManagersGame {
   }
   template <class Condition>
   bool frameUntil(Condition done, int maxFrames) {
-    for (int i = 0; i < maxFrames; ++i) {
-      if (done()) return true;
-      frame();
-    }
-    return done();
+    return playUntil([this] { frame(); }, done, maxFrames);
   }
 
   // The controller's bid on the unit, or -1 when it has none.
   double bidOf(const Arbitrator::UnitController* controller, BWAPI::Unit* unit) const {
-    for (const auto& [bidder, bid] : engine.getAllBidders(unit))
-      if (bidder == controller) return bid;
-    return -1.0;
+    return testing_support::bidOf(engine, controller, unit);
   }
 
   // The commands given to the unit on the current frame, in order.
@@ -174,71 +164,13 @@ inline std::vector<int> commandFrames(const Sim::SimGame& game, const BWAPI::Uni
 
 // A host that answers every query as the simulated game does, except the command latency,
 // which the test sets (a host could report 0).
-class LatencyGame final : public BWAPI::Game {
+class LatencyGame final : public ForwardingGame {
 public:
-  LatencyGame(Sim::SimGame& game, int latency) : game_(game), latency_(latency) {}
+  LatencyGame(Sim::SimGame& game, int latency) : ForwardingGame(game), latency_(latency) {}
 
-  int getFrameCount() const override { return game_.getFrameCount(); }
   int getLatency() const override { return latency_; }
-  BWAPI::Player* self() const override { return game_.self(); }
-  BWAPI::Player* enemy() const override { return game_.enemy(); }
-  BWAPI::Player* neutral() const override { return game_.neutral(); }
-  const std::set<BWAPI::Player*>& getPlayers() const override { return game_.getPlayers(); }
-  const std::set<BWAPI::Unit*>& getAllUnits() const override { return game_.getAllUnits(); }
-  const std::set<BWAPI::Unit*>& getUnitsOnTile(int x, int y) const override {
-    return game_.getUnitsOnTile(x, y);
-  }
-  const std::set<BWAPI::Unit*>& getStaticMinerals() const override {
-    return game_.getStaticMinerals();
-  }
-  const std::set<BWAPI::Unit*>& getStaticGeysers() const override {
-    return game_.getStaticGeysers();
-  }
-  const std::set<BWAPI::TilePosition>& getStartLocations() const override {
-    return game_.getStartLocations();
-  }
-  int mapWidth() const override { return game_.mapWidth(); }
-  int mapHeight() const override { return game_.mapHeight(); }
-  std::string mapName() const override { return game_.mapName(); }
-  std::string mapFileName() const override { return game_.mapFileName(); }
-  int getMapHash() const override { return game_.getMapHash(); }
-  bool isWalkable(int x, int y) const override { return game_.isWalkable(x, y); }
-  bool isBuildable(int x, int y) const override { return game_.isBuildable(x, y); }
-  bool hasCreep(int x, int y) const override { return game_.hasCreep(x, y); }
-  bool isReplay() const override { return game_.isReplay(); }
-  bool canBuildHere(const BWAPI::Unit* builder, BWAPI::TilePosition tile,
-                    BWAPI::UnitType type) const override {
-    return game_.canBuildHere(builder, tile, type);
-  }
-  bool canMake(const BWAPI::Unit* builder, BWAPI::UnitType type) const override {
-    return game_.canMake(builder, type);
-  }
-  bool canResearch(const BWAPI::Unit* unit, BWAPI::TechType tech) const override {
-    return game_.canResearch(unit, tech);
-  }
-  bool canUpgrade(const BWAPI::Unit* unit, BWAPI::UpgradeType upgrade) const override {
-    return game_.canUpgrade(unit, upgrade);
-  }
-  void drawBox(BWAPI::CoordinateType ctype, int left, int top, int right, int bottom,
-               BWAPI::Color color, bool isSolid) override {
-    game_.drawBox(ctype, left, top, right, bottom, color, isSolid);
-  }
-  void drawCircle(BWAPI::CoordinateType ctype, int x, int y, int radius, BWAPI::Color color,
-                  bool isSolid) override {
-    game_.drawCircle(ctype, x, y, radius, color, isSolid);
-  }
-  void drawLine(BWAPI::CoordinateType ctype, int x1, int y1, int x2, int y2,
-                BWAPI::Color color) override {
-    game_.drawLine(ctype, x1, y1, x2, y2, color);
-  }
-
-protected:
-  void showText(const std::string&) override {}
-  void sendTextToAll(const std::string&) override {}
-  void drawFormattedText(BWAPI::CoordinateType, int, int, const std::string&) override {}
 
 private:
-  Sim::SimGame& game_;
   int latency_;
 };
 

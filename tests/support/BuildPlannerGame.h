@@ -79,11 +79,7 @@ struct PlannerGame {
   }
   template <class Condition>
   bool frameUntil(Condition done, int maxFrames) {
-    for (int i = 0; i < maxFrames; ++i) {
-      if (done()) return true;
-      frames();
-    }
-    return done();
+    return playUntil([this] { frames(); }, done, maxFrames);
   }
 
   // The tasks of the schedule for a type, in schedule order.

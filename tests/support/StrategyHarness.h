@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "ForwardingGame.h"
+#include "HandMadeTerrain.h"
 #include "TestGame.h"
 #include "arbitrator/BidEngine.h"
 #include "managers/BaseRegistry.h"
@@ -33,73 +35,13 @@ namespace testing_support {
 
 // Answers every query as the simulated game does, except the frame count, which the test
 // sets. Commands still go to the simulated units (and are recorded with the game's own frame).
-class FrameClockGame final : public BWAPI::Game {
+class FrameClockGame final : public ForwardingGame {
 public:
-  explicit FrameClockGame(Sim::SimGame& game) : game_(game) {}
+  using ForwardingGame::ForwardingGame;
 
   int frame = 0;
 
   int getFrameCount() const override { return frame; }
-  int getLatency() const override { return game_.getLatency(); }
-  BWAPI::Player* self() const override { return game_.self(); }
-  BWAPI::Player* enemy() const override { return game_.enemy(); }
-  BWAPI::Player* neutral() const override { return game_.neutral(); }
-  const std::set<BWAPI::Player*>& getPlayers() const override { return game_.getPlayers(); }
-  const std::set<BWAPI::Unit*>& getAllUnits() const override { return game_.getAllUnits(); }
-  const std::set<BWAPI::Unit*>& getUnitsOnTile(int x, int y) const override {
-    return game_.getUnitsOnTile(x, y);
-  }
-  const std::set<BWAPI::Unit*>& getStaticMinerals() const override {
-    return game_.getStaticMinerals();
-  }
-  const std::set<BWAPI::Unit*>& getStaticGeysers() const override {
-    return game_.getStaticGeysers();
-  }
-  const std::set<BWAPI::TilePosition>& getStartLocations() const override {
-    return game_.getStartLocations();
-  }
-  int mapWidth() const override { return game_.mapWidth(); }
-  int mapHeight() const override { return game_.mapHeight(); }
-  std::string mapName() const override { return game_.mapName(); }
-  std::string mapFileName() const override { return game_.mapFileName(); }
-  int getMapHash() const override { return game_.getMapHash(); }
-  bool isWalkable(int x, int y) const override { return game_.isWalkable(x, y); }
-  bool isBuildable(int x, int y) const override { return game_.isBuildable(x, y); }
-  bool hasCreep(int x, int y) const override { return game_.hasCreep(x, y); }
-  bool isReplay() const override { return game_.isReplay(); }
-  bool canBuildHere(const BWAPI::Unit* builder, BWAPI::TilePosition tile,
-                    BWAPI::UnitType type) const override {
-    return game_.canBuildHere(builder, tile, type);
-  }
-  bool canMake(const BWAPI::Unit* builder, BWAPI::UnitType type) const override {
-    return game_.canMake(builder, type);
-  }
-  bool canResearch(const BWAPI::Unit* unit, BWAPI::TechType tech) const override {
-    return game_.canResearch(unit, tech);
-  }
-  bool canUpgrade(const BWAPI::Unit* unit, BWAPI::UpgradeType upgrade) const override {
-    return game_.canUpgrade(unit, upgrade);
-  }
-  void drawBox(BWAPI::CoordinateType ctype, int left, int top, int right, int bottom,
-               BWAPI::Color color, bool isSolid) override {
-    game_.drawBox(ctype, left, top, right, bottom, color, isSolid);
-  }
-  void drawCircle(BWAPI::CoordinateType ctype, int x, int y, int radius, BWAPI::Color color,
-                  bool isSolid) override {
-    game_.drawCircle(ctype, x, y, radius, color, isSolid);
-  }
-  void drawLine(BWAPI::CoordinateType ctype, int x1, int y1, int x2, int y2,
-                BWAPI::Color color) override {
-    game_.drawLine(ctype, x1, y1, x2, y2, color);
-  }
-
-protected:
-  void showText(const std::string&) override {}
-  void sendTextToAll(const std::string&) override {}
-  void drawFormattedText(BWAPI::CoordinateType, int, int, const std::string&) override {}
-
-private:
-  Sim::SimGame& game_;
 };
 
 // Game options for the script's tests: self Protoss at the top-left start, the enemy at the
@@ -112,6 +54,21 @@ inline Sim::GameOptions scriptOptions(BWAPI::Race enemyRace = BWAPI::Races::Terr
   options.startingUnits = false;
   return options;
 }
+
+// Own region with the start base, joined to a second region by one chokepoint centred at
+// (650, 800). makeFrontier gives the tracker the start base as the own base.
+struct TwoRegionFrontier {
+  HandMadeTerrain terrain{64, 64};
+  ZEMT::RegionImpl* home = terrain.region();
+  ZEMT::RegionImpl* outside = terrain.region();
+  ZEMT::ChokepointImpl* choke = terrain.chokepoint(home, outside, {600, 800}, {700, 800});
+  ZEMT::BaseLocationImpl* base = terrain.baseLocation({4, 6}, home);
+
+  void makeFrontier(FrontierTracker& frontier) {
+    frontier.ownBases = {base};
+    frontier.recompute();
+  }
+};
 
 // The script's components in a started simulated game, with the script's state as onStart
 // and frame 1 leave it.

@@ -118,15 +118,22 @@ inline std::vector<BWAPI::Unit*> mineralsNearest(const BWAPI::Game& game, const 
   return fields;
 }
 
+// Plays one frame at a time with `playFrame` until `done` holds, at most `maxFrames` frames;
+// whether it came to hold.
+template <class PlayFrame, class Condition>
+bool playUntil(PlayFrame playFrame, Condition done, int maxFrames) {
+  for (int i = 0; i < maxFrames; ++i) {
+    if (done()) return true;
+    playFrame();
+  }
+  return done();
+}
+
 // Steps the game one frame at a time until `done` holds, at most `maxFrames` frames; whether
 // it came to hold.
 template <class Condition>
 bool stepUntil(Sim::SimGame& game, Condition done, int maxFrames) {
-  for (int i = 0; i < maxFrames; ++i) {
-    if (done()) return true;
-    game.step();
-  }
-  return done();
+  return playUntil([&game] { game.step(); }, done, maxFrames);
 }
 
 // A game on the bundled map with self (Protoss) at its first start location, started.
@@ -138,11 +145,26 @@ inline std::unique_ptr<Sim::SimGame> startedOnBundledMap(Sim::GameOptions option
   return game;
 }
 
+// The file's bytes; empty when it cannot be read.
 inline std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path);
+  std::ifstream in(path, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// The file's lines without their line ends; none when it cannot be read.
+inline std::vector<std::string> readLines(const std::filesystem::path& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Writes the text to the file as it is, replacing what was there.
+inline void writeFile(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
 }
 
 }  // namespace testing_support
