@@ -20,8 +20,9 @@ namespace ZEMT {
 // Copies the map from the host (sizes, walkability, buildability, resources, start
 // locations, hash).
 void captureMapInfo();
-// Loads the map's data file when one of the current version exists; otherwise analyses the
-// map and saves the result. Every earlier result is destroyed first.
+// Loads the map's data file when one of the current version exists and reads whole;
+// otherwise analyses the map and saves the result (not when it found no region on walkable
+// ground). Every earlier result is destroyed first.
 void loadOrAnalyzeTerrain();
 
 // --- Queries, valid after loadOrAnalyzeTerrain; results stay unchanged for the game ---
