@@ -1,19 +1,14 @@
 #include "managers/ProductionManager.h"
 
-#include <iterator>
-
 #include "host/Game.h"
 #include "host/Player.h"
 #include "host/Unit.h"
-#include "managers/BuildSiteFinder.h"
 #include "managers/CanProduceWith.h"
 #include "managers/CommandLatency.h"
+#include "managers/QueuedBuildings.h"
 #include "util/TheGame.h"
 
 namespace {
-
-// A lifted producer lands at the first site from the tile below its own.
-constexpr BWAPI::TilePosition kLandingSeedOffset{0, 1};
 
 BWAPI::UnitType producerTypeOf(BWAPI::UnitType type) { return type.whatBuilds().first; }
 
@@ -93,11 +88,9 @@ bool ProductionManager::take(BWAPI::Unit* producer) {
 
 void ProductionManager::update() {
   placeBids();
-  for (auto it = producing.begin(); it != producing.end();) {
-    auto next = std::next(it);
-    if (!work(it->first, it->second)) producing.erase(it);
-    it = next;
-  }
+  workHeldBuildings(producing, [this](BWAPI::Unit* producer, ProductionRecord& record) {
+    return work(producer, record);
+  });
 }
 
 void ProductionManager::placeBids() {
@@ -114,11 +107,7 @@ void ProductionManager::placeBids() {
 bool ProductionManager::work(BWAPI::Unit* producer, ProductionRecord& record) {
   const int frame = theGame->getFrameCount();
   if (producer->isLifted()) {
-    if (producer->isIdle()) {
-      const BWAPI::TilePosition site = siteFinder->findPlacementNear(
-          producer->getTilePosition() + kLandingSeedOffset, producer->getType());
-      if (site != BWAPI::TilePositions::None) producer->land(site);
-    }
+    landLiftedBuilding(producer, siteFinder);
     return true;
   }
   if (producer->isTraining() && producer->getBuildUnit()) record.product = producer->getBuildUnit();

@@ -1,17 +1,12 @@
 #include "managers/TechManager.h"
 
-#include <iterator>
-
 #include "host/Game.h"
 #include "host/Player.h"
 #include "host/Unit.h"
-#include "managers/BuildSiteFinder.h"
+#include "managers/QueuedBuildings.h"
 #include "util/TheGame.h"
 
 namespace {
-
-// A lifted building lands at the first site from the tile below its own.
-constexpr BWAPI::TilePosition kLandingSeedOffset{0, 1};
 
 BWAPI::UnitType researcherOf(BWAPI::TechType tech) { return tech.whatResearches(); }
 
@@ -84,24 +79,11 @@ bool TechManager::take(BWAPI::Unit* building) {
 }
 
 void TechManager::update() {
-  placeBids();
-  for (auto it = researching.begin(); it != researching.end();) {
-    auto next = std::next(it);
-    if (!work(it->first, it->second)) researching.erase(it);
-    it = next;
-  }
-}
-
-void TechManager::placeBids() {
-  const BWAPI::Player* self = theGame->self();
-  if (!self) return;
   // Held buildings too: their 100 falls back to 50 while more techs of their type wait.
-  for (BWAPI::Unit* unit : self->getUnits()) {
-    if (!unit->isCompleted()) continue;
-    auto queue = queues.find(unit->getType());
-    if (queue == queues.end() || queue->second.empty()) continue;
-    arbitrator->setBid(this, unit, kResearcherBid);
-  }
+  bidOnQueuedTypes(arbitrator, this, queues, kResearcherBid);
+  workHeldBuildings(researching, [this](BWAPI::Unit* building, BWAPI::TechType tech) {
+    return work(building, tech);
+  });
 }
 
 bool TechManager::work(BWAPI::Unit* building, BWAPI::TechType tech) {
@@ -115,11 +97,7 @@ bool TechManager::work(BWAPI::Unit* building, BWAPI::TechType tech) {
     return false;
   }
   if (building->isLifted()) {
-    if (building->isIdle() && siteFinder) {
-      const BWAPI::TilePosition site = siteFinder->findPlacementNear(
-          building->getTilePosition() + kLandingSeedOffset, building->getType());
-      if (site != BWAPI::TilePositions::None) building->land(site);
-    }
+    landLiftedBuilding(building, siteFinder);
     return true;
   }
   if (theGame->canResearch(building, tech)) building->research(tech);

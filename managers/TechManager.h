@@ -64,7 +64,6 @@ public:
 private:
   bool take(BWAPI::Unit* building);
   bool isHeldElsewhere(BWAPI::TechType tech) const;
-  void placeBids();
   // One frame of a held building; false when its tech is researched and it is let go.
   bool work(BWAPI::Unit* building, BWAPI::TechType tech);
 

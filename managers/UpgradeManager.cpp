@@ -1,17 +1,12 @@
 #include "managers/UpgradeManager.h"
 
-#include <iterator>
-
 #include "host/Game.h"
 #include "host/Player.h"
 #include "host/Unit.h"
-#include "managers/BuildSiteFinder.h"
+#include "managers/QueuedBuildings.h"
 #include "util/TheGame.h"
 
 namespace {
-
-// A lifted building lands at the first site from the tile below its own.
-constexpr BWAPI::TilePosition kLandingSeedOffset{0, 1};
 
 BWAPI::UnitType upgraderOf(BWAPI::UpgradeType upgrade) { return upgrade.whatUpgrades(); }
 
@@ -96,24 +91,11 @@ bool UpgradeManager::take(BWAPI::Unit* building) {
 }
 
 void UpgradeManager::update() {
-  placeBids();
-  for (auto it = upgrading.begin(); it != upgrading.end();) {
-    auto next = std::next(it);
-    if (!work(it->first, it->second)) upgrading.erase(it);
-    it = next;
-  }
-}
-
-void UpgradeManager::placeBids() {
-  const BWAPI::Player* self = theGame->self();
-  if (!self) return;
   // Held buildings too: their 100 falls back to 50 while more items of their type wait.
-  for (BWAPI::Unit* unit : self->getUnits()) {
-    if (!unit->isCompleted()) continue;
-    auto queue = queues.find(unit->getType());
-    if (queue == queues.end() || queue->second.empty()) continue;
-    arbitrator->setBid(this, unit, kUpgraderBid);
-  }
+  bidOnQueuedTypes(arbitrator, this, queues, kUpgraderBid);
+  workHeldBuildings(upgrading, [this](BWAPI::Unit* building, const UpgradeItem& item) {
+    return work(building, item);
+  });
 }
 
 bool UpgradeManager::work(BWAPI::Unit* building, const UpgradeItem& item) {
@@ -126,11 +108,7 @@ bool UpgradeManager::work(BWAPI::Unit* building, const UpgradeItem& item) {
     return false;
   }
   if (building->isLifted()) {
-    if (building->isIdle() && siteFinder) {
-      const BWAPI::TilePosition site = siteFinder->findPlacementNear(
-          building->getTilePosition() + kLandingSeedOffset, building->getType());
-      if (site != BWAPI::TilePositions::None) building->land(site);
-    }
+    landLiftedBuilding(building, siteFinder);
     return true;
   }
   if (building->isResearching()) {

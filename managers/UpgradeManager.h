@@ -70,7 +70,6 @@ public:
 private:
   bool take(BWAPI::Unit* building);
   bool isHeldElsewhere(BWAPI::UpgradeType upgrade) const;
-  void placeBids();
   // One frame of a held building; false when its level is reached and it is let go.
   bool work(BWAPI::Unit* building, const UpgradeItem& item);
 

@@ -41,7 +41,8 @@ constexpr OpeningStep kAgainstProtoss[] = {
     total(1, Units::Protoss_Forge, 88),
 };
 
-constexpr OpeningStep kAgainstTerran[] = {
+// The first calls against Terran and against Zerg, the same for both.
+constexpr OpeningStep kAgainstTerranOrZergFirst[] = {
     total(1, Units::Protoss_Zealot, 89),
     extra(1, Units::Protoss_Gateway, 89),
     total(1, Units::Protoss_Assimilator, 89),
@@ -52,6 +53,9 @@ constexpr OpeningStep kAgainstTerran[] = {
     upgrade(1, Upgrades::Protoss_Ground_Weapons, 85),
     extra(3, Units::Protoss_Zealot, 84),
     total(1, Units::Protoss_Citadel_of_Adun, 84),
+};
+
+constexpr OpeningStep kAgainstTerranThen[] = {
     total(1, Units::Protoss_Templar_Archives, 83),
     extra(1, Units::Protoss_Dark_Templar, 83),
     upgrade(1, Upgrades::Leg_Enhancements, 82),
@@ -64,17 +68,7 @@ constexpr OpeningStep kAgainstTerran[] = {
     extra(4, Units::Protoss_Dragoon, 78),
 };
 
-constexpr OpeningStep kAgainstZerg[] = {
-    total(1, Units::Protoss_Zealot, 89),
-    extra(1, Units::Protoss_Gateway, 89),
-    total(1, Units::Protoss_Assimilator, 89),
-    extra(2, Units::Protoss_Zealot, 88),
-    total(1, Units::Protoss_Forge, 86),
-    extra(2, Units::Protoss_Zealot, 86),
-    total(1, Units::Protoss_Cybernetics_Core, 86),
-    upgrade(1, Upgrades::Protoss_Ground_Weapons, 85),
-    extra(3, Units::Protoss_Zealot, 84),
-    total(1, Units::Protoss_Citadel_of_Adun, 84),
+constexpr OpeningStep kAgainstZergThen[] = {
     upgrade(1, Upgrades::Leg_Enhancements, 83),
     extra(1, Units::Protoss_Gateway, 83),
     extra(7, Units::Protoss_Zealot, 82),
@@ -86,12 +80,18 @@ constexpr OpeningStep kAgainstZerg[] = {
 
 std::vector<OpeningStep> openingSteps(BWAPI::Race opponent) {
   std::vector<OpeningStep> steps = {kFirstGateway};
-  if (opponent == BWAPI::Races::Protoss)
-    steps.insert(steps.end(), std::begin(kAgainstProtoss), std::end(kAgainstProtoss));
-  else if (opponent == BWAPI::Races::Terran)
-    steps.insert(steps.end(), std::begin(kAgainstTerran), std::end(kAgainstTerran));
-  else if (opponent == BWAPI::Races::Zerg)
-    steps.insert(steps.end(), std::begin(kAgainstZerg), std::end(kAgainstZerg));
+  auto append = [&steps](const auto& table) {
+    steps.insert(steps.end(), std::begin(table), std::end(table));
+  };
+  if (opponent == BWAPI::Races::Protoss) {
+    append(kAgainstProtoss);
+  } else if (opponent == BWAPI::Races::Terran) {
+    append(kAgainstTerranOrZergFirst);
+    append(kAgainstTerranThen);
+  } else if (opponent == BWAPI::Races::Zerg) {
+    append(kAgainstTerranOrZergFirst);
+    append(kAgainstZergThen);
+  }
   return steps;
 }
 

@@ -11,23 +11,15 @@
 #include "managers/BuildPlanner.h"
 #include "managers/SupplyPlanner.h"
 #include "managers/WorkerManager.h"
-#include "support/BuildManagers.h"
+#include "support/BuildPlannerGame.h"
 
 using namespace BWAPI;
 using testing_support::BotGame;
+using testing_support::requestIn;
 
 namespace {
 
 constexpr TilePosition kPylonTile{12, 12};  // powers sites near the start
-
-const BuildRequest* requestIn(const BuildPlanner& planner, int priority, UnitType type) {
-  auto tier = planner.tiers().find(priority);
-  if (tier == planner.tiers().end()) return nullptr;
-  auto group = tier->second.units.find(type.whatBuilds().first);
-  if (group == tier->second.units.end()) return nullptr;
-  auto request = group->second.find(type);
-  return request == group->second.end() ? nullptr : &request->second;
-}
 
 void gatherMinerals(Sim::SimPlayer* player, int minerals) {
   player->gatheredMineralCount += minerals;

@@ -16,21 +16,13 @@
 using namespace BWAPI;
 using testing_support::emptyStart;
 using testing_support::PlannerGame;
+using testing_support::requestIn;
 
 namespace {
 
 constexpr TilePosition kStart{4, 6};
 constexpr TilePosition kTileA{10, 30};
 constexpr TilePosition kTileB{12, 5};  // after A: x first
-
-const BuildRequest* requestIn(const BuildPlanner& planner, int priority, UnitType type) {
-  auto tier = planner.tiers().find(priority);
-  if (tier == planner.tiers().end()) return nullptr;
-  auto group = tier->second.units.find(type.whatBuilds().first);
-  if (group == tier->second.units.end()) return nullptr;
-  auto request = group->second.find(type);
-  return request == group->second.end() ? nullptr : &request->second;
-}
 
 // The types, techs and upgrades of the schedule, named, in order, with their priorities.
 std::vector<std::string> scheduleNames(const BuildPlanner& planner) {

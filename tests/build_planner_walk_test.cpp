@@ -14,20 +14,12 @@
 using namespace BWAPI;
 using testing_support::emptyStart;
 using testing_support::PlannerGame;
+using testing_support::requestIn;
 
 namespace {
 
 constexpr TilePosition kStart{4, 6};
 constexpr TilePosition kPylonTile{12, 12};  // powers sites near the start
-
-const BuildRequest* requestIn(const BuildPlanner& planner, int priority, UnitType type) {
-  auto tier = planner.tiers().find(priority);
-  if (tier == planner.tiers().end()) return nullptr;
-  auto group = tier->second.units.find(type.whatBuilds().first);
-  if (group == tier->second.units.end()) return nullptr;
-  auto request = group->second.find(type);
-  return request == group->second.end() ? nullptr : &request->second;
-}
 
 int tasksFor(const BuildPlanner& planner, TechType tech) {
   int n = 0;

@@ -123,6 +123,25 @@ void expectSearchAgrees(const BuildSiteFinder& finder, TilePosition site, UnitTy
   EXPECT_EQ(found, literalSearch(finder, site, type));
 }
 
+// One enemy building near a Pylon site, lifted or not, and whether the site passes.
+struct NeighbourCase {
+  const char* what;
+  UnitType type;
+  TilePosition tile;
+  bool lifted;
+  bool passes;
+};
+
+// On open ground with only the case's building, the Pylon site passes as the case says, and
+// the search agrees.
+void expectPylonSiteBeside(TilePosition site, const NeighbourCase& c) {
+  OpenGround ground;
+  Sim::SimUnit* building = ground.enemy(c.type, c.tile);
+  building->lifted = c.lifted;
+  EXPECT_EQ(ground.finder.canPlaceWithSpace(site, UnitTypes::Protoss_Pylon), c.passes) << c.what;
+  expectSearchAgrees(ground.finder, site, UnitTypes::Protoss_Pylon);
+}
+
 bool insideRect(TilePosition t, int x0, int y0, int x1, int y1) {
   return t.x >= x0 && t.x <= x1 && t.y >= y0 && t.y <= y1;
 }
@@ -158,27 +177,13 @@ TEST(BuildSiteFinder, TheMarginOfTheBuildDistanceMustBeUnreserved) {
 }
 
 TEST(BuildSiteFinder, AGroundedBuildingInTheMarginBlocksButALiftedOneDoesNot) {
-  struct Case {
-    const char* what;
-    UnitType type;
-    TilePosition tile;
-    bool lifted;
-    bool passes;
-  };
-  const Case cases[] = {
+  const NeighbourCase cases[] = {
       {"a Pylon on the margin's corner", UnitTypes::Protoss_Pylon, {12, 12}, false, false},
       {"a Pylon just outside the margin", UnitTypes::Protoss_Pylon, {13, 13}, false, true},
       {"a grounded Barracks on the margin", UnitTypes::Terran_Barracks, {12, 7}, false, false},
       {"a lifted Barracks over the margin", UnitTypes::Terran_Barracks, {12, 7}, true, true},
   };
-  for (const Case& c : cases) {
-    OpenGround ground;
-    Sim::SimUnit* building = ground.enemy(c.type, c.tile);
-    building->lifted = c.lifted;
-    EXPECT_EQ(ground.finder.canPlaceWithSpace({10, 10}, UnitTypes::Protoss_Pylon), c.passes)
-        << c.what;
-    expectSearchAgrees(ground.finder, {10, 10}, UnitTypes::Protoss_Pylon);
-  }
+  for (const NeighbourCase& c : cases) expectPylonSiteBeside({10, 10}, c);
 }
 
 TEST(BuildSiteFinder, AnUnbuildableTileCountsOnlyInsideTheMargin) {
@@ -222,14 +227,7 @@ TEST(BuildSiteFinder, TheWidenedFootprintMustStayInsideTheRightEdgeButTheMarginN
 TEST(BuildSiteFinder, AGroundedAddonBuildingLeftOfTheMarginBlocksTheSite) {
   // A Pylon at (20, 10) with distance 1 has its margin on columns 19..22, rows 9..12; an
   // add-on would grow into it from a building whose footprint reaches column 17 or 18.
-  struct Case {
-    const char* what;
-    UnitType type;
-    TilePosition tile;
-    bool lifted;
-    bool passes;
-  };
-  const Case cases[] = {
+  const NeighbourCase cases[] = {
       {"Factory reaching column 16", UnitTypes::Terran_Factory, {13, 10}, false, true},
       {"Factory reaching column 17", UnitTypes::Terran_Factory, {14, 10}, false, false},
       {"Factory reaching column 18", UnitTypes::Terran_Factory, {15, 10}, false, false},
@@ -242,14 +240,7 @@ TEST(BuildSiteFinder, AGroundedAddonBuildingLeftOfTheMarginBlocksTheSite) {
        false},
       {"Barracks reaching column 18", UnitTypes::Terran_Barracks, {15, 10}, false, true},
   };
-  for (const Case& c : cases) {
-    OpenGround ground;
-    Sim::SimUnit* building = ground.enemy(c.type, c.tile);
-    building->lifted = c.lifted;
-    EXPECT_EQ(ground.finder.canPlaceWithSpace({20, 10}, UnitTypes::Protoss_Pylon), c.passes)
-        << c.what;
-    expectSearchAgrees(ground.finder, {20, 10}, UnitTypes::Protoss_Pylon);
-  }
+  for (const NeighbourCase& c : cases) expectPylonSiteBeside({20, 10}, c);
 }
 
 TEST(BuildSiteFinder, ARefineryNeedsOnlyTheHostsTestAndAnUnreservedFootprint) {

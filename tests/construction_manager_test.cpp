@@ -14,6 +14,7 @@
 
 using namespace BWAPI;
 using testing_support::BotGame;
+using testing_support::buildingOn;
 using testing_support::commandFrames;
 using testing_support::ManagersGame;
 using testing_support::MinerBids;
@@ -54,12 +55,6 @@ Unit* nearestTo(const std::vector<Unit*>& units, Position point) {
     if (!best || unit->getPosition().getDistance(point) < best->getPosition().getDistance(point))
       best = unit;
   return best;
-}
-
-Unit* buildingOn(const Game& game, TilePosition tile, UnitType type) {
-  for (Unit* unit : game.getUnitsOnTile(tile.x, tile.y))
-    if (unit->getType() == type) return unit;
-  return nullptr;
 }
 
 }  // namespace

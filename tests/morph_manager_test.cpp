@@ -29,6 +29,15 @@ Sim::GameOptions zergWithoutStartingUnits() {
   return options;
 }
 
+// A Spawning Pool, a larva and the 50 minerals of a Zergling, which is queued; the larva.
+Sim::SimUnit* larvaForAZergling(ManagersGame& g) {
+  g.game.spawn(g.self(), UnitTypes::Zerg_Spawning_Pool, {20, 20});
+  Sim::SimUnit* larva = g.game.spawn(g.self(), UnitTypes::Zerg_Larva, {30, 30});
+  g.self()->mineralCount = 50;
+  g.morph().queueMorph(UnitTypes::Zerg_Zergling);
+  return larva;
+}
+
 // Outbids everyone on the units it is told of, and takes them.
 class Thief : public Arbitrator::UnitController {
 public:
@@ -121,10 +130,7 @@ TEST(MorphManager, ARevokedUnitRequeuesItsTargetUnlessTheMorphIsOver) {
   for (const Case& c : cases) {
     ManagersGame g(zergWithoutStartingUnits());
     Thief thief(&g.engine);
-    g.game.spawn(g.self(), UnitTypes::Zerg_Spawning_Pool, {20, 20});
-    Sim::SimUnit* larva = g.game.spawn(g.self(), UnitTypes::Zerg_Larva, {30, 30});
-    g.self()->mineralCount = 50;
-    g.morph().queueMorph(UnitTypes::Zerg_Zergling);
+    Sim::SimUnit* larva = larvaForAZergling(g);
     g.morph().queueMorph(UnitTypes::Zerg_Hydralisk);
     g.runManagers();
     ASSERT_EQ(g.morph().currentProductOf(larva), UnitTypes::Zerg_Zergling) << c.what;
@@ -145,10 +151,7 @@ TEST(MorphManager, ARevokedUnitRequeuesItsTargetUnlessTheMorphIsOver) {
 
 TEST(MorphManager, ADestroyedUnitAlwaysRequeuesItsTargetAtTheFront) {
   ManagersGame g(zergWithoutStartingUnits());
-  g.game.spawn(g.self(), UnitTypes::Zerg_Spawning_Pool, {20, 20});
-  Sim::SimUnit* larva = g.game.spawn(g.self(), UnitTypes::Zerg_Larva, {30, 30});
-  g.self()->mineralCount = 50;
-  g.morph().queueMorph(UnitTypes::Zerg_Zergling);
+  Sim::SimUnit* larva = larvaForAZergling(g);
   g.morph().queueMorph(UnitTypes::Zerg_Hydralisk);
   g.runManagers();
   ASSERT_EQ(g.morph().currentProductOf(larva), UnitTypes::Zerg_Zergling);
@@ -165,10 +168,7 @@ TEST(MorphManager, ADestroyedUnitAlwaysRequeuesItsTargetAtTheFront) {
 
 TEST(MorphManager, AUnitOfItsTargetTypeIsReleasedAndCountedInTheSameUpdate) {
   ManagersGame g(zergWithoutStartingUnits());
-  g.game.spawn(g.self(), UnitTypes::Zerg_Spawning_Pool, {20, 20});
-  Sim::SimUnit* larva = g.game.spawn(g.self(), UnitTypes::Zerg_Larva, {30, 30});
-  g.self()->mineralCount = 50;
-  g.morph().queueMorph(UnitTypes::Zerg_Zergling);
+  Sim::SimUnit* larva = larvaForAZergling(g);
   g.runManagers();
   ASSERT_EQ(g.morph().currentProductOf(larva), UnitTypes::Zerg_Zergling);
   ASSERT_EQ(g.morph().pendingCount(UnitTypes::Zerg_Zergling), 1);

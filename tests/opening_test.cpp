@@ -55,6 +55,13 @@ struct Wants {
   std::vector<UpgradeWant> upgrades;
 };
 
+// The wants in the order they are compared in.
+Wants sorted(Wants wants) {
+  std::sort(wants.units.begin(), wants.units.end());
+  std::sort(wants.upgrades.begin(), wants.upgrades.end());
+  return wants;
+}
+
 // The planner's requests below the priority, sorted. Every unit request must sit at the own
 // start location: totals by their seed, extra counts by their tile. Research requests are
 // not expected.
@@ -80,15 +87,7 @@ Wants wantsOf(const BuildPlanner& planner, TilePosition start, int belowPriority
       wants.upgrades.push_back({priority, entry.upgrade, entry.level});
     }
   }
-  std::sort(wants.units.begin(), wants.units.end());
-  std::sort(wants.upgrades.begin(), wants.upgrades.end());
-  return wants;
-}
-
-Wants sorted(Wants wants) {
-  std::sort(wants.units.begin(), wants.units.end());
-  std::sort(wants.upgrades.begin(), wants.upgrades.end());
-  return wants;
+  return sorted(std::move(wants));
 }
 
 namespace U = UnitTypes;
@@ -113,44 +112,43 @@ Wants againstProtoss() {
                  {}});
 }
 
+// What the first calls against Terran and against Zerg, the same for both, ask for, with the
+// race's own rest.
+Wants againstTerranOrZergWith(Wants rest) {
+  const Wants first = {{{99, U::Protoss_Gateway, 1, 0},
+                        {89, U::Protoss_Zealot, 1, 0},
+                        {89, U::Protoss_Gateway, 0, 1},
+                        {89, U::Protoss_Assimilator, 1, 0},
+                        {88, U::Protoss_Zealot, 0, 2},
+                        {86, U::Protoss_Forge, 1, 0},
+                        {86, U::Protoss_Zealot, 0, 2},
+                        {86, U::Protoss_Cybernetics_Core, 1, 0},
+                        {84, U::Protoss_Zealot, 0, 3},
+                        {84, U::Protoss_Citadel_of_Adun, 1, 0}},
+                       {{85, G::Protoss_Ground_Weapons, 1}}};
+  rest.units.insert(rest.units.end(), first.units.begin(), first.units.end());
+  rest.upgrades.insert(rest.upgrades.end(), first.upgrades.begin(), first.upgrades.end());
+  return sorted(std::move(rest));
+}
+
 Wants againstTerran() {
-  return sorted({{{99, U::Protoss_Gateway, 1, 0},
-                  {89, U::Protoss_Zealot, 1, 0},
-                  {89, U::Protoss_Gateway, 0, 1},
-                  {89, U::Protoss_Assimilator, 1, 0},
-                  {88, U::Protoss_Zealot, 0, 2},
-                  {86, U::Protoss_Forge, 1, 0},
-                  {86, U::Protoss_Zealot, 0, 2},
-                  {86, U::Protoss_Cybernetics_Core, 1, 0},
-                  {84, U::Protoss_Zealot, 0, 3},
-                  {84, U::Protoss_Citadel_of_Adun, 1, 0},
-                  {83, U::Protoss_Templar_Archives, 1, 0},
-                  {83, U::Protoss_Dark_Templar, 0, 1},
-                  {82, U::Protoss_Zealot, 0, 4 + 4},  // two calls of 4
-                  {82, U::Protoss_Dark_Templar, 0, 2},
-                  {82, U::Protoss_Gateway, 0, 1},
-                  {81, U::Protoss_Zealot, 0, 3},
-                  {80, U::Protoss_Dragoon, 0, 4},
-                  {78, U::Protoss_Dragoon, 0, 4}},
-                 {{85, G::Protoss_Ground_Weapons, 1}, {82, G::Leg_Enhancements, 1}}});
+  return againstTerranOrZergWith({{{83, U::Protoss_Templar_Archives, 1, 0},
+                                   {83, U::Protoss_Dark_Templar, 0, 1},
+                                   {82, U::Protoss_Zealot, 0, 4 + 4},  // two calls of 4
+                                   {82, U::Protoss_Dark_Templar, 0, 2},
+                                   {82, U::Protoss_Gateway, 0, 1},
+                                   {81, U::Protoss_Zealot, 0, 3},
+                                   {80, U::Protoss_Dragoon, 0, 4},
+                                   {78, U::Protoss_Dragoon, 0, 4}},
+                                  {{82, G::Leg_Enhancements, 1}}});
 }
 
 Wants againstZerg() {
-  return sorted({{{99, U::Protoss_Gateway, 1, 0},
-                  {89, U::Protoss_Zealot, 1, 0},
-                  {89, U::Protoss_Gateway, 0, 1},
-                  {89, U::Protoss_Assimilator, 1, 0},
-                  {88, U::Protoss_Zealot, 0, 2},
-                  {86, U::Protoss_Forge, 1, 0},
-                  {86, U::Protoss_Zealot, 0, 2},
-                  {86, U::Protoss_Cybernetics_Core, 1, 0},
-                  {84, U::Protoss_Zealot, 0, 3},
-                  {84, U::Protoss_Citadel_of_Adun, 1, 0},
-                  {83, U::Protoss_Gateway, 0, 1},
-                  {82, U::Protoss_Zealot, 0, 7},
-                  {81, U::Protoss_Dragoon, 0, 4},
-                  {78, U::Protoss_Dragoon, 0, 4}},
-                 {{85, G::Protoss_Ground_Weapons, 1}, {83, G::Leg_Enhancements, 1}}});
+  return againstTerranOrZergWith({{{83, U::Protoss_Gateway, 0, 1},
+                                   {82, U::Protoss_Zealot, 0, 7},
+                                   {81, U::Protoss_Dragoon, 0, 4},
+                                   {78, U::Protoss_Dragoon, 0, 4}},
+                                  {{83, G::Leg_Enhancements, 1}}});
 }
 
 Wants gatewayOnly() { return {{{99, U::Protoss_Gateway, 1, 0}}, {}}; }

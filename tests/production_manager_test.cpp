@@ -14,13 +14,12 @@
 using namespace BWAPI;
 using testing_support::BotGame;
 using testing_support::commandFrames;
+using testing_support::kPoweredTile;
+using testing_support::kPylonTile;
+using testing_support::kSecondPoweredTile;
 using testing_support::ManagersGame;
 
 namespace {
-
-constexpr TilePosition kPylonTile{20, 20};
-constexpr TilePosition kGatewayTile{22, 20};
-constexpr TilePosition kSecondGatewayTile{22, 24};
 
 std::vector<UnitType> typesOf(const std::list<ProductionItem>& items) {
   std::vector<UnitType> types;
@@ -71,7 +70,7 @@ TEST(ProductionManager, TrainOrdersWaitTwoLatenciesUntilAProductAppears) {
     testing_support::LatencyGame host(g.game, c.latency);
     theGame = &host;
     g.game.spawn(g.self(), UnitTypes::Protoss_Pylon, kPylonTile);
-    Unit* gateway = g.game.spawn(g.self(), UnitTypes::Protoss_Gateway, kGatewayTile);
+    Unit* gateway = g.game.spawn(g.self(), UnitTypes::Protoss_Gateway, kPoweredTile);
     ASSERT_TRUE(g.production().queueUnit(UnitTypes::Protoss_Zealot, false));
     // The money is there while the managers run and gone when the orders are carried out,
     // so no order ever takes effect.
@@ -147,7 +146,7 @@ TEST(ProductionManager, TwoZealotsTrainAtAGatewayAndThePendingCountsFallBack) {
   BotGame g;
   g.self()->mineralCount = 1000;
   g.game.spawn(g.self(), UnitTypes::Protoss_Pylon, kPylonTile);
-  Unit* gateway = g.game.spawn(g.self(), UnitTypes::Protoss_Gateway, kGatewayTile);
+  Unit* gateway = g.game.spawn(g.self(), UnitTypes::Protoss_Gateway, kPoweredTile);
   BuildDispatcher& dispatcher = g.dispatcher();
   ASSERT_TRUE(dispatcher.dispatch(UnitTypes::Protoss_Zealot, true, TilePositions::None));
   ASSERT_TRUE(dispatcher.dispatch(UnitTypes::Protoss_Zealot, true, TilePositions::None));
@@ -178,7 +177,7 @@ TEST(ProductionManager, ADragoonWaitsForACyberneticsCore) {
   g.self()->mineralCount = 1000;
   g.self()->gasCount = 1000;
   g.game.spawn(g.self(), UnitTypes::Protoss_Pylon, kPylonTile);
-  Unit* gateway = g.game.spawn(g.self(), UnitTypes::Protoss_Gateway, kGatewayTile);
+  Unit* gateway = g.game.spawn(g.self(), UnitTypes::Protoss_Gateway, kPoweredTile);
   ASSERT_TRUE(g.dispatcher().dispatch(UnitTypes::Protoss_Dragoon, true, TilePositions::None));
   g.step(50);
   EXPECT_FALSE(canProduceWith(gateway, UnitTypes::Protoss_Dragoon));
@@ -195,7 +194,7 @@ TEST(ProductionManager, AProducerKilledMidJobPutsItsItemBackAtTheFrontForAnother
   BotGame g;
   g.self()->mineralCount = 1000;
   g.game.spawn(g.self(), UnitTypes::Protoss_Pylon, kPylonTile);
-  Unit* first = g.game.spawn(g.self(), UnitTypes::Protoss_Gateway, kGatewayTile);
+  Unit* first = g.game.spawn(g.self(), UnitTypes::Protoss_Gateway, kPoweredTile);
   BuildDispatcher& dispatcher = g.dispatcher();
   ASSERT_TRUE(dispatcher.dispatch(UnitTypes::Protoss_Zealot, true, TilePositions::None));
   ASSERT_TRUE(dispatcher.dispatch(UnitTypes::Protoss_Dragoon, true, TilePositions::None));
@@ -212,7 +211,7 @@ TEST(ProductionManager, AProducerKilledMidJobPutsItsItemBackAtTheFrontForAnother
       << "ahead of the item queued earlier";
   EXPECT_EQ(g.production().pendingCount(UnitTypes::Protoss_Zealot), 1);
 
-  Unit* second = g.game.spawn(g.self(), UnitTypes::Protoss_Gateway, kSecondGatewayTile);
+  Unit* second = g.game.spawn(g.self(), UnitTypes::Protoss_Gateway, kSecondPoweredTile);
   ASSERT_TRUE(g.stepUntil([&] { return second->isTraining(); }, 10));
   EXPECT_EQ(dispatcher.currentProductOf(second), UnitTypes::Protoss_Zealot);
   ASSERT_TRUE(g.stepUntil(

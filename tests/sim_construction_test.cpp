@@ -10,6 +10,7 @@
 #include "support/TestGame.h"
 
 using namespace BWAPI;
+using testing_support::buildingOn;
 using testing_support::firstOfType;
 using testing_support::stepUntil;
 using testing_support::unitsOfType;
@@ -19,12 +20,6 @@ namespace {
 constexpr TilePosition kPylonSite{18, 10};
 constexpr TilePosition kPoweredGatewaySite{20, 10};
 constexpr TilePosition kFarSite{27, 20};  // on the main's plateau, out of the Pylon's field
-
-Unit* buildingOn(const Game& game, TilePosition tile, UnitType type) {
-  for (Unit* unit : game.getUnitsOnTile(tile.x, tile.y))
-    if (unit->getType() == type) return unit;
-  return nullptr;
-}
 
 // Orders the build and waits until the building stands on its site.
 Unit* placed(Sim::SimGame& game, Unit* probe, TilePosition tile, UnitType type) {

@@ -11,6 +11,7 @@
 
 using namespace BWAPI;
 using testing_support::firstOfType;
+using testing_support::geyserAt;
 using testing_support::mineralsNearest;
 using testing_support::stepUntil;
 using testing_support::unitsOfType;
@@ -34,12 +35,6 @@ Start startAtMain() {
   s.nexus = firstOfType(s.game->self(), UnitTypes::Protoss_Nexus);
   s.probes = unitsOfType(s.game->self(), UnitTypes::Protoss_Probe);
   return s;
-}
-
-Unit* geyserAt(const Game& game, TilePosition tile) {
-  for (Unit* geyser : game.getStaticGeysers())
-    if (geyser->getTilePosition() == tile) return geyser;
-  return nullptr;
 }
 
 // Builds an Assimilator on the main's geyser with the first Probe and waits until it is done.

@@ -47,15 +47,9 @@ struct World {
   bool until(const std::function<bool()>& done, int frames = 600) {
     return stepUntil(*game, done, frames);
   }
-  Unit* geyser() const {
-    for (Unit* g : game->getStaticGeysers())
-      if (g->getTilePosition() == kMainGeyser) return g;
-    return nullptr;
-  }
+  Unit* geyser() const { return testing_support::geyserAt(*game, kMainGeyser); }
   Unit* on(TilePosition tile, UnitType type) const {
-    for (Unit* unit : game->getUnitsOnTile(tile.x, tile.y))
-      if (unit->getType() == type) return unit;
-    return nullptr;
+    return testing_support::buildingOn(*game, tile, type);
   }
   Unit* assimilator() {
     Unit* g = geyser();
@@ -299,13 +293,8 @@ TEST(SimLifetime, UnitsKilledInTheMiddleOfTheirWorkLeaveNothingBehind) {
     w.game->kill(victim);
     w.game->step(300);
     if (victim->getType() != UnitTypes::Resource_Vespene_Geyser) {  // a refinery stays a geyser
-      EXPECT_FALSE(victim->exists());
-      EXPECT_EQ(w.events->count("destroy", victim), 1);
-      EXPECT_EQ(w.game->getAllUnits().count(victim), 0u);
-      for (Unit* unit : w.game->getAllUnits()) {
-        EXPECT_NE(unit->getTarget(), victim) << unit->getType().getName();
-        EXPECT_NE(unit->getBuildUnit(), victim) << unit->getType().getName();
-      }
+      testing_support::expectDestroyedOnce(*w.game, *w.events, victim);
+      testing_support::expectNoUnitRefersTo(*w.game, victim);
     }
     c.check(w, victim);
     w.game->step(600);  // and on, for the sanitizers to watch

@@ -23,20 +23,11 @@ constexpr TilePosition kBarracksSite{20, 14};
 constexpr TilePosition kFactorySite{30, 20};
 constexpr TilePosition kLandingSite{40, 30};
 
-struct Terran {
-  Sim::SimGame game;
-  testing_support::EventLog* events;
-  Sim::SimPlayer* self;
+struct Terran : testing_support::LoggedGame {
   std::vector<Unit*> scvs;
 
   explicit Terran(Sim::MapData map = testing_support::openMapWithTwoStarts())
-      : game(std::move(map), options()) {
-    events = new testing_support::EventLog;
-    game.setModule(events);
-    game.start();
-    self = game.selfPlayer();
-    self->mineralCount = 5000;
-    self->gasCount = 5000;
+      : LoggedGame(std::move(map), options()) {
     scvs = unitsOfType(game.self(), UnitTypes::Terran_SCV);
   }
   static Sim::GameOptions options() {
@@ -45,13 +36,8 @@ struct Terran {
     o.selfStart = 0;
     return o;
   }
-  bool until(const std::function<bool()>& done, int frames) {
-    return stepUntil(game, done, frames);
-  }
   Unit* on(TilePosition tile, UnitType type) const {
-    for (Unit* unit : game.getUnitsOnTile(tile.x, tile.y))
-      if (unit->getType() == type) return unit;
-    return nullptr;
+    return testing_support::buildingOn(game, tile, type);
   }
   // Orders the build and waits until the building stands on its site.
   Unit* placed(Unit* scv, TilePosition tile, UnitType type) {
@@ -61,7 +47,6 @@ struct Terran {
         << type.getName();
     return building;
   }
-  Sim::SimUnit* spawn(UnitType type, TilePosition tile) { return game.spawn(self, type, tile); }
 };
 
 }  // namespace
@@ -161,9 +146,8 @@ TEST(SimTerran, ASecondScvDoesNotTakeOverABuildingThatIsBeingConstructed) {
 
 TEST(SimTerran, AnScvBuildsARefineryOnTheGeyser) {
   Terran t;
-  Unit* geyser = *t.game.getStaticGeysers().begin();
-  for (Unit* g : t.game.getStaticGeysers())
-    if (g->getTilePosition() == TilePosition(11, 6)) geyser = g;
+  Unit* geyser = testing_support::geyserAt(t.game, {11, 6});
+  ASSERT_NE(geyser, nullptr);
   ASSERT_TRUE(t.scvs[0]->build(geyser->getTilePosition(), UnitTypes::Terran_Refinery));
   ASSERT_TRUE(t.until([&] { return geyser->getType() == UnitTypes::Terran_Refinery; }, 300));
   EXPECT_EQ(geyser->getBuildUnit(), t.scvs[0]);
@@ -393,9 +377,7 @@ TEST(SimTerran, UnitsKilledInTheTerranStatesLeaveNothingBehind) {
        [](Terran& t, Unit*) { EXPECT_TRUE(t.scvs[1]->isIdle()); }},
       {"a refinery under construction",
        [](Terran& t) {
-         Unit* geyser = nullptr;
-         for (Unit* g : t.game.getStaticGeysers())
-           if (g->getTilePosition() == TilePosition(11, 6)) geyser = g;
+         Unit* geyser = testing_support::geyserAt(t.game, {11, 6});
          t.scvs[0]->build({11, 6}, UnitTypes::Terran_Refinery);
          t.until([&] { return geyser->getType().isRefinery(); }, 300);
          return geyser;
@@ -483,16 +465,12 @@ TEST(SimTerran, UnitsKilledInTheTerranStatesLeaveNothingBehind) {
     ASSERT_TRUE(victim->exists());
     t.game.kill(victim);
     t.game.step(300);
-    if (victim->getType() != UnitTypes::Resource_Vespene_Geyser) {
-      EXPECT_FALSE(victim->exists());
-      EXPECT_EQ(t.events->count("destroy", victim), 1);
-      EXPECT_EQ(t.game.getAllUnits().count(victim), 0u);
-    }
-    for (Unit* unit : t.game.getAllUnits()) {
-      if (victim->exists()) break;
-      EXPECT_NE(unit->getTarget(), victim) << unit->getType().getName();
-      EXPECT_NE(unit->getBuildUnit(), victim) << unit->getType().getName();
-      EXPECT_NE(unit->getAddon(), victim) << unit->getType().getName();
+    if (victim->getType() != UnitTypes::Resource_Vespene_Geyser)
+      testing_support::expectDestroyedOnce(t.game, *t.events, victim);
+    if (!victim->exists()) {
+      testing_support::expectNoUnitRefersTo(t.game, victim);
+      for (Unit* unit : t.game.getAllUnits())
+        EXPECT_NE(unit->getAddon(), victim) << unit->getType().getName();
     }
     c.check(t, victim);
     t.game.step(600);

@@ -25,21 +25,12 @@ constexpr TilePosition kPoolSite{9, 10};     // on the Hatchery's creep
 constexpr TilePosition kOffCreep{30, 30};
 constexpr TilePosition kGeyserTile{11, 6};
 
-struct Zerg {
-  Sim::SimGame game;
-  testing_support::EventLog* events;
-  Sim::SimPlayer* self;
+struct Zerg : testing_support::LoggedGame {
   Sim::SimUnit* hatchery;
   std::vector<Unit*> drones;
 
   explicit Zerg(Race enemy = Races::Terran)
-      : game(testing_support::openMapWithTwoStarts(), options(enemy)) {
-    events = new testing_support::EventLog;
-    game.setModule(events);
-    game.start();
-    self = game.selfPlayer();
-    self->mineralCount = 5000;
-    self->gasCount = 5000;
+      : LoggedGame(testing_support::openMapWithTwoStarts(), options(enemy)) {
     hatchery = game.simUnit(firstOfType(game.self(), UnitTypes::Zerg_Hatchery));
     drones = unitsOfType(game.self(), UnitTypes::Zerg_Drone);
   }
@@ -50,16 +41,8 @@ struct Zerg {
     o.selfStart = 0;
     return o;
   }
-  bool until(const std::function<bool()>& done, int frames) {
-    return stepUntil(game, done, frames);
-  }
-  Sim::SimUnit* spawn(UnitType type, TilePosition tile) { return game.spawn(self, type, tile); }
   Unit* larva() const { return *hatchery->getLarva().begin(); }
-  Unit* geyser() const {
-    for (Unit* g : game.getStaticGeysers())
-      if (g->getTilePosition() == kGeyserTile) return g;
-    return nullptr;
-  }
+  Unit* geyser() const { return testing_support::geyserAt(game, kGeyserTile); }
 };
 
 bool creepUnder(const Game& game, TilePosition tile, UnitType type) {
@@ -585,14 +568,10 @@ TEST(SimZerg, UnitsKilledInTheZergStatesLeaveNothingBehind) {
     z.game.kill(victim);
     z.game.step(400);
     if (victim->getType() != UnitTypes::Resource_Vespene_Geyser) {
-      EXPECT_FALSE(victim->exists());
-      EXPECT_EQ(z.events->count("destroy", victim), 1);
-      EXPECT_EQ(z.game.getAllUnits().count(victim), 0u);
-      for (Unit* unit : z.game.getAllUnits()) {
-        EXPECT_NE(unit->getTarget(), victim) << unit->getType().getName();
-        EXPECT_NE(unit->getBuildUnit(), victim) << unit->getType().getName();
+      testing_support::expectDestroyedOnce(z.game, *z.events, victim);
+      testing_support::expectNoUnitRefersTo(z.game, victim);
+      for (Unit* unit : z.game.getAllUnits())
         EXPECT_EQ(unit->getLarva().count(victim), 0u) << unit->getType().getName();
-      }
     }
     c.check(z, victim);
     z.game.step(600);

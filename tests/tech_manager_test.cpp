@@ -14,41 +14,20 @@
 using namespace BWAPI;
 using testing_support::BotGame;
 using testing_support::commandFrames;
-using testing_support::ManagersGame;
+using testing_support::kPoweredTile;
+using testing_support::kPylonTile;
+using testing_support::kSecondPoweredTile;
 
 namespace {
 
-constexpr TilePosition kPylonTile{20, 20};
-constexpr TilePosition kArchivesTile{22, 20};
-constexpr TilePosition kSecondArchivesTile{22, 24};
 constexpr int kPlentyOfMoney = 1000;
 
-// The tech manager on its own with a bid engine, its site finder the dispatcher's. The test
-// runs its frames: the manager's update, then the engine's offers.
-struct TechGame {
-  ManagersGame g;
-  TechManager tech{&g.engine};
-
-  explicit TechGame(Sim::GameOptions options = {}) : g(options) {
-    tech.setSiteFinder(&g.sites());
-    g.self()->mineralCount = kPlentyOfMoney;
-    g.self()->gasCount = kPlentyOfMoney;
-  }
-
-  void run() {
-    tech.update();
-    g.engine.update();
-  }
-  void frame() {
-    g.game.step();
-    run();
-  }
-  double bidOn(Unit* unit) const { return g.bidOf(&tech, unit); }
+// The tech manager on its own.
+struct TechGame : testing_support::SoloManagerGame<TechManager> {
+  explicit TechGame(Sim::GameOptions options = {}) : SoloManagerGame(kPlentyOfMoney, options) {}
   // A Pylon and a Templar Archives in its power field.
-  Sim::SimUnit* poweredArchives(TilePosition tile = kArchivesTile) {
-    if (!testing_support::firstOfType(g.self(), UnitTypes::Protoss_Pylon))
-      g.game.spawn(g.self(), UnitTypes::Protoss_Pylon, kPylonTile);
-    return g.game.spawn(g.self(), UnitTypes::Protoss_Templar_Archives, tile);
+  Sim::SimUnit* poweredArchives(TilePosition tile = kPoweredTile) {
+    return powered(UnitTypes::Protoss_Templar_Archives, tile);
   }
 };
 
@@ -85,9 +64,9 @@ TEST(TechManager, QueuesTechsUnderTheirResearcherAndRefusesWhatNoBuildingResearc
   };
   for (const Case& c : cases) {
     TechGame t;
-    EXPECT_EQ(t.tech.queueResearch(c.tech), c.accepted) << c.tech.getName();
-    EXPECT_EQ(t.tech.plannedTechs().count(c.tech), c.accepted ? 1u : 0u) << c.tech.getName();
-    EXPECT_EQ(techs(t.tech.queueOf(c.researcher)),
+    EXPECT_EQ(t.manager.queueResearch(c.tech), c.accepted) << c.tech.getName();
+    EXPECT_EQ(t.manager.plannedTechs().count(c.tech), c.accepted ? 1u : 0u) << c.tech.getName();
+    EXPECT_EQ(techs(t.manager.queueOf(c.researcher)),
               c.accepted ? std::vector<TechType>{c.tech} : std::vector<TechType>{})
         << c.tech.getName();
   }
@@ -96,35 +75,36 @@ TEST(TechManager, QueuesTechsUnderTheirResearcherAndRefusesWhatNoBuildingResearc
 TEST(TechManager, ATechQueuedTwiceHasTwoEntriesAndOnePlannedTech) {
   TechGame t;
   t.g.self()->researched.insert(TechTypes::Hallucination);
-  EXPECT_TRUE(t.tech.queueResearch(TechTypes::Psionic_Storm));
-  EXPECT_TRUE(t.tech.queueResearch(TechTypes::Psionic_Storm));
-  EXPECT_TRUE(t.tech.queueResearch(TechTypes::Hallucination)) << "already researched: still queued";
-  EXPECT_EQ(techs(t.tech.queueOf(UnitTypes::Protoss_Templar_Archives)),
+  EXPECT_TRUE(t.manager.queueResearch(TechTypes::Psionic_Storm));
+  EXPECT_TRUE(t.manager.queueResearch(TechTypes::Psionic_Storm));
+  EXPECT_TRUE(t.manager.queueResearch(TechTypes::Hallucination))
+      << "already researched: still queued";
+  EXPECT_EQ(techs(t.manager.queueOf(UnitTypes::Protoss_Templar_Archives)),
             (std::vector<TechType>{TechTypes::Psionic_Storm, TechTypes::Psionic_Storm,
                                    TechTypes::Hallucination}));
-  EXPECT_EQ(t.tech.plannedTechs(),
+  EXPECT_EQ(t.manager.plannedTechs(),
             (std::set<TechType>{TechTypes::Psionic_Storm, TechTypes::Hallucination}));
 }
 
 TEST(TechManager, BidsFiftyThenHundredOnTheBuildingItTakesAndFiftyAgainWhileMoreWait) {
   TechGame t;
   Sim::SimUnit* archives = t.poweredArchives();
-  ASSERT_TRUE(t.tech.queueResearch(TechTypes::Psionic_Storm));
-  ASSERT_TRUE(t.tech.queueResearch(TechTypes::Hallucination));
+  ASSERT_TRUE(t.manager.queueResearch(TechTypes::Psionic_Storm));
+  ASSERT_TRUE(t.manager.queueResearch(TechTypes::Hallucination));
 
-  t.tech.update();
+  t.manager.update();
   EXPECT_DOUBLE_EQ(t.bidOn(archives), 50.0);
   t.g.engine.update();
   EXPECT_DOUBLE_EQ(t.bidOn(archives), 100.0) << "raised on acceptance";
-  EXPECT_EQ(t.tech.techOf(archives), TechTypes::Psionic_Storm);
-  EXPECT_EQ(techs(t.tech.queueOf(UnitTypes::Protoss_Templar_Archives)),
+  EXPECT_EQ(t.manager.techOf(archives), TechTypes::Psionic_Storm);
+  EXPECT_EQ(techs(t.manager.queueOf(UnitTypes::Protoss_Templar_Archives)),
             std::vector<TechType>{TechTypes::Hallucination});
 
   t.g.game.step();
-  t.tech.update();
+  t.manager.update();
   EXPECT_DOUBLE_EQ(t.bidOn(archives), 50.0) << "Hallucination still waits for its type";
   t.g.engine.update();
-  EXPECT_EQ(t.tech.techOf(archives), TechTypes::Psionic_Storm) << "still held";
+  EXPECT_EQ(t.manager.techOf(archives), TechTypes::Psionic_Storm) << "still held";
   EXPECT_EQ(commandFrames(t.g.game, archives, Sim::CommandKind::Research),
             std::vector<int>{t.g.game.getFrameCount()});
 }
@@ -147,7 +127,7 @@ TEST(TechManager, AnOfferedBuildingIsDeclinedWhenItIsBusyOrCanResearchNothingQue
     options.selfRace = Races::Terran;
     TechGame t(options);
     Unit* facility = t.g.game.spawn(t.g.self(), UnitTypes::Terran_Science_Facility, {20, 20});
-    ASSERT_TRUE(t.tech.queueResearch(TechTypes::EMP_Shockwave));
+    ASSERT_TRUE(t.manager.queueResearch(TechTypes::EMP_Shockwave));
     if (c.state == State::LiftingOff) {
       ASSERT_TRUE(facility->lift());
       t.g.game.step();
@@ -156,12 +136,12 @@ TEST(TechManager, AnOfferedBuildingIsDeclinedWhenItIsBusyOrCanResearchNothingQue
     }
     if (c.state == State::Poor) t.g.self()->gasCount = 0;
     t.run();
-    EXPECT_EQ(t.tech.techOf(facility), c.taken ? TechTypes::EMP_Shockwave : TechTypes::None)
+    EXPECT_EQ(t.manager.techOf(facility), c.taken ? TechTypes::EMP_Shockwave : TechTypes::None)
         << c.what;
     EXPECT_DOUBLE_EQ(t.bidOn(facility), c.taken ? 100.0 : -1.0) << c.what;
-    EXPECT_EQ(t.tech.queueOf(UnitTypes::Terran_Science_Facility).size(), c.taken ? 0u : 1u)
+    EXPECT_EQ(t.manager.queueOf(UnitTypes::Terran_Science_Facility).size(), c.taken ? 0u : 1u)
         << c.what;
-    t.tech.update();
+    t.manager.update();
     EXPECT_DOUBLE_EQ(t.bidOn(facility), c.taken ? 100.0 : 50.0)
         << c.what << ": bid for again in the next update while the tech waits";
   }
@@ -170,9 +150,9 @@ TEST(TechManager, AnOfferedBuildingIsDeclinedWhenItIsBusyOrCanResearchNothingQue
 TEST(TechManager, AHeldBuildingResearchingAnotherTechCancelsItAndThenResearchesItsOwn) {
   TechGame t;
   Sim::SimUnit* archives = t.poweredArchives();
-  ASSERT_TRUE(t.tech.queueResearch(TechTypes::Psionic_Storm));
+  ASSERT_TRUE(t.manager.queueResearch(TechTypes::Psionic_Storm));
   t.run();
-  ASSERT_EQ(t.tech.techOf(archives), TechTypes::Psionic_Storm);
+  ASSERT_EQ(t.manager.techOf(archives), TechTypes::Psionic_Storm);
   ASSERT_TRUE(archives->research(TechTypes::Hallucination));  // given between frames
 
   t.frame();
@@ -195,14 +175,14 @@ TEST(TechManager, AHeldBuildingResearchingAnotherTechCancelsItAndThenResearchesI
 TEST(TechManager, AHeldBuildingWhoseTechThePlayerHasIsReleasedWithoutAnyOrder) {
   TechGame t;
   Sim::SimUnit* archives = t.poweredArchives();
-  ASSERT_TRUE(t.tech.queueResearch(TechTypes::Psionic_Storm));
+  ASSERT_TRUE(t.manager.queueResearch(TechTypes::Psionic_Storm));
   t.run();
-  ASSERT_EQ(t.tech.techOf(archives), TechTypes::Psionic_Storm);
+  ASSERT_EQ(t.manager.techOf(archives), TechTypes::Psionic_Storm);
   t.g.self()->researched.insert(TechTypes::Psionic_Storm);
 
   const std::size_t commandsBefore = t.g.game.commands().size();
   t.frame();
-  EXPECT_EQ(t.tech.techOf(archives), TechTypes::None);
+  EXPECT_EQ(t.manager.techOf(archives), TechTypes::None);
   EXPECT_DOUBLE_EQ(t.bidOn(archives), -1.0);
   EXPECT_EQ(t.g.game.commands().size(), commandsBefore);
 }
@@ -220,16 +200,17 @@ TEST(TechManager, ALostBuildingPutsItsTechBackAtTheFrontUnlessThePlayerHasIt) {
   for (const Case& c : cases) {
     TechGame t;
     Sim::SimUnit* archives = t.poweredArchives();
-    ASSERT_TRUE(t.tech.queueResearch(TechTypes::Psionic_Storm));
-    ASSERT_TRUE(t.tech.queueResearch(TechTypes::Hallucination));
+    ASSERT_TRUE(t.manager.queueResearch(TechTypes::Psionic_Storm));
+    ASSERT_TRUE(t.manager.queueResearch(TechTypes::Hallucination));
     t.run();
-    ASSERT_EQ(t.tech.techOf(archives), TechTypes::Psionic_Storm) << c.what;
+    ASSERT_EQ(t.manager.techOf(archives), TechTypes::Psionic_Storm) << c.what;
     if (c.researched) t.g.self()->researched.insert(TechTypes::Psionic_Storm);
-    t.tech.dropUnit(archives);
-    EXPECT_EQ(t.tech.techOf(archives), TechTypes::None) << c.what;
-    EXPECT_EQ(techs(t.tech.queueOf(UnitTypes::Protoss_Templar_Archives)), c.queueAfter) << c.what;
-    t.tech.dropUnit(archives);
-    EXPECT_EQ(techs(t.tech.queueOf(UnitTypes::Protoss_Templar_Archives)), c.queueAfter)
+    t.manager.dropUnit(archives);
+    EXPECT_EQ(t.manager.techOf(archives), TechTypes::None) << c.what;
+    EXPECT_EQ(techs(t.manager.queueOf(UnitTypes::Protoss_Templar_Archives)), c.queueAfter)
+        << c.what;
+    t.manager.dropUnit(archives);
+    EXPECT_EQ(techs(t.manager.queueOf(UnitTypes::Protoss_Templar_Archives)), c.queueAfter)
         << c.what << ": a second drop changes nothing";
   }
 }
@@ -237,14 +218,14 @@ TEST(TechManager, ALostBuildingPutsItsTechBackAtTheFrontUnlessThePlayerHasIt) {
 TEST(TechManager, ARevokedBuildingPutsItsTechBackAtTheFront) {
   TechGame t;
   Sim::SimUnit* archives = t.poweredArchives();
-  ASSERT_TRUE(t.tech.queueResearch(TechTypes::Psionic_Storm));
+  ASSERT_TRUE(t.manager.queueResearch(TechTypes::Psionic_Storm));
   t.run();
-  ASSERT_EQ(t.tech.techOf(archives), TechTypes::Psionic_Storm);
+  ASSERT_EQ(t.manager.techOf(archives), TechTypes::Psionic_Storm);
   // Nobody bids any more: the engine takes the building back.
-  t.g.engine.removeBid(&t.tech, archives);
+  t.g.engine.removeBid(&t.manager, archives);
   t.g.engine.update();
-  EXPECT_EQ(t.tech.techOf(archives), TechTypes::None);
-  EXPECT_EQ(techs(t.tech.queueOf(UnitTypes::Protoss_Templar_Archives)),
+  EXPECT_EQ(t.manager.techOf(archives), TechTypes::None);
+  EXPECT_EQ(techs(t.manager.queueOf(UnitTypes::Protoss_Templar_Archives)),
             std::vector<TechType>{TechTypes::Psionic_Storm});
 }
 
@@ -253,19 +234,10 @@ TEST(TechManager, ALiftedHeldBuildingIsLandedBelowItselfBeforeItResearches) {
   options.selfRace = Races::Terran;
   TechGame t(options);
   Sim::SimUnit* facility = t.g.game.spawn(t.g.self(), UnitTypes::Terran_Science_Facility, {20, 20});
-  ASSERT_TRUE(t.tech.queueResearch(TechTypes::Irradiate));
+  ASSERT_TRUE(t.manager.queueResearch(TechTypes::Irradiate));
   t.run();
-  ASSERT_EQ(t.tech.techOf(facility), TechTypes::Irradiate);
-  facility->lifted = true;
-  const TilePosition site =
-      t.g.sites().findPlacementNear(TilePosition(20, 21), UnitTypes::Terran_Science_Facility);
-  ASSERT_NE(site, TilePositions::None);
-
-  t.frame();
-  std::vector<Sim::CommandRecord> orders = t.g.commandsNow(facility);
-  ASSERT_EQ(orders.size(), 1u);
-  EXPECT_EQ(orders[0].kind, Sim::CommandKind::Land);
-  EXPECT_EQ(orders[0].tile, site);
+  ASSERT_EQ(t.manager.techOf(facility), TechTypes::Irradiate);
+  t.expectLiftedBuildingLandsBelowItself(facility);
   EXPECT_TRUE(commandFrames(t.g.game, facility, Sim::CommandKind::Research).empty());
 }
 
@@ -273,27 +245,27 @@ TEST(TechManager, ALiftedBuildingWithNoSiteFinderStaysUpAndNothingBreaks) {
   Sim::GameOptions options;
   options.selfRace = Races::Terran;
   TechGame t(options);
-  t.tech.setSiteFinder(nullptr);
+  t.manager.setSiteFinder(nullptr);
   Sim::SimUnit* facility = t.g.game.spawn(t.g.self(), UnitTypes::Terran_Science_Facility, {20, 20});
-  ASSERT_TRUE(t.tech.queueResearch(TechTypes::Irradiate));
+  ASSERT_TRUE(t.manager.queueResearch(TechTypes::Irradiate));
   t.run();
   facility->lifted = true;
   t.frame();
   EXPECT_TRUE(t.g.commandsNow(facility).empty());
-  EXPECT_EQ(t.tech.techOf(facility), TechTypes::Irradiate) << "still held";
+  EXPECT_EQ(t.manager.techOf(facility), TechTypes::Irradiate) << "still held";
 }
 
 TEST(TechManager, ATechQueuedTwiceIsGivenToOneBuildingAndPaidOnce) {
   TechGame t;
   Sim::SimUnit* first = t.poweredArchives();
-  Sim::SimUnit* second = t.poweredArchives(kSecondArchivesTile);
+  Sim::SimUnit* second = t.poweredArchives(kSecondPoweredTile);
   for (TechType tech :
        {TechTypes::Psionic_Storm, TechTypes::Psionic_Storm, TechTypes::Hallucination})
-    ASSERT_TRUE(t.tech.queueResearch(tech));
+    ASSERT_TRUE(t.manager.queueResearch(tech));
 
   t.run();
-  EXPECT_EQ(t.tech.techOf(first), TechTypes::Psionic_Storm);
-  EXPECT_EQ(t.tech.techOf(second), TechTypes::Hallucination)
+  EXPECT_EQ(t.manager.techOf(first), TechTypes::Psionic_Storm);
+  EXPECT_EQ(t.manager.techOf(second), TechTypes::Hallucination)
       << "not the second Storm, which it could only wait on";
   for (int i = 0; i < TechTypes::Psionic_Storm.researchTime() + 10; ++i) t.frame();
 
@@ -304,11 +276,11 @@ TEST(TechManager, ATechQueuedTwiceIsGivenToOneBuildingAndPaidOnce) {
   EXPECT_EQ(commandFrames(t.g.game, first, Sim::CommandKind::Research).size() +
                 commandFrames(t.g.game, second, Sim::CommandKind::Research).size(),
             2u);
-  EXPECT_EQ(techs(t.tech.queueOf(UnitTypes::Protoss_Templar_Archives)),
+  EXPECT_EQ(techs(t.manager.queueOf(UnitTypes::Protoss_Templar_Archives)),
             std::vector<TechType>{TechTypes::Psionic_Storm})
       << "the duplicate stays queued and is never started";
-  EXPECT_EQ(t.tech.techOf(first), TechTypes::None);
-  EXPECT_EQ(t.tech.techOf(second), TechTypes::None);
+  EXPECT_EQ(t.manager.techOf(first), TechTypes::None);
+  EXPECT_EQ(t.manager.techOf(second), TechTypes::None);
 }
 
 TEST(TechManager, ATypedTechNameIsResearchedAtItsBuildingThroughTheModule) {
@@ -316,8 +288,8 @@ TEST(TechManager, ATypedTechNameIsResearchedAtItsBuildingThroughTheModule) {
   g.self()->mineralCount = kPlentyOfMoney;
   g.self()->gasCount = kPlentyOfMoney;
   g.game.spawn(g.self(), UnitTypes::Protoss_Pylon, kPylonTile);
-  Unit* archives = g.game.spawn(g.self(), UnitTypes::Protoss_Templar_Archives, kArchivesTile);
-  Unit* forge = g.game.spawn(g.self(), UnitTypes::Protoss_Forge, kSecondArchivesTile);
+  Unit* archives = g.game.spawn(g.self(), UnitTypes::Protoss_Templar_Archives, kPoweredTile);
+  Unit* forge = g.game.spawn(g.self(), UnitTypes::Protoss_Forge, kSecondPoweredTile);
   g.game.typeText("psionic storm");
   EXPECT_EQ(techs(techOf(g).queueOf(UnitTypes::Protoss_Templar_Archives)),
             std::vector<TechType>{TechTypes::Psionic_Storm});
@@ -342,7 +314,7 @@ TEST(TechManager, AResearcherDestroyedMidResearchHandsItsTechToTheNextOne) {
   g.self()->mineralCount = kPlentyOfMoney;
   g.self()->gasCount = kPlentyOfMoney;
   g.game.spawn(g.self(), UnitTypes::Protoss_Pylon, kPylonTile);
-  Unit* first = g.game.spawn(g.self(), UnitTypes::Protoss_Templar_Archives, kArchivesTile);
+  Unit* first = g.game.spawn(g.self(), UnitTypes::Protoss_Templar_Archives, kPoweredTile);
   g.game.typeText("psionic storm");
   g.game.typeText("hallucination");
   ASSERT_TRUE(g.stepUntil([&] { return first->isResearching(); }, 10));
@@ -357,7 +329,7 @@ TEST(TechManager, AResearcherDestroyedMidResearchHandsItsTechToTheNextOne) {
       << "ahead of the tech queued earlier";
   EXPECT_FALSE(g.self()->isResearching(TechTypes::Psionic_Storm));
 
-  Unit* second = g.game.spawn(g.self(), UnitTypes::Protoss_Templar_Archives, kSecondArchivesTile);
+  Unit* second = g.game.spawn(g.self(), UnitTypes::Protoss_Templar_Archives, kSecondPoweredTile);
   ASSERT_TRUE(g.stepUntil([&] { return second->isResearching(); }, 10));
   EXPECT_EQ(second->getTech(), TechTypes::Psionic_Storm);
   ASSERT_TRUE(g.stepUntil([&] { return g.self()->hasResearched(TechTypes::Psionic_Storm); },

@@ -15,43 +15,18 @@
 using namespace BWAPI;
 using testing_support::BotGame;
 using testing_support::commandFrames;
-using testing_support::ManagersGame;
+using testing_support::kPoweredTile;
+using testing_support::kPylonTile;
+using testing_support::kSecondPoweredTile;
 
 namespace {
 
-constexpr TilePosition kPylonTile{20, 20};
-constexpr TilePosition kFirstTile{22, 20};
-constexpr TilePosition kSecondTile{22, 24};
-constexpr TilePosition kThirdTile{17, 23};
+constexpr TilePosition kThirdPoweredTile{17, 23};
 constexpr int kPlentyOfMoney = 5000;
 
-// The upgrade manager on its own with a bid engine, its site finder the dispatcher's. The
-// test runs its frames: the manager's update, then the engine's offers.
-struct UpgradeGame {
-  ManagersGame g;
-  UpgradeManager upgrades{&g.engine};
-
-  explicit UpgradeGame(Sim::GameOptions options = {}) : g(options) {
-    upgrades.setSiteFinder(&g.sites());
-    g.self()->mineralCount = kPlentyOfMoney;
-    g.self()->gasCount = kPlentyOfMoney;
-  }
-
-  void run() {
-    upgrades.update();
-    g.engine.update();
-  }
-  void frame() {
-    g.game.step();
-    run();
-  }
-  double bidOn(Unit* unit) const { return g.bidOf(&upgrades, unit); }
-  // A building of the type in the power field of the one Pylon.
-  Sim::SimUnit* powered(UnitType type, TilePosition tile = kFirstTile) {
-    if (!testing_support::firstOfType(g.self(), UnitTypes::Protoss_Pylon))
-      g.game.spawn(g.self(), UnitTypes::Protoss_Pylon, kPylonTile);
-    return g.game.spawn(g.self(), type, tile);
-  }
+// The upgrade manager on its own.
+struct UpgradeGame : testing_support::SoloManagerGame<UpgradeManager> {
+  explicit UpgradeGame(Sim::GameOptions options = {}) : SoloManagerGame(kPlentyOfMoney, options) {}
 };
 
 std::vector<UpgradeItem> items(const std::list<UpgradeItem>& queue) {
@@ -92,44 +67,44 @@ TEST(UpgradeManager, EveryCallQueuesTheNextLevelUpToTheMaximum) {
     UpgradeGame t;
     std::vector<UpgradeItem> expected;
     for (std::size_t call = 0; call < c.answers.size(); ++call) {
-      EXPECT_EQ(t.upgrades.queueUpgrade(c.upgrade), c.answers[call])
+      EXPECT_EQ(t.manager.queueUpgrade(c.upgrade), c.answers[call])
           << c.upgrade.getName() << " call " << call + 1;
       if (c.answers[call]) expected.push_back({c.upgrade, int(call) + 1});
     }
-    EXPECT_EQ(t.upgrades.plannedLevel(c.upgrade), int(expected.size())) << c.upgrade.getName();
-    EXPECT_EQ(items(t.upgrades.queueOf(c.upgrade.whatUpgrades())), expected) << c.upgrade.getName();
+    EXPECT_EQ(t.manager.plannedLevel(c.upgrade), int(expected.size())) << c.upgrade.getName();
+    EXPECT_EQ(items(t.manager.queueOf(c.upgrade.whatUpgrades())), expected) << c.upgrade.getName();
   }
 }
 
 TEST(UpgradeManager, ThePlannedLevelCountsQueuedLevelsNotOwnedOnes) {
   UpgradeGame t;
-  EXPECT_EQ(t.upgrades.plannedLevel(UpgradeTypes::Protoss_Ground_Armor), 0);
+  EXPECT_EQ(t.manager.plannedLevel(UpgradeTypes::Protoss_Ground_Armor), 0);
   t.g.self()->upgradeLevels[UpgradeTypes::Protoss_Ground_Armor] = 1;
-  EXPECT_EQ(t.upgrades.plannedLevel(UpgradeTypes::Protoss_Ground_Armor), 0)
+  EXPECT_EQ(t.manager.plannedLevel(UpgradeTypes::Protoss_Ground_Armor), 0)
       << "owned levels are not counted";
   for (int i = 0; i < 3; ++i)
-    ASSERT_TRUE(t.upgrades.queueUpgrade(UpgradeTypes::Protoss_Ground_Armor));
-  EXPECT_EQ(t.upgrades.plannedLevel(UpgradeTypes::Protoss_Ground_Armor), 3);
+    ASSERT_TRUE(t.manager.queueUpgrade(UpgradeTypes::Protoss_Ground_Armor));
+  EXPECT_EQ(t.manager.plannedLevel(UpgradeTypes::Protoss_Ground_Armor), 3);
   EXPECT_EQ(t.g.self()->getUpgradeLevel(UpgradeTypes::Protoss_Ground_Armor), 1);
 }
 
 TEST(UpgradeManager, BidsFiftyThenHundredOnTheBuildingItTakesAndFiftyAgainWhileMoreWait) {
   UpgradeGame t;
   Sim::SimUnit* forge = t.powered(UnitTypes::Protoss_Forge);
-  ASSERT_TRUE(t.upgrades.queueUpgrade(UpgradeTypes::Protoss_Ground_Weapons));
-  ASSERT_TRUE(t.upgrades.queueUpgrade(UpgradeTypes::Protoss_Ground_Armor));
+  ASSERT_TRUE(t.manager.queueUpgrade(UpgradeTypes::Protoss_Ground_Weapons));
+  ASSERT_TRUE(t.manager.queueUpgrade(UpgradeTypes::Protoss_Ground_Armor));
 
-  t.upgrades.update();
+  t.manager.update();
   EXPECT_DOUBLE_EQ(t.bidOn(forge), 50.0);
   t.g.engine.update();
   EXPECT_DOUBLE_EQ(t.bidOn(forge), 100.0) << "raised on acceptance";
-  EXPECT_EQ(t.upgrades.itemOf(forge), (UpgradeItem{UpgradeTypes::Protoss_Ground_Weapons, 1}));
+  EXPECT_EQ(t.manager.itemOf(forge), (UpgradeItem{UpgradeTypes::Protoss_Ground_Weapons, 1}));
 
   t.g.game.step();
-  t.upgrades.update();
+  t.manager.update();
   EXPECT_DOUBLE_EQ(t.bidOn(forge), 50.0) << "the armour still waits for its type";
   t.g.engine.update();
-  EXPECT_EQ(t.upgrades.itemOf(forge), (UpgradeItem{UpgradeTypes::Protoss_Ground_Weapons, 1}));
+  EXPECT_EQ(t.manager.itemOf(forge), (UpgradeItem{UpgradeTypes::Protoss_Ground_Weapons, 1}));
   EXPECT_EQ(upgradeOrderFrames(t.g.game, forge, UpgradeTypes::Protoss_Ground_Weapons),
             std::vector<int>{t.g.game.getFrameCount()});
 }
@@ -149,16 +124,16 @@ TEST(UpgradeManager, AnOfferedBuildingTakesTheFirstItemItCanStart) {
   for (const Case& c : cases) {
     UpgradeGame t;
     Sim::SimUnit* forge = t.powered(UnitTypes::Protoss_Forge);
-    if (c.archives) t.powered(UnitTypes::Protoss_Templar_Archives, kSecondTile);
+    if (c.archives) t.powered(UnitTypes::Protoss_Templar_Archives, kSecondPoweredTile);
     if (c.ownsFirstLevel) t.g.self()->upgradeLevels[UpgradeTypes::Protoss_Ground_Weapons] = 1;
-    ASSERT_TRUE(t.upgrades.queueUpgrade(UpgradeTypes::Protoss_Ground_Weapons));
+    ASSERT_TRUE(t.manager.queueUpgrade(UpgradeTypes::Protoss_Ground_Weapons));
     t.run();
-    EXPECT_EQ(t.upgrades.itemOf(forge), c.taken) << c.what;
+    EXPECT_EQ(t.manager.itemOf(forge), c.taken) << c.what;
     EXPECT_DOUBLE_EQ(t.bidOn(forge), c.taken.level ? 100.0 : -1.0) << c.what;
 
     // An item whose level the player has is let go in the next update, with no order.
     t.frame();
-    EXPECT_EQ(t.upgrades.itemOf(forge).level != 0, c.taken.level && !c.ownsFirstLevel) << c.what;
+    EXPECT_EQ(t.manager.itemOf(forge).level != 0, c.taken.level && !c.ownsFirstLevel) << c.what;
     EXPECT_EQ(upgradeOrderFrames(t.g.game, forge, UpgradeTypes::Protoss_Ground_Weapons).size(),
               c.taken.level && !c.ownsFirstLevel ? 1u : 0u)
         << c.what;
@@ -178,9 +153,9 @@ TEST(UpgradeManager, AHeldBuildingCancelsForeignWorkBeforeItsUpgradeIsOrdered) {
   for (const Case& c : cases) {
     UpgradeGame t;
     Sim::SimUnit* archives = t.powered(UnitTypes::Protoss_Templar_Archives);
-    ASSERT_TRUE(t.upgrades.queueUpgrade(UpgradeTypes::Khaydarin_Amulet));
+    ASSERT_TRUE(t.manager.queueUpgrade(UpgradeTypes::Khaydarin_Amulet));
     t.run();
-    ASSERT_EQ(t.upgrades.itemOf(archives).upgrade, UpgradeTypes::Khaydarin_Amulet) << c.what;
+    ASSERT_EQ(t.manager.itemOf(archives).upgrade, UpgradeTypes::Khaydarin_Amulet) << c.what;
     // Given between frames, before the manager's own order.
     if (c.research)
       ASSERT_TRUE(archives->research(TechTypes::Psionic_Storm)) << c.what;
@@ -222,18 +197,18 @@ TEST(UpgradeManager, ALostBuildingPutsItsItemBackAtTheFrontUnlessThePlayerHasThe
   for (const Case& c : cases) {
     UpgradeGame t;
     Sim::SimUnit* forge = t.powered(UnitTypes::Protoss_Forge);
-    ASSERT_TRUE(t.upgrades.queueUpgrade(UpgradeTypes::Protoss_Ground_Weapons));
-    ASSERT_TRUE(t.upgrades.queueUpgrade(UpgradeTypes::Protoss_Ground_Armor));
+    ASSERT_TRUE(t.manager.queueUpgrade(UpgradeTypes::Protoss_Ground_Weapons));
+    ASSERT_TRUE(t.manager.queueUpgrade(UpgradeTypes::Protoss_Ground_Armor));
     t.run();
-    ASSERT_EQ(t.upgrades.itemOf(forge).upgrade, UpgradeTypes::Protoss_Ground_Weapons) << c.what;
+    ASSERT_EQ(t.manager.itemOf(forge).upgrade, UpgradeTypes::Protoss_Ground_Weapons) << c.what;
     t.g.self()->upgradeLevels[UpgradeTypes::Protoss_Ground_Weapons] = c.ownedLevel;
-    t.upgrades.dropUnit(forge);
-    EXPECT_EQ(t.upgrades.itemOf(forge), UpgradeItem{}) << c.what;
-    EXPECT_EQ(items(t.upgrades.queueOf(UnitTypes::Protoss_Forge)), c.queueAfter) << c.what;
-    EXPECT_EQ(t.upgrades.plannedLevel(UpgradeTypes::Protoss_Ground_Weapons), 1)
+    t.manager.dropUnit(forge);
+    EXPECT_EQ(t.manager.itemOf(forge), UpgradeItem{}) << c.what;
+    EXPECT_EQ(items(t.manager.queueOf(UnitTypes::Protoss_Forge)), c.queueAfter) << c.what;
+    EXPECT_EQ(t.manager.plannedLevel(UpgradeTypes::Protoss_Ground_Weapons), 1)
         << c.what << ": the planned level never goes down";
-    t.upgrades.dropUnit(forge);
-    EXPECT_EQ(items(t.upgrades.queueOf(UnitTypes::Protoss_Forge)), c.queueAfter)
+    t.manager.dropUnit(forge);
+    EXPECT_EQ(items(t.manager.queueOf(UnitTypes::Protoss_Forge)), c.queueAfter)
         << c.what << ": a second drop changes nothing";
   }
 }
@@ -243,34 +218,25 @@ TEST(UpgradeManager, ALiftedHeldBuildingIsLandedBelowItselfBeforeItUpgrades) {
   options.selfRace = Races::Terran;
   UpgradeGame t(options);
   Sim::SimUnit* bay = t.g.game.spawn(t.g.self(), UnitTypes::Terran_Engineering_Bay, {20, 20});
-  ASSERT_TRUE(t.upgrades.queueUpgrade(UpgradeTypes::Terran_Infantry_Weapons));
+  ASSERT_TRUE(t.manager.queueUpgrade(UpgradeTypes::Terran_Infantry_Weapons));
   t.run();
-  ASSERT_EQ(t.upgrades.itemOf(bay).upgrade, UpgradeTypes::Terran_Infantry_Weapons);
-  bay->lifted = true;
-  const TilePosition site =
-      t.g.sites().findPlacementNear(TilePosition(20, 21), UnitTypes::Terran_Engineering_Bay);
-  ASSERT_NE(site, TilePositions::None);
-
-  t.frame();
-  std::vector<Sim::CommandRecord> orders = t.g.commandsNow(bay);
-  ASSERT_EQ(orders.size(), 1u);
-  EXPECT_EQ(orders[0].kind, Sim::CommandKind::Land);
-  EXPECT_EQ(orders[0].tile, site);
+  ASSERT_EQ(t.manager.itemOf(bay).upgrade, UpgradeTypes::Terran_Infantry_Weapons);
+  t.expectLiftedBuildingLandsBelowItself(bay);
   EXPECT_TRUE(commandFrames(t.g.game, bay, Sim::CommandKind::Upgrade).empty());
 }
 
 TEST(UpgradeManager, TwoLevelsQueuedAtOnceArePaidOnceEachWhileASecondBuildingTakesOtherWork) {
   UpgradeGame t;
   Sim::SimUnit* first = t.powered(UnitTypes::Protoss_Forge);
-  Sim::SimUnit* second = t.powered(UnitTypes::Protoss_Forge, kSecondTile);
-  t.powered(UnitTypes::Protoss_Templar_Archives, kThirdTile);
-  ASSERT_TRUE(t.upgrades.queueUpgrade(UpgradeTypes::Protoss_Ground_Weapons));
-  ASSERT_TRUE(t.upgrades.queueUpgrade(UpgradeTypes::Protoss_Ground_Weapons));
-  ASSERT_TRUE(t.upgrades.queueUpgrade(UpgradeTypes::Protoss_Ground_Armor));
+  Sim::SimUnit* second = t.powered(UnitTypes::Protoss_Forge, kSecondPoweredTile);
+  t.powered(UnitTypes::Protoss_Templar_Archives, kThirdPoweredTile);
+  ASSERT_TRUE(t.manager.queueUpgrade(UpgradeTypes::Protoss_Ground_Weapons));
+  ASSERT_TRUE(t.manager.queueUpgrade(UpgradeTypes::Protoss_Ground_Weapons));
+  ASSERT_TRUE(t.manager.queueUpgrade(UpgradeTypes::Protoss_Ground_Armor));
 
   t.run();
-  EXPECT_EQ(t.upgrades.itemOf(first), (UpgradeItem{UpgradeTypes::Protoss_Ground_Weapons, 1}));
-  EXPECT_EQ(t.upgrades.itemOf(second), (UpgradeItem{UpgradeTypes::Protoss_Ground_Armor, 1}))
+  EXPECT_EQ(t.manager.itemOf(first), (UpgradeItem{UpgradeTypes::Protoss_Ground_Weapons, 1}));
+  EXPECT_EQ(t.manager.itemOf(second), (UpgradeItem{UpgradeTypes::Protoss_Ground_Armor, 1}))
       << "not weapons level 2, which could only wait for level 1";
 
   const UpgradeType weapons = UpgradeTypes::Protoss_Ground_Weapons;
@@ -281,9 +247,9 @@ TEST(UpgradeManager, TwoLevelsQueuedAtOnceArePaidOnceEachWhileASecondBuildingTak
   EXPECT_EQ(t.g.self()->minerals(), kPlentyOfMoney - levelPrice(weapons, 1) -
                                         levelPrice(weapons, 2) -
                                         levelPrice(UpgradeTypes::Protoss_Ground_Armor, 1));
-  EXPECT_TRUE(t.upgrades.queueOf(UnitTypes::Protoss_Forge).empty());
-  EXPECT_EQ(t.upgrades.itemOf(first), UpgradeItem{});
-  EXPECT_EQ(t.upgrades.itemOf(second), UpgradeItem{});
+  EXPECT_TRUE(t.manager.queueOf(UnitTypes::Protoss_Forge).empty());
+  EXPECT_EQ(t.manager.itemOf(first), UpgradeItem{});
+  EXPECT_EQ(t.manager.itemOf(second), UpgradeItem{});
   EXPECT_DOUBLE_EQ(t.bidOn(first), -1.0);
   EXPECT_DOUBLE_EQ(t.bidOn(second), -1.0);
 }
@@ -293,7 +259,7 @@ TEST(UpgradeManager, ATypedUpgradeNameQueuesItsNextLevelDirectlyThroughTheModule
   g.self()->mineralCount = kPlentyOfMoney;
   g.self()->gasCount = kPlentyOfMoney;
   g.game.spawn(g.self(), UnitTypes::Protoss_Pylon, kPylonTile);
-  Unit* forge = g.game.spawn(g.self(), UnitTypes::Protoss_Forge, kFirstTile);
+  Unit* forge = g.game.spawn(g.self(), UnitTypes::Protoss_Forge, kPoweredTile);
   const UpgradeType weapons = UpgradeTypes::Protoss_Ground_Weapons;
   for (int i = 0; i < 4; ++i) g.game.typeText("protoss ground weapons");
   EXPECT_EQ(upgradesOf(g).plannedLevel(weapons), 3) << "the fourth is refused";
@@ -311,7 +277,7 @@ TEST(UpgradeManager, ATypedUpgradeNameQueuesItsNextLevelDirectlyThroughTheModule
   EXPECT_EQ(upgradesOf(g).itemOf(forge), UpgradeItem{});
   EXPECT_EQ(g.self()->minerals(), kPlentyOfMoney - levelPrice(weapons, 1));
 
-  g.game.spawn(g.self(), UnitTypes::Protoss_Templar_Archives, kSecondTile);
+  g.game.spawn(g.self(), UnitTypes::Protoss_Templar_Archives, kSecondPoweredTile);
   ASSERT_TRUE(g.stepUntil([&] { return forge->isUpgrading(); }, 10));
   EXPECT_EQ(upgradesOf(g).itemOf(forge), (UpgradeItem{weapons, 2}));
   EXPECT_EQ(g.self()->minerals(), kPlentyOfMoney - levelPrice(weapons, 1) - levelPrice(weapons, 2));
@@ -322,7 +288,7 @@ TEST(UpgradeManager, AnUpgraderDestroyedMidUpgradeHandsItsLevelToTheNextOne) {
   g.self()->mineralCount = kPlentyOfMoney;
   g.self()->gasCount = kPlentyOfMoney;
   g.game.spawn(g.self(), UnitTypes::Protoss_Pylon, kPylonTile);
-  Unit* first = g.game.spawn(g.self(), UnitTypes::Protoss_Forge, kFirstTile);
+  Unit* first = g.game.spawn(g.self(), UnitTypes::Protoss_Forge, kPoweredTile);
   g.game.typeText("protoss ground armor");
   g.game.typeText("protoss plasma shields");
   ASSERT_TRUE(g.stepUntil([&] { return first->isUpgrading(); }, 10));
@@ -338,7 +304,7 @@ TEST(UpgradeManager, AnUpgraderDestroyedMidUpgradeHandsItsLevelToTheNextOne) {
                                       {UpgradeTypes::Protoss_Plasma_Shields, 1}}))
       << "ahead of the item queued earlier";
 
-  Unit* second = g.game.spawn(g.self(), UnitTypes::Protoss_Forge, kSecondTile);
+  Unit* second = g.game.spawn(g.self(), UnitTypes::Protoss_Forge, kSecondPoweredTile);
   ASSERT_TRUE(g.stepUntil([&] { return second->isUpgrading(); }, 10));
   EXPECT_EQ(second->getUpgrade(), UpgradeTypes::Protoss_Ground_Armor);
   EXPECT_EQ(upgradesOf(g).itemOf(second), (UpgradeItem{UpgradeTypes::Protoss_Ground_Armor, 1}));
@@ -349,7 +315,7 @@ TEST(UpgradeManager, TechsAndUpgradesOfOneTemplarArchivesAreAllDoneAndEachPaidOn
   g.self()->mineralCount = kPlentyOfMoney;
   g.self()->gasCount = kPlentyOfMoney;
   g.game.spawn(g.self(), UnitTypes::Protoss_Pylon, kPylonTile);
-  Unit* archives = g.game.spawn(g.self(), UnitTypes::Protoss_Templar_Archives, kFirstTile);
+  Unit* archives = g.game.spawn(g.self(), UnitTypes::Protoss_Templar_Archives, kPoweredTile);
   for (const char* typed : {"psionic storm", "khaydarin amulet", "hallucination", "argus talisman"})
     g.game.typeText(typed);
 

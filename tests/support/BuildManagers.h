@@ -1,7 +1,7 @@
 #pragma once
 
-// Games for the tests of the construction, production and morph managers and their
-// dispatcher: the bot itself in the simulated game, the managers on their own with a bid
+// Games for the tests of the construction, production, morph, tech and upgrade managers and
+// the dispatcher: the bot itself in the simulated game, the managers on their own with a bid
 // engine, and a host whose reported latency a test chooses.
 
 #include <memory>
@@ -23,6 +23,12 @@
 #include "util/TheGame.h"
 
 namespace testing_support {
+
+// On the open 64 x 64 map: a Pylon's tile, and two tiles in its power field with room for a
+// building of up to 4 x 3 tiles.
+constexpr BWAPI::TilePosition kPylonTile{20, 20};
+constexpr BWAPI::TilePosition kPoweredTile{22, 20};
+constexpr BWAPI::TilePosition kSecondPoweredTile{22, 24};
 
 // Stands in for the miners: bids 10 on every completed own worker and takes what it is
 // offered, without ordering anything.
@@ -150,6 +156,51 @@ struct ManagersGame {
     for (const Sim::CommandRecord& c : game.commands())
       if (c.unit == unit && c.frame == game.getFrameCount()) out.push_back(c);
     return out;
+  }
+};
+
+// One manager on its own (a controller built on the engine, with a site finder: the tech or
+// the upgrade manager), its site finder the dispatcher's, and `money` minerals and gas for the
+// player. The test runs its frames: the manager's update, then the engine's offers.
+template <class Manager>
+struct SoloManagerGame {
+  ManagersGame g;
+  Manager manager{&g.engine};
+
+  SoloManagerGame(int money, Sim::GameOptions options) : g(options) {
+    manager.setSiteFinder(&g.sites());
+    g.self()->mineralCount = money;
+    g.self()->gasCount = money;
+  }
+
+  void run() {
+    manager.update();
+    g.engine.update();
+  }
+  void frame() {
+    g.game.step();
+    run();
+  }
+  double bidOn(BWAPI::Unit* unit) const { return g.bidOf(&manager, unit); }
+  // Lifts the held building and plays a frame: its one order is to land at the first site the
+  // finder gives from the tile below its own.
+  void expectLiftedBuildingLandsBelowItself(Sim::SimUnit* building) {
+    const BWAPI::TilePosition below = building->getTilePosition() + BWAPI::TilePosition(0, 1);
+    building->lifted = true;
+    const BWAPI::TilePosition site = g.sites().findPlacementNear(below, building->getType());
+    ASSERT_NE(site, BWAPI::TilePositions::None);
+
+    frame();
+    const std::vector<Sim::CommandRecord> orders = g.commandsNow(building);
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(orders[0].kind, Sim::CommandKind::Land);
+    EXPECT_EQ(orders[0].tile, site);
+  }
+  // A building of the type in the power field of the one Pylon, which comes first if missing.
+  Sim::SimUnit* powered(BWAPI::UnitType type, BWAPI::TilePosition tile = kPoweredTile) {
+    if (!firstOfType(g.self(), BWAPI::UnitTypes::Protoss_Pylon))
+      g.game.spawn(g.self(), BWAPI::UnitTypes::Protoss_Pylon, kPylonTile);
+    return g.game.spawn(g.self(), type, tile);
   }
 };
 

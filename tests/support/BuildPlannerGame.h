@@ -25,6 +25,17 @@ inline Sim::GameOptions emptyStart(BWAPI::Race race = BWAPI::Races::Protoss) {
   return options;
 }
 
+// The planner's request for the type at the priority, or null.
+inline const BuildRequest* requestIn(const BuildPlanner& planner, int priority,
+                                     BWAPI::UnitType type) {
+  auto tier = planner.tiers().find(priority);
+  if (tier == planner.tiers().end()) return nullptr;
+  auto group = tier->second.units.find(type.whatBuilds().first);
+  if (group == tier->second.units.end()) return nullptr;
+  auto request = group->second.find(type);
+  return request == group->second.end() ? nullptr : &request->second;
+}
+
 struct PlannerGame {
   ManagersGame managers;
   std::unique_ptr<TechManager> tech;

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -92,6 +94,38 @@ private:
   void note(const char* kind, BWAPI::Unit* u) { entries.push_back({kind, u, u->getType()}); }
 };
 
+// The first unit of the type on the tile, or null.
+inline BWAPI::Unit* buildingOn(const BWAPI::Game& game, BWAPI::TilePosition tile,
+                               BWAPI::UnitType type) {
+  for (BWAPI::Unit* unit : game.getUnitsOnTile(tile.x, tile.y))
+    if (unit->getType() == type) return unit;
+  return nullptr;
+}
+
+// The static geyser whose top-left tile is the tile, or null.
+inline BWAPI::Unit* geyserAt(const BWAPI::Game& game, BWAPI::TilePosition tile) {
+  for (BWAPI::Unit* geyser : game.getStaticGeysers())
+    if (geyser->getTilePosition() == tile) return geyser;
+  return nullptr;
+}
+
+// The killed unit is gone: it does not exist, its destroy callback came once, and the game
+// no longer lists it.
+inline void expectDestroyedOnce(const BWAPI::Game& game, const EventLog& events,
+                                BWAPI::Unit* victim) {
+  EXPECT_FALSE(victim->exists());
+  EXPECT_EQ(events.count("destroy", victim), 1);
+  EXPECT_EQ(game.getAllUnits().count(victim), 0u);
+}
+
+// No unit of the game targets the unit or builds it.
+inline void expectNoUnitRefersTo(const BWAPI::Game& game, const BWAPI::Unit* victim) {
+  for (BWAPI::Unit* unit : game.getAllUnits()) {
+    EXPECT_NE(unit->getTarget(), victim) << unit->getType().getName();
+    EXPECT_NE(unit->getBuildUnit(), victim) << unit->getType().getName();
+  }
+}
+
 // The player's units of a type, in pointer order.
 inline std::vector<BWAPI::Unit*> unitsOfType(const BWAPI::Player* player, BWAPI::UnitType type) {
   std::vector<BWAPI::Unit*> units;
@@ -135,6 +169,30 @@ template <class Condition>
 bool stepUntil(Sim::SimGame& game, Condition done, int maxFrames) {
   return playUntil([&game] { game.step(); }, done, maxFrames);
 }
+
+// A started game whose module is an event log (set before the start, so it sees the starting
+// units come), self with 5000 minerals and gas.
+struct LoggedGame {
+  Sim::SimGame game;
+  EventLog* events;  // the game's module
+  Sim::SimPlayer* self;
+
+  LoggedGame(Sim::MapData map, Sim::GameOptions options) : game(std::move(map), options) {
+    events = new EventLog;
+    game.setModule(events);
+    game.start();
+    self = game.selfPlayer();
+    self->mineralCount = 5000;
+    self->gasCount = 5000;
+  }
+
+  bool until(const std::function<bool()>& done, int frames) {
+    return stepUntil(game, done, frames);
+  }
+  Sim::SimUnit* spawn(BWAPI::UnitType type, BWAPI::TilePosition tile) {
+    return game.spawn(self, type, tile);
+  }
+};
 
 // A game on the bundled map with self (Protoss) at its first start location, started.
 inline std::unique_ptr<Sim::SimGame> startedOnBundledMap(Sim::GameOptions options = {}) {
