@@ -22,7 +22,7 @@ struct UnpoweredGame {
     options.selfStart = 0;
     options.enemyStart = 1;
     game = std::make_unique<Sim::SimGame>(
-        Sim::MapData::read(std::string(ORVANDEL_SHARED_DIR) + "/maps/" + mapName), options);
+        Sim::MapData::read(std::string(ORVANDEL_MAPS_DIR) + "/" + mapName), options);
     theGame = game.get();
   }
   ~UnpoweredGame() { theGame = nullptr; }

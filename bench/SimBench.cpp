@@ -23,7 +23,7 @@ constexpr int kArmyPerPlayer = 76;         // 152 fighting units: 200 moving uni
 constexpr int kSquadSize = 8;
 constexpr int kOrderPeriod = 240;  // frames between the script's rounds of orders
 
-const std::string kMap = std::string(ORVANDEL_SHARED_DIR) + "/maps/python.map";
+const std::string kMap = std::string(ORVANDEL_MAPS_DIR) + "/python.map";
 
 const Sim::MapData& pythonMap() {
   static const Sim::MapData map = Sim::MapData::read(kMap);

@@ -21,7 +21,7 @@
 #include "terrain/TerrainState.h"
 #include "util/TheGame.h"
 
-// The whole terrain analysis of every shared map, and the load of the data file it saves,
+// The whole terrain analysis of every real map, and the load of the data file it saves,
 // as the game start does them. After the usual output a table gives both per map.
 
 using namespace ZEMT;
@@ -33,9 +33,9 @@ namespace {
 constexpr double kAnalysisTargetMs = 1000.0;
 constexpr double kLoadTargetMs = 20.0;
 
-const fs::path kMapsDir = fs::path(ORVANDEL_SHARED_DIR) / "maps";
+const fs::path kMapsDir = fs::path(ORVANDEL_MAPS_DIR);
 
-std::vector<std::string> sharedMapNames() {
+std::vector<std::string> realMapNames() {
   std::vector<std::string> names;
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(kMapsDir, error))
@@ -208,8 +208,8 @@ std::string mapSize(const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> names = sharedMapNames();
-  if (names.empty()) std::fprintf(stderr, "no shared maps in %s\n", kMapsDir.c_str());
+  const std::vector<std::string> names = realMapNames();
+  if (names.empty()) std::fprintf(stderr, "no real maps in %s\n", kMapsDir.c_str());
   for (const std::string& name : names) {
     benchmark::RegisterBenchmark(("TerrainAnalysis/" + name).c_str(), BM_Analysis, name)
         ->Unit(benchmark::kMillisecond);

@@ -54,7 +54,7 @@ struct CapturedMap {
 // The map captured once, with every step run once; null when the map cannot be read.
 CapturedMap* capturedMap() {
   static std::unique_ptr<CapturedMap> map = [] {
-    const std::string path = std::string(ORVANDEL_SHARED_DIR) + "/maps/" + kMapName + ".map";
+    const std::string path = std::string(ORVANDEL_MAPS_DIR) + "/" + kMapName + ".map";
     if (!std::filesystem::exists(path)) return std::unique_ptr<CapturedMap>();
     auto captured = std::make_unique<CapturedMap>();
     captured->game = std::make_unique<Sim::SimGame>(Sim::MapData::read(path));
@@ -79,7 +79,7 @@ CapturedMap* capturedMap() {
 #define REQUIRE_MAP(state)                                \
   CapturedMap* map = capturedMap();                       \
   if (map == nullptr) {                                   \
-    (state).SkipWithError("the shared map is not there"); \
+    (state).SkipWithError("the real map is not there"); \
     return;                                               \
   }
 

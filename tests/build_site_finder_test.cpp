@@ -74,7 +74,7 @@ struct RealMap : FinderGame {
   TilePosition start() const { return game.self()->getStartLocation(); }
 
   static Sim::MapData read(const std::string& name) {
-    return Sim::MapData::read(testing_support::sharedMap(name));
+    return Sim::MapData::read(testing_support::realMap(name));
   }
   static Sim::GameOptions startOnFirst() {
     Sim::GameOptions options;

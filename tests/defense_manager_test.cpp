@@ -376,7 +376,7 @@ TEST(DefenseManagerInTheBot, IsWiredToTheFrontierHoldsACombatUnitAndForgetsItWhe
 
 TEST(DefenseManagerInTheBot, PostsNewCombatUnitsAtTheBorderOfTheMainOnARealMap) {
   // (4)Fortress, the enemy at the third start location.
-  BotGame g(Sim::MapData::read(testing_support::sharedMap("fortress.map")), 2);
+  BotGame g(Sim::MapData::read(testing_support::realMap("fortress.map")), 2);
   Sim::SimGame& game = g.game;
   Orvandel& bot = g.bot();
   DefenseManager* defense = bot.getDefenseManager();

@@ -15,7 +15,7 @@ namespace {
 
 // Rows of one of the game-facts tables, each a map from column name to text.
 std::vector<std::map<std::string, std::string>> readFacts(const std::string& file) {
-  std::ifstream in(std::string(ORVANDEL_SHARED_DIR) + "/data/" + file);
+  std::ifstream in(std::string(ORVANDEL_DATA_DIR) + "/" + file);
   std::vector<std::map<std::string, std::string>> rows;
   std::string line;
   std::vector<std::string> header;
@@ -53,7 +53,7 @@ const char* const kFlagColumns[UnitType::FlagCount] = {
 
 TEST(TypeTables, UnitTypesHoldTheGameFacts) {
   auto rows = readFacts("unit-types.csv");
-  if (rows.empty()) GTEST_SKIP() << "game facts not found beside the project";
+  ASSERT_FALSE(rows.empty()) << "game facts not found in " << ORVANDEL_DATA_DIR;
   ASSERT_EQ(rows.size(), std::size_t(UnitTypeIds::None));
   for (std::size_t id = 0; id < rows.size(); ++id) {
     auto& r = rows[id];
@@ -99,7 +99,7 @@ TEST(TypeTables, UnitTypesHoldTheGameFacts) {
 
 TEST(TypeTables, TechTypesHoldTheGameFacts) {
   auto rows = readFacts("tech-types.csv");
-  if (rows.empty()) GTEST_SKIP() << "game facts not found beside the project";
+  ASSERT_FALSE(rows.empty()) << "game facts not found in " << ORVANDEL_DATA_DIR;
   ASSERT_EQ(rows.size(), std::size_t(TechTypeIds::None));
   for (std::size_t id = 0; id < rows.size(); ++id) {
     auto& r = rows[id];
@@ -123,7 +123,7 @@ TEST(TypeTables, TechTypesHoldTheGameFacts) {
 
 TEST(TypeTables, UpgradeTypesHoldTheGameFacts) {
   auto rows = readFacts("upgrade-types.csv");
-  if (rows.empty()) GTEST_SKIP() << "game facts not found beside the project";
+  ASSERT_FALSE(rows.empty()) << "game facts not found in " << ORVANDEL_DATA_DIR;
   ASSERT_EQ(rows.size(), std::size_t(UpgradeTypeIds::None));
   for (std::size_t id = 0; id < rows.size(); ++id) {
     auto& r = rows[id];

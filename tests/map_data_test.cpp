@@ -21,16 +21,16 @@ namespace UnitTypes = BWAPI::UnitTypes;
 
 namespace {
 
-const std::string kSharedMapsDir = std::string(ORVANDEL_SHARED_DIR) + "/maps";
+const std::string kRealMapsDir = std::string(ORVANDEL_MAPS_DIR);
 const std::string kBundledMapPath = std::string(ORVANDEL_SOURCE_DIR) + "/maps/crossing.map";
 
 constexpr int kDepotWidth = 4;
 constexpr int kDepotHeight = 3;
 constexpr int kDepotClearance = 3;  // free tiles between a depot and any resource
 
-std::vector<std::string> sharedMapPaths() {
+std::vector<std::string> realMapPaths() {
   std::vector<std::string> paths;
-  for (const auto& entry : std::filesystem::directory_iterator(kSharedMapsDir)) {
+  for (const auto& entry : std::filesystem::directory_iterator(kRealMapsDir)) {
     if (entry.path().extension() == ".map") paths.push_back(entry.path().string());
   }
   std::sort(paths.begin(), paths.end());
@@ -81,7 +81,7 @@ bool fitsInside(const MapData& map, TilePosition tile, int widthTiles, int heigh
 // The real maps
 
 TEST(SharedMaps, EveryMapLoadsWithSaneSizesGridsStartsAndResources) {
-  const auto paths = sharedMapPaths();
+  const auto paths = realMapPaths();
   ASSERT_GE(paths.size(), 43u);
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
@@ -115,7 +115,7 @@ TEST(SharedMaps, EveryMapLoadsWithSaneSizesGridsStartsAndResources) {
 // Writing a map back gives the file's own lines, comments left out: every key, number and grid
 // cell was read as written.
 TEST(SharedMaps, WritingAMapBackGivesTheFilesLinesWithoutComments) {
-  for (const std::string& path : sharedMapPaths()) {
+  for (const std::string& path : realMapPaths()) {
     SCOPED_TRACE(path);
     std::istringstream file(fileText(path));
     std::string withoutComments;
@@ -127,7 +127,7 @@ TEST(SharedMaps, WritingAMapBackGivesTheFilesLinesWithoutComments) {
 }
 
 TEST(SharedMaps, AndromedaReadsItsKeysAndFirstRows) {
-  const MapData map = MapData::read(kSharedMapsDir + "/andromeda.map");
+  const MapData map = MapData::read(kRealMapsDir + "/andromeda.map");
   EXPECT_EQ(map.name, "Andromeda 1.0");
   EXPECT_EQ(map.fileName, "(4)Andromeda.scx");
   EXPECT_EQ(map.hash, 0x1e983eb6u);
@@ -147,7 +147,7 @@ TEST(SharedMaps, AndromedaReadsItsKeysAndFirstRows) {
 }
 
 TEST(SharedMaps, AMapWithCrlfLineEndsReadsLikeTheOriginal) {
-  const std::string path = kSharedMapsDir + "/benzene.map";
+  const std::string path = kRealMapsDir + "/benzene.map";
   std::string crlf;
   for (char c : fileText(path)) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
   expectSameMap(parseText(crlf, "benzene-crlf.map"), MapData::read(path));
@@ -358,8 +358,8 @@ TEST(MapReader, NameAndFileAreTheRestOfTheirLines) {
 }
 
 TEST(MapReader, AFileThatCannotBeOpenedIsRefusedByName) {
-  const std::string missing = kSharedMapsDir + "/no-such-map.map";
-  for (const std::string& path : {missing, kSharedMapsDir}) {
+  const std::string missing = kRealMapsDir + "/no-such-map.map";
+  for (const std::string& path : {missing, kRealMapsDir}) {
     SCOPED_TRACE(path);
     try {
       MapData::read(path);
@@ -398,7 +398,7 @@ TEST(MapWriter, ParsingWhatWasWrittenGivesTheSameMap) {
   MapData unnamed = MapData::grid(1, 1);
   unnamed.name = "";
   const std::vector<MapData> maps = {patternedMap(), MapData::grid(4, 3), unnamed,
-                                     MapData::read(kSharedMapsDir + "/tau-cross.map")};
+                                     MapData::read(kRealMapsDir + "/tau-cross.map")};
   for (const MapData& map : maps) {
     SCOPED_TRACE(map.name);
     const std::string text = writtenText(map);

@@ -871,7 +871,7 @@ struct RealMapScoutGame {
   std::unique_ptr<ScoutManager> scouts;
 
   RealMapScoutGame(const std::string& mapFile, int selfStart, int enemyStart)
-      : game(Sim::MapData::read(testing_support::sharedMap(mapFile)),
+      : game(Sim::MapData::read(testing_support::realMap(mapFile)),
              options(directory, selfStart, enemyStart)) {
     theGame = &game;
     game.start();

@@ -90,9 +90,7 @@ TEST(SimZerg, AZergPlayerStartsWithCreepAndALarvaClock) {
 
 TEST(SimZerg, OnRealMapsEveryZergStartHasWalkableLarvaeAndCreepOnBuildableGround) {
   std::vector<std::string> maps = {testing_support::bundledMap()};
-  for (const char* name : {"python.map", "fortress.map"})
-    if (std::filesystem::exists(testing_support::sharedMap(name)))
-      maps.push_back(testing_support::sharedMap(name));
+  for (const char* name : {"python.map", "fortress.map"}) maps.push_back(testing_support::realMap(name));
   for (const std::string& path : maps) {
     Sim::MapData map = Sim::MapData::read(path);
     for (int start = 0; start < int(map.startLocations.size()); ++start) {

@@ -331,7 +331,7 @@ std::vector<std::string> realMaps() {
     return {"destination", "heartbreak-ridge", "iccup-plasma", "fortress"};
   }
   std::vector<std::string> names;
-  const fs::path folder = fs::path(ORVANDEL_SHARED_DIR) / "maps";
+  const fs::path folder = fs::path(ORVANDEL_MAPS_DIR);
   if (fs::is_directory(folder)) {
     for (const auto& entry : fs::directory_iterator(folder))
       if (entry.path().extension() == ".map") names.push_back(entry.path().stem().string());
@@ -345,8 +345,8 @@ class RealMap : public testing::TestWithParam<std::string> {};
 }  // namespace
 
 TEST_P(RealMap, EveryStartHasABaseLocationAndNoTwoShareATileAndTheObstaclesArePlausible) {
-  const std::string path = testing_support::sharedMap(GetParam() + ".map");
-  if (!fs::exists(path)) GTEST_SKIP() << path << " is not there";
+  const std::string path = testing_support::realMap(GetParam() + ".map");
+  ASSERT_TRUE(fs::exists(path)) << path;
   Sim::SimGame game(Sim::MapData::read(path));
   theGame = &game;
   captureMapInfo();

@@ -675,8 +675,8 @@ std::string analyseAndSave(const CapturedGame& host) {
 }
 
 TEST(TerrainDataFileDriver, ASaveLoadSaveRoundGivesTheSameFileOnARealMap) {
-  const std::string mapPath = testing_support::sharedMap("heartbreak-ridge.map");
-  if (!fs::exists(mapPath)) GTEST_SKIP() << "no shared map " << mapPath;
+  const std::string mapPath = testing_support::realMap("heartbreak-ridge.map");
+  ASSERT_TRUE(fs::exists(mapPath)) << mapPath;
   CapturedGame host(Sim::MapData::read(mapPath));
   const std::string analysed = analyseAndSave(host);
   ASSERT_GT(regions.size(), 5u);
@@ -795,7 +795,7 @@ void playTwoGames(const std::function<Sim::MapData()>& map) {
 TEST(TerrainDataFileInGames, TheFirstGameOnAMapSavesItsAnalysisAndTheSecondLoadsIt) { playTwoGames(twoRoomMap); }
 
 TEST(TerrainDataFileInGames, TheSecondGameOnARealMapLoadsWhatTheFirstAnalysed) {
-  const std::string mapPath = testing_support::sharedMap("fortress.map");
-  if (!fs::exists(mapPath)) GTEST_SKIP() << "no shared map " << mapPath;
+  const std::string mapPath = testing_support::realMap("fortress.map");
+  ASSERT_TRUE(fs::exists(mapPath)) << mapPath;
   playTwoGames([&] { return Sim::MapData::read(mapPath); });
 }

@@ -451,7 +451,7 @@ TEST(RegionsOfSmallMaps, EveryRegionNodeLogsItsOutlineCallAndNoErrors) {
 
 TEST(RegionsOfRealMaps, EveryChokepointJoinsTwoRegionsThatListItAndEveryOutlineReachesItsCentre) {
   for (const std::string& name : testing_support::skeletonMaps()) {
-    analyse(Sim::MapData::read(testing_support::sharedMap(name + ".map")));
+    analyse(Sim::MapData::read(testing_support::realMap(name + ".map")));
     EXPECT_GT(regions.size(), 5u) << name;
     EXPECT_GT(chokepoints.size(), 5u) << name;
     const testing_support::RegionCheck check = testing_support::checkRegionsAndChokepoints();
@@ -465,7 +465,7 @@ TEST(RegionsOfRealMaps, EveryChokepointJoinsTwoRegionsThatListItAndEveryOutlineR
 
 TEST(RegionsOfRealMaps, TheResultsDoNotDependOnWhereTheHeapPutsThings) {
   const auto describeResults = [] {
-    analyse(Sim::MapData::read(testing_support::sharedMap("iccup-plasma.map")));
+    analyse(Sim::MapData::read(testing_support::realMap("iccup-plasma.map")));
     std::vector<std::vector<BWAPI::Position>> outlines;
     for (const Region* region : regions) outlines.push_back(region->getPolygon().outline());
     std::vector<std::pair<BWAPI::Position, BWAPI::Position>> sides;

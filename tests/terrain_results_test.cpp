@@ -601,7 +601,7 @@ std::vector<T*> cellsOf(const Grid2D<T*>& map) {
 }
 
 void analyse(const std::string& name, std::unique_ptr<Sim::SimGame>& game) {
-  game = std::make_unique<Sim::SimGame>(Sim::MapData::read(testing_support::sharedMap(name + ".map")));
+  game = std::make_unique<Sim::SimGame>(Sim::MapData::read(testing_support::realMap(name + ".map")));
   theGame = game.get();
   captureMapInfo();
   runTerrainAnalysis();

@@ -10,7 +10,7 @@
 // two distinct regions that list it, and that every region's outline contains its centre's
 // tile or touches it; exits with 1 when a map fails a check or cannot be read.
 //
-//   orvandel-terrain-survey [map files or directories ...]   (default: the shared maps)
+//   orvandel-terrain-survey [map files or directories ...]   (default: the project's real maps)
 
 #include <algorithm>
 #include <chrono>
@@ -279,7 +279,7 @@ Row survey(const fs::path& path) {
 std::vector<fs::path> mapFiles(int argc, char** argv) {
   std::vector<fs::path> roots;
   for (int i = 1; i < argc; ++i) roots.emplace_back(argv[i]);
-  if (roots.empty()) roots.emplace_back(fs::path(ORVANDEL_SHARED_DIR) / "maps");
+  if (roots.empty()) roots.emplace_back(fs::path(ORVANDEL_MAPS_DIR));
   std::vector<fs::path> files;
   for (const fs::path& root : roots) {
     if (fs::is_directory(root)) {

@@ -31,12 +31,12 @@
 
 namespace testing_support {
 
-// Real maps every run checks; ORVANDEL_ALL_MAPS=1 checks all shared maps.
+// Real maps every run checks; ORVANDEL_ALL_MAPS=1 checks all real maps.
 inline std::vector<std::string> skeletonMaps() {
   const char* all = std::getenv("ORVANDEL_ALL_MAPS");
   if (all != nullptr && std::string(all) == "1") {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(ORVANDEL_SHARED_DIR) + "/maps")) {
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(ORVANDEL_MAPS_DIR))) {
       if (entry.path().extension() == ".map") names.push_back(entry.path().stem().string());
     }
     std::sort(names.begin(), names.end());
@@ -64,9 +64,9 @@ struct ObstacleField {
   int walkHeight = 0;
 };
 
-// The filtered obstacle polygons of a shared map, as the pipeline makes them.
+// The filtered obstacle polygons of a real map, as the pipeline makes them.
 inline ObstacleField obstaclesOfMap(const std::string& name) {
-  Sim::SimGame game(Sim::MapData::read(sharedMap(name + ".map")));
+  Sim::SimGame game(Sim::MapData::read(realMap(name + ".map")));
   theGame = &game;
   ZEMT::captureMapInfo();
   theGame = nullptr;

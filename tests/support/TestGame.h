@@ -36,8 +36,8 @@ private:
   std::filesystem::path path_;
 };
 
-inline std::string sharedMap(const std::string& name) {
-  return std::string(ORVANDEL_SHARED_DIR) + "/maps/" + name;
+inline std::string realMap(const std::string& name) {
+  return std::string(ORVANDEL_MAPS_DIR) + "/" + name;
 }
 
 inline std::string bundledMap() { return std::string(ORVANDEL_SOURCE_DIR) + "/maps/crossing.map"; }
