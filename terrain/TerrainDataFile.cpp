@@ -1,12 +1,16 @@
 #include "terrain/TerrainDataFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <locale>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -37,7 +41,9 @@ constexpr int kBaseRecordLines = 8;
 constexpr int kChokepointRecordLines = 10;
 constexpr int kRegionRecordLines = 6;
 // The largest data file the reader takes; the largest maps need well under a megabyte.
-constexpr std::streamoff kMaxDataFileBytes = std::streamoff(64) << 20;
+constexpr off_t kMaxDataFileBytes = off_t(64) << 20;
+// The bytes at the start of a data file that its version is read from.
+constexpr std::size_t kVersionBytes = 32;
 
 // The depot's centre seen from its top-left tile, in pixels.
 constexpr int kDepotCentreX = 64;
@@ -194,18 +200,23 @@ bool replaceFile(const std::string& path, const std::string& text, std::string& 
   const std::string temporary = path + "." + std::to_string(getpid()) + ".tmp";
   std::FILE* file = std::fopen(temporary.c_str(), "wb");
   if (file == nullptr) {
-    problem = "cannot create " + temporary;
+    problem = "cannot create " + temporary + ": " + std::strerror(errno);
     return false;
   }
-  bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  written = std::fflush(file) == 0 && written;
-  written = fsync(fileno(file)) == 0 && written;
-  written = std::fclose(file) == 0 && written;
-  std::error_code error;
-  if (written) std::filesystem::rename(temporary, path, error);
-  if (!written || error) {
+  int error = 0;
+  const auto keep = [&error](bool done) {
+    if (!done && error == 0) error = errno != 0 ? errno : EIO;
+  };
+  keep(std::fwrite(text.data(), 1, text.size(), file) == text.size());
+  keep(std::fflush(file) == 0);
+  keep(fsync(fileno(file)) == 0);
+  keep(std::fclose(file) == 0);
+  const bool written = error == 0;
+  if (written && std::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+  if (error != 0) {
     std::remove(temporary.c_str());
-    problem = (written ? "cannot rename " : "cannot write ") + temporary;
+    problem = (written ? "cannot rename " + temporary + " to " + path : "cannot write " + temporary) + ": " +
+              std::strerror(error);
     return false;
   }
   return true;
@@ -402,24 +413,67 @@ bool readResults(DataFileReader& in) {
   return in.ok();
 }
 
+// Opens a regular file for reading without waiting (a FIFO with no writer would block an
+// ordinary open). Its descriptor and size; -1, with the path and the reason in `problem`, when
+// it is no regular file or cannot be opened.
+int openRegularFile(const std::string& path, off_t& size, std::string& problem) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    problem = path + ": " + std::strerror(errno);
+    return -1;
+  }
+  struct stat status;
+  const bool known = fstat(fd, &status) == 0;
+  if (!known || !S_ISREG(status.st_mode)) {
+    problem = path + ": " + (!known                     ? std::strerror(errno)
+                             : S_ISDIR(status.st_mode) ? std::strerror(EISDIR)
+                                                       : "not a regular file");
+    close(fd);
+    return -1;
+  }
+  size = status.st_size;
+  return fd;
+}
+
+// Reads up to `limit` bytes; false, with the reason, when reading fails.
+bool readUpTo(int fd, std::size_t limit, std::string& text, std::string& problem, const std::string& path) {
+  text.resize(limit);
+  std::size_t got = 0;
+  while (got < limit) {
+    const ssize_t part = read(fd, text.data() + got, limit - got);
+    if (part < 0 && errno == EINTR) continue;
+    if (part < 0) {
+      problem = "cannot read " + path + ": " + std::strerror(errno);
+      return false;
+    }
+    if (part == 0) break;
+    got += std::size_t(part);
+  }
+  text.resize(got);
+  return true;
+}
+
 bool readWholeFile(const std::string& path, std::string& text, std::string& problem) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  const std::streamoff size = in ? std::streamoff(in.tellg()) : -1;
-  if (size < 0) {
-    problem = "cannot open " + path;
+  off_t size = 0;
+  std::string reason;
+  const int fd = openRegularFile(path, size, reason);
+  if (fd < 0) {
+    problem = "cannot open " + reason;
     return false;
   }
   if (size > kMaxDataFileBytes) {
+    close(fd);
     problem = path + " is too large";
     return false;
   }
-  text.resize(std::size_t(size));
-  in.seekg(0);
-  if (!in.read(text.data(), size)) {
-    problem = "cannot read " + path;
+  // One byte more than the size shows a file that grew meanwhile.
+  const bool read = readUpTo(fd, std::size_t(size) + 1, text, problem, path);
+  close(fd);
+  if (read && text.size() > std::size_t(kMaxDataFileBytes)) {
+    problem = path + " is too large";
     return false;
   }
-  return true;
+  return read;
 }
 
 }  // namespace
@@ -435,12 +489,24 @@ bool fileExists(const std::string& path) {
   return stat(path.c_str(), &status) == 0;
 }
 
-int readDataVersion(const std::string& path) {
-  std::ifstream in(path);
-  in.imbue(std::locale::classic());
+int readDataVersion(const std::string& path, std::string* problem) {
+  off_t size = 0;
+  std::string reason;
+  const int fd = openRegularFile(path, size, reason);
+  std::string text;
+  const bool read = fd >= 0 && readUpTo(fd, kVersionBytes, text, reason, path);
+  if (fd >= 0) close(fd);
+  if (!read) {
+    if (problem != nullptr) *problem = reason;
+    return -1;
+  }
+  // As a stream reads an int: blanks first, then a sign and digits up to the first other byte.
+  const auto first = std::find_if(text.begin(), text.end(), [](char c) { return !std::isspace((unsigned char)c); });
+  const char* begin = text.data() + (first - text.begin());
+  if (begin < text.data() + text.size() && *begin == '+') ++begin;
   int version = -1;
-  if (!(in >> version)) return -1;
-  return version;
+  const auto result = std::from_chars(begin, text.data() + text.size(), version);
+  return result.ec == std::errc() ? version : -1;
 }
 
 bool saveTerrainData(const std::string& path) {
@@ -449,6 +515,7 @@ bool saveTerrainData(const std::string& path) {
   std::string problem = out.error();
   if (out.ok() && replaceFile(path, out.text(), problem)) return true;
   terrainLog("Could not save map data: %s.", problem.c_str());
+  showTerrainProblem("Could not save map data: %s.", problem.c_str());
   return false;
 }
 

@@ -17,15 +17,18 @@ inline constexpr int kDataFileVersion = 5;
 std::string terrainDataPath(int mapHash);
 // True when the file system reports status for the path.
 bool fileExists(const std::string& path);
-// The file's first value read as an integer; -1 when it cannot be read as one.
-int readDataVersion(const std::string& path);
+// The file's first value read as an integer; -1 when it cannot be read as one. Only a regular
+// file is read, and opening it never waits (a FIFO at the path cannot block the game); when
+// the file cannot be read, `problem` (when given) gets its path and the reason.
+int readDataVersion(const std::string& path, std::string* problem = nullptr);
 
 // Writes the current results to the file. The text goes to a temporary file beside it,
 // which then replaces the file in one step, so that no reader ever sees half a file. True
-// when the file was written; false, with a line in the terrain log and no file touched, when
-// the folder is missing or not writable, or when the results hold something the reader
-// would refuse (a value that is not a finite number, a reference to an object outside the
-// result sets, a chokepoint without its two regions). No folder is made.
+// when the file was written; false, with a line in the terrain log that is also shown on the
+// host's screen and no file touched, when the folder is missing or not writable (with the
+// system's reason), or when the results hold something the reader would refuse (a value that
+// is not a finite number, a reference to an object outside the result sets, a chokepoint
+// without its two regions). No folder is made.
 bool saveTerrainData(const std::string& path);
 
 // Rebuilds every result from the file, after destroying the earlier ones, then attaches the

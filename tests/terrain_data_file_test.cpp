@@ -612,7 +612,7 @@ TEST(TerrainDataFileReader, RefusesAFileThatIsNotThere) {
   HandMadeResults earlier;
   std::string problem;
   EXPECT_FALSE(loadTerrainData(host.path("missing.data").string(), &problem));
-  EXPECT_EQ(problem, "cannot open " + host.path("missing.data").string());
+  EXPECT_EQ(problem, "cannot open " + host.path("missing.data").string() + ": No such file or directory");
   expectNoTerrainResults();
 }
 
