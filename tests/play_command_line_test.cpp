@@ -127,6 +127,20 @@ TEST(PlayCommandLine, ShowsTheBotsFailuresOnStandardErrorOnce) {
   EXPECT_EQ(third.err, "") << "the file was written again";
 }
 
+// Under the sanitizers, a game that loaded its data file used to end with a leak when the
+// bot's library was unloaded.
+TEST(PlayCommandLine, ASecondGameLoadsTheFirstOnesDataFileAndEndsCleanly) {
+  TempDirectory scratch;
+  const fs::path game = scratch.path() / "game";
+  const Outcome first = play({"--frames", "30", "--workdir", game.string()}, scratch);
+  EXPECT_EQ(first.exitCode, 0);
+  EXPECT_EQ(first.err, "");
+  const Outcome second = play({"--frames", "30", "--workdir", game.string()}, scratch);
+  EXPECT_EQ(second.exitCode, 0);
+  EXPECT_EQ(second.err, "");
+  EXPECT_NE(readFile(game / "bwapi-data/logs/ZEMT.log").find("Loaded map data.\n"), std::string::npos);
+}
+
 TEST(TerrainSurveyCommandLine, AnswersHelpAndRefusesUnknownOptions) {
   TempDirectory scratch;
   const Outcome help = run(ORVANDEL_TERRAIN_SURVEY, {"--help"}, scratch);
