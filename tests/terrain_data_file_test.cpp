@@ -40,6 +40,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr int kTinyWidth = 6;
+constexpr int kTinyHeight = 4;
+
 bool contains(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
@@ -105,9 +108,10 @@ private:
   std::vector<std::pair<std::string, std::string>> lines_;
 };
 
-// A map of 3 x 2 build tiles, and results made by hand for it, in the order an analysis
+// Results made by hand for the top-left 3 x 2 build tiles of tinyMap, in the order an analysis
 // makes them: an obstacle with a hole, two base locations (the second in no region), three
-// regions (the third an island with an empty outline), one chokepoint.
+// regions (the third an island with an empty outline), one chokepoint. They keep the file's
+// format and agree with themselves, not with the map: the reader alone takes them.
 struct HandMadeResults {
   Polygon* obstacle = nullptr;
   BaseLocationImpl* base0 = nullptr;
@@ -166,8 +170,8 @@ struct HandMadeResults {
     f.add("base-location count", 2);
     f.add("chokepoint count", 1);
     f.add("region count", 3);
-    f.add("width", 3);
-    f.add("height", 2);
+    f.add("width", kTinyWidth);
+    f.add("height", kTinyHeight);
     f.add("polygon 0 number", 0);
     f.addPoints("polygon 0", {{0, 0}, {11, 0}, {11, 7}, {0, 7}});
     f.add("polygon 0 hole count", 1);
@@ -237,14 +241,17 @@ struct HandMadeResults {
     f.add("region 2 reaches 0", 0);
     f.add("region 2 reaches 1", 0);
     f.add("region 2 reaches 2", 1);
+    // Columns 0 to 2 of rows 0 and 1; every other cell is null.
     const char* maps[4][6] = {{"0", "0", "1", "-1", "2", "2"},
                               {"0", "0", "0", "0", "-1", "-1"},
                               {"0", "0", "0", "1", "1", "1"},
                               {"0", "0", "0", "0", "0", "0"}};
     const char* names[4] = {"region map", "chokepoint map", "base map", "polygon map"};
     for (int m = 0; m < 4; ++m)
-      for (int cell = 0; cell < 6; ++cell)
-        f.add(std::string(names[m]) + " " + std::to_string(cell / 2) + "," + std::to_string(cell % 2), maps[m][cell]);
+      for (int x = 0; x < kTinyWidth; ++x)
+        for (int y = 0; y < kTinyHeight; ++y)
+          f.add(std::string(names[m]) + " " + std::to_string(x) + "," + std::to_string(y),
+                x < 3 && y < 2 ? maps[m][2 * x + y] : "-1");
     return f;
   }
 
@@ -266,7 +273,14 @@ private:
   }
 };
 
-Sim::MapData tinyMap() { return Sim::MapData::grid(3, 2); }
+// 6 x 4 build tiles, room for two depot sites, with one unwalkable walk tile and eight mineral
+// fields (stacked, as no game is played on it): what the hand-made results may hold.
+Sim::MapData tinyMap() {
+  Sim::MapData map = Sim::MapData::grid(kTinyWidth, kTinyHeight);
+  map.walkable[0] = 0;
+  for (int i = 0; i < 8; ++i) map.resources.push_back({BWAPI::UnitTypes::Resource_Mineral_Field, {4, 3}, 1500});
+  return map;
+}
 
 // A map of 32 x 16 build tiles: two rooms joined by a gap in a wall, a block of rock in the
 // right one, and a start location with a mineral line and a geyser in each; a small analysis
@@ -406,7 +420,7 @@ TEST(TerrainDataFileWriter, AFailedSaveLeavesTheEarlierFileAsItWas) {
 TEST(TerrainDataFileReader, LoadsWhatTheWriterWroteIntoEqualObjects) {
   CapturedGame host(tinyMap());
   writeFile(host.dataPath(), HandMadeResults::file().text());
-  ASSERT_TRUE(loadTerrainData(host.dataPath().string()));
+  ASSERT_TRUE(readTerrainData(host.dataPath().string()));
 
   ASSERT_EQ(polygons.size(), 1u);
   ASSERT_EQ(baseLocations.size(), 2u);
@@ -458,7 +472,7 @@ TEST(TerrainDataFileReader, LoadsWhatTheWriterWroteIntoEqualObjects) {
 TEST(TerrainDataFileReader, ReadsLinesEndedTheWindowsWay) {
   CapturedGame host(tinyMap());
   writeFile(host.dataPath(), HandMadeResults::file().text("\r\n"));
-  ASSERT_TRUE(loadTerrainData(host.dataPath().string()));
+  ASSERT_TRUE(readTerrainData(host.dataPath().string()));
   EXPECT_EQ(regions.size(), 3u);
   EXPECT_DOUBLE_EQ((*chokepoints.begin())->getWidth(), 5.83095);
 }
@@ -467,7 +481,7 @@ TEST(TerrainDataFileReader, ReadsNumbersInTheClassicFormWhateverTheGlobalLocale)
   CapturedGame host(tinyMap());
   writeFile(host.dataPath(), HandMadeResults::file().text());
   CommaDecimalLocale comma;
-  ASSERT_TRUE(loadTerrainData(host.dataPath().string()));
+  ASSERT_TRUE(readTerrainData(host.dataPath().string()));
   EXPECT_DOUBLE_EQ((*chokepoints.begin())->getWidth(), 5.83095);
 }
 
@@ -495,8 +509,8 @@ TEST(TerrainDataFileReader, RefusesEveryValueThatBreaksTheFormatAndKeepsNothing)
       {"polygon count", "1000000", "the polygon count 1000000 is more than the rest of the file holds"},
       {"base-location count", "30", "the base-location count 30 is more than"},
       {"region count", "15", "the counts need more lines than the file holds", "height"},
-      {"width", "4", "the width 4 is not the current map's 3"},
-      {"height", "1", "the height 1 is not the current map's 2"},
+      {"width", "4", "the width 4 is not the current map's 6"},
+      {"height", "1", "the height 1 is not the current map's 4"},
       {"polygon 0 number", "1", "the polygon's number should be 0"},
       {"polygon 0 point count", "500", "the polygon's point count 500 is more than"},
       {"polygon 0 x2", "1.5", "\"1.5\" is not an int"},
@@ -510,8 +524,8 @@ TEST(TerrainDataFileReader, RefusesEveryValueThatBreaksTheFormatAndKeepsNothing)
       {"base 1 air to 0", "71,5542", "an air distance is not a finite number"},
       {"base 0 island", "2", "the island flag is not 0 or 1"},
       {"base 1 start", "", "the start-location flag is not 0 or 1"},
-      {"base 1 tile x", "3", "the base location's tile lies off the map", "base 1 tile y"},
-      {"base 1 tile y", "-1", "the base location's tile lies off the map"},
+      {"base 1 tile x", "3", "the base location's depot site lies off the map", "base 1 tile y"},
+      {"base 1 tile y", "-1", "the base location's depot site lies off the map"},
       {"base 0 position x", "65", "the base location's position is not the centre of its depot site", "base 0 tile y"},
       {"chokepoint 0 first region", "-1", "the chokepoint's first region is not the number of one of 3 objects"},
       {"chokepoint 0 second region", "3", "the chokepoint's second region is not the number of one of 3 objects"},
@@ -525,7 +539,7 @@ TEST(TerrainDataFileReader, RefusesEveryValueThatBreaksTheFormatAndKeepsNothing)
       {"chokepoint map 0,0", "1", "a chokepoint map cell is not the number of one of 1 objects or -1"},
       {"base map 2,1", "-2", "a base-location map cell is not the number of one of 2 objects or -1"},
       {"polygon map 2,1", "1 ", "a polygon map cell is not the number of one of 1 objects or -1"},
-      {"polygon map 2,1", "0\n0", "more lines after the last section"},
+      {"polygon map 5,3", "-1\n0", "more lines after the last section"},
   };
   const LabelledFile file = HandMadeResults::file();
   for (const Case& c : cases) {
@@ -533,7 +547,7 @@ TEST(TerrainDataFileReader, RefusesEveryValueThatBreaksTheFormatAndKeepsNothing)
     HandMadeResults earlier;  // results of an earlier game: destroyed as well
     writeFile(host.dataPath(), file.replaced(c.label, c.text));
     std::string problem;
-    EXPECT_FALSE(loadTerrainData(host.dataPath().string(), &problem)) << c.label << " = " << c.text;
+    EXPECT_FALSE(readTerrainData(host.dataPath().string(), &problem)) << c.label << " = " << c.text;
     const int line = std::string(c.reason).starts_with("more lines") ? file.lineOf(c.label) + 1
                                                                       : file.lineOf(c.at ? c.at : c.label);
     EXPECT_TRUE(problem.starts_with(host.dataPath().string() + ":" + std::to_string(line) + ": " + c.reason))
@@ -548,11 +562,11 @@ TEST(TerrainDataFileReader, RefusesAFileCutShortAtAnyByte) {
   for (std::size_t length = 0; length < whole.size(); ++length) {
     HandMadeResults earlier;
     writeFile(host.dataPath(), whole.substr(0, length));
-    EXPECT_FALSE(loadTerrainData(host.dataPath().string())) << length;
+    EXPECT_FALSE(readTerrainData(host.dataPath().string())) << length;
     expectNoTerrainResults();
   }
   writeFile(host.dataPath(), whole);
-  EXPECT_TRUE(loadTerrainData(host.dataPath().string()));
+  EXPECT_TRUE(readTerrainData(host.dataPath().string()));
 }
 
 // Every result object that the sets and maps refer to is one of the sets' own.
@@ -595,7 +609,7 @@ TEST(TerrainDataFileReader, AnyOneLineChangedLoadsConsistentResultsOrNone) {
       std::string text;
       for (std::size_t j = 0; j < lines.size(); ++j) text += (j == i ? std::string(value) : lines[j]) + "\n";
       writeFile(host.dataPath(), text);
-      if (loadTerrainData(host.dataPath().string())) {
+      if (readTerrainData(host.dataPath().string())) {
         ++loaded;
         expectResultsReferOnlyToThemselves();
       } else {
