@@ -40,6 +40,11 @@ constexpr double kMinObstacleUnwalkableShare = 0.25;
 // has an unwalkable centre (real maps: under 0.01 of all; small test maps up to 0.08).
 constexpr double kMaxRegionUnwalkableShare = 0.25;
 constexpr double kMaxOneRegionUnwalkableShare = 0.5;
+// A chokepoint's side lies within this many walk tiles (in x and in y) of unwalkable ground
+// or the map's edge (real maps: 2).
+constexpr int kSideReachWalk = 3;
+// Pixels per walk tile.
+constexpr int kWalkPixels = 8;
 // A distance loaded from the file keeps 6 significant digits.
 constexpr double kDistanceTolerance = 1e-5;
 
@@ -129,6 +134,31 @@ std::string obstacleMisfit() {
     if (inside == 0 || double(unwalkable) < kMinObstacleUnwalkableShare * double(inside)) {
       return "obstacle polygon " + std::to_string(number) + " outlines " + std::to_string(unwalkable) + " unwalkable of " +
              std::to_string(inside) + " walk tiles";
+    }
+    ++number;
+  }
+  return {};
+}
+
+// True when an unwalkable walk tile or the map's edge lies within kSideReachWalk of the pixel.
+bool nearObstacle(BWAPI::Position pixel) {
+  const int walkX = pixel.x / kWalkPixels;
+  const int walkY = pixel.y / kWalkPixels;
+  for (int x = walkX - kSideReachWalk; x <= walkX + kSideReachWalk; ++x) {
+    for (int y = walkY - kSideReachWalk; y <= walkY + kSideReachWalk; ++y) {
+      if (x < 0 || y < 0 || x >= rawWalkability.width() || y >= rawWalkability.height()) return true;
+      if (!rawWalkability.column(x)[y]) return true;
+    }
+  }
+  return false;
+}
+
+std::string chokepointSideMisfit() {
+  int number = 0;
+  for (const Chokepoint* chokepoint : chokepoints) {
+    const auto& [first, second] = chokepoint->getSides();
+    if (!nearObstacle(first) || !nearObstacle(second)) {
+      return "a side of chokepoint " + std::to_string(number) + " lies in open ground";
     }
     ++number;
   }
@@ -336,7 +366,8 @@ DataFileLimits dataFileLimits() {
 }
 
 std::string misfitWithMap() {
-  for (std::string (*check)() : {depotSiteMisfit, obstacleMisfit, derivedResultsMisfit, regionGroundMisfit}) {
+  for (std::string (*check)() :
+       {depotSiteMisfit, obstacleMisfit, chokepointSideMisfit, derivedResultsMisfit, regionGroundMisfit}) {
     std::string misfit = check();
     if (!misfit.empty()) return misfit;
   }

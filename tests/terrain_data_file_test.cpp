@@ -20,12 +20,14 @@
 #include "terrain/BaseLocationImpl.h"
 #include "terrain/ChokepointImpl.h"
 #include "terrain/CreationOrderArena.h"
+#include "terrain/DataFileChecks.h"
 #include "terrain/Polygon.h"
 #include "terrain/RegionImpl.h"
 #include "terrain/Terrain.h"
 #include "terrain/TerrainDataFile.h"
 #include "terrain/TerrainLog.h"
 #include "terrain/TerrainState.h"
+#include "tools/DataFileVariants.h"
 #include "util/TheGame.h"
 
 using BWAPI::Position;
@@ -737,6 +739,143 @@ TEST(TerrainDataFileDriver, AFileCutShortAtAnyLineIsAnalysedAgain) {
       expectNoTerrainResults();
     }
   }
+}
+
+// --- A file that must fit the map in front of it ---
+
+// twoRoomMap with its rock in the other room: another map of the same size.
+Sim::MapData twoRoomMapMirrored() {
+  Sim::MapData map = twoRoomMap();
+  const int walkWidth = 4 * map.width;
+  for (int y = 0; y < 4 * map.height; ++y)
+    std::reverse(map.walkable.begin() + std::ptrdiff_t(y) * walkWidth, map.walkable.begin() + std::ptrdiff_t(y + 1) * walkWidth);
+  return map;
+}
+
+// The file an analysis of the map writes.
+std::string analysedFile(const Sim::MapData& map) {
+  CapturedGame host(map);
+  return analyseAndSave(host);
+}
+
+TEST(TerrainDataFileFit, TheAnalysisOfEveryKindOfMapFitsItsMap) {
+  std::vector<Sim::MapData> maps = {twoRoomMap(), twoRoomMapMirrored(), Sim::MapData::read(testing_support::bundledMap())};
+  for (const char* name : {"iccup-seongangil.map", "andromeda.map", "destination.map"})
+    maps.push_back(Sim::MapData::read(testing_support::realMap(name)));
+  for (const Sim::MapData& map : maps) {
+    SCOPED_TRACE(map.name);
+    CapturedGame host(map);
+    analyseAndSave(host);
+    std::string problem;
+    EXPECT_TRUE(loadTerrainData(host.dataPath().string(), &problem)) << problem;
+  }
+}
+
+TEST(TerrainDataFileFit, AFileWithMoreThanTheMapCanHoldIsRefusedBeforeItsObjectsAreMade) {
+  CapturedGame host(Sim::MapData::read(testing_support::bundledMap()));
+  const int bases = 3900;  // about 58 MB, which took 2 GB and 12 s when it loaded
+  std::string text = "5\n0\n" + std::to_string(bases) + "\n0\n0\n128\n128\n";
+  const std::string record = "0\n64\n48\n0\n0\n-1\n";
+  std::string distances;
+  for (int b = 0; b < 2 * bases; ++b) distances += "0\n";
+  for (int b = 0; b < bases; ++b) text += record + distances + "0\n0\n";
+  for (int cell = 0; cell < 4 * 128 * 128; ++cell) text += "-1\n";
+  ASSERT_GT(text.size(), std::size_t(58) << 20);
+  writeFile(host.dataPath(), text);
+  std::string problem;
+  EXPECT_FALSE(loadTerrainData(host.dataPath().string(), &problem));
+  const int limit = dataFileLimits().baseLocations;
+  EXPECT_EQ(limit, int(clusterMinerals.size() + staticGeysers.size()) / 4);
+  EXPECT_EQ(problem, host.dataPath().string() + ":3: the base-location count 3900 is more than the map can hold (" +
+                         std::to_string(limit) + ")");
+  EXPECT_EQ(resultArena().liveBlocks(), 0u) << "no object was made";
+}
+
+TEST(TerrainDataFileFit, EveryCountIsBoundedByTheMap) {
+  CapturedGame host(twoRoomMap());
+  const std::string analysed = analyseAndSave(host);
+  const DataFileLimits limits = dataFileLimits();
+  EXPECT_EQ(limits.regions, 64) << "at least 64 regions";
+  EXPECT_EQ(limits.chokepointsFor(3, 2), 8);
+  EXPECT_EQ(limits.outlinePoints, 4 * (4 * 32 + 1) * (4 * 16 + 1));
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, end; (end = analysed.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(analysed.substr(start, end - start));
+  const struct {
+    std::size_t line;  // 1-based header line
+    int count;
+    std::string reason;
+  } cases[] = {
+      {2, limits.polygons + 1, "the polygon count " + std::to_string(limits.polygons + 1) + " is more than the map can hold"},
+      {3, limits.baseLocations + 1,
+       "the base-location count " + std::to_string(limits.baseLocations + 1) + " is more than the map can hold"},
+      {5, 65, "the region count 65 is more than the map can hold (64)"},
+      // Known once the region count is read.
+      {4, limits.chokepointsFor(std::stoi(lines[4]), std::stoi(lines[1])) + 1, "the chokepoint count "},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> changed = lines;
+    changed[c.line - 1] = std::to_string(c.count);
+    // Enough lines after the header that only the bound can refuse it.
+    std::string text;
+    for (const std::string& line : changed) text += line + "\n";
+    for (int i = 0; i < 200000; ++i) text += "0\n";
+    writeFile(host.dataPath(), text);
+    std::string problem;
+    EXPECT_FALSE(loadTerrainData(host.dataPath().string(), &problem));
+    const std::size_t line = c.line == 4 ? 5 : c.line;
+    EXPECT_TRUE(problem.starts_with(host.dataPath().string() + ":" + std::to_string(line) + ": " + c.reason)) << problem;
+  }
+}
+
+// The loaded variants may differ from the analysis only where the map cannot tell.
+bool fitsTheMapStill(const std::string& name) {
+  for (const char* kind : {"a point moved by 1", "a point moved by 8", "a side moved with its centre and width",
+                           "its regions swapped"}) {
+    if (name.ends_with(kind)) return true;
+  }
+  return false;
+}
+
+TEST(TerrainDataFileFit, RefusesEveryVariantThatDoesNotFitItselfOrTheMap) {
+  const std::string other = analysedFile(twoRoomMapMirrored());
+  CapturedGame host(twoRoomMap());
+  const std::string analysed = analyseAndSave(host);
+  const std::vector<tools::DataFileVariant> variants = tools::dataFileVariants(analysed, {other}, 21);
+  ASSERT_GT(variants.size(), 100u);
+  int refused = 0;
+  for (const tools::DataFileVariant& variant : variants) {
+    writeFile(host.dataPath(), variant.text);
+    std::string problem;
+    if (loadTerrainData(host.dataPath().string(), &problem)) {
+      EXPECT_TRUE(fitsTheMapStill(variant.name)) << variant.name << " loaded";
+      expectResultsReferOnlyToThemselves();
+    } else {
+      ++refused;
+      EXPECT_TRUE(problem.starts_with(host.dataPath().string() + ":")) << variant.name << ": " << problem;
+      expectNoTerrainResults();
+    }
+  }
+  std::printf("%d of %zu variants refused\n", refused, variants.size());
+  // And the very damage that used to load.
+  for (const char* name : {"base 0: region -1", "base 1: start flag flipped", "base 0: negative ground distance",
+                           "base 0: ground distance 1e308", "chokepoint 0: centre (-99999, 99999)",
+                           "chokepoint 0: width -50", "polygon 0: two points", "polygon 0: x of 2^31 - 1",
+                           "region map: all null", "base-location map: all null", "region map: shifted a row down",
+                           "region 0: one-way reachability", "another map's file 0"}) {
+    const auto found = std::find_if(variants.begin(), variants.end(), [&](const auto& v) { return v.name == name; });
+    ASSERT_NE(found, variants.end()) << name;
+    writeFile(host.dataPath(), found->text);
+    EXPECT_FALSE(loadTerrainData(host.dataPath().string())) << name;
+  }
+}
+
+TEST(TerrainDataFileFit, TheMapsOwnDataSurvivesTheChecksUnchanged) {
+  CapturedGame host(twoRoomMap());
+  const std::string analysed = analyseAndSave(host);
+  ASSERT_TRUE(loadTerrainData(host.dataPath().string()));
+  ASSERT_TRUE(saveTerrainData(host.path("again.data").string()));
+  EXPECT_EQ(readFile(host.path("again.data")), analysed) << "the loaded values, distances included, are kept";
 }
 
 // --- Games in the simulated host with the bot ---
