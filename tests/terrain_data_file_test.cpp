@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -604,6 +605,21 @@ TEST(TerrainDataFileReader, RefusesAFileThatIsNotThere) {
   EXPECT_FALSE(loadTerrainData(host.path("missing.data").string(), &problem));
   EXPECT_EQ(problem, "cannot open " + host.path("missing.data").string() + ": No such file or directory");
   expectNoTerrainResults();
+}
+
+TEST(TerrainDataFileReader, ReadsOnlyARegularFileAndNeverWaitsForOne) {
+  CapturedGame host(tinyMap());
+  const std::string fifo = host.path("fifo.data").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);  // no writer: an ordinary open would wait forever
+  const std::string folder = host.path("folder.data").string();
+  fs::create_directory(folder);
+  for (const auto& [path, reason] : {std::pair<std::string, std::string>{fifo, "not a regular file"}, {folder, "Is a directory"}}) {
+    HandMadeResults earlier;
+    std::string problem;
+    EXPECT_FALSE(loadTerrainData(path, &problem));
+    EXPECT_EQ(problem, "cannot open " + path + ": " + reason);
+    expectNoTerrainResults();
+  }
 }
 
 // --- The driver with the file ---
