@@ -1,13 +1,16 @@
 #include "sim/MapData.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <cstring>
 #include <istream>
 #include <ostream>
-#include <sstream>
 #include <string_view>
 
 namespace Sim {
@@ -17,6 +20,7 @@ constexpr int kWalkPerTile = 4;        // walk tiles per build tile, along each 
 constexpr int kDepotWidthTiles = 4;    // a start location is the top-left tile of a depot
 constexpr int kDepotHeightTiles = 3;
 constexpr std::size_t kQuoteLimit = 40;  // longest piece of a bad line quoted in a message
+constexpr std::size_t kReadChunkBytes = std::size_t(64) << 10;
 
 // The keys in file order; `start` and `unit` repeat, the others appear once.
 enum Key : int { Format, Name, File, Hash, Size, Start, Unit, Walk, Build, End, KeyCount };
@@ -32,12 +36,13 @@ int keyOf(std::string_view word) {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-// A piece of a line fit for an error message: long text cut, control bytes escaped.
+// A piece of a line fit for an error message: long text cut, control bytes and bytes of 0x80
+// and above escaped (a cut could split a UTF-8 sequence, and the text may be no UTF-8 at all).
 std::string quote(std::string_view text) {
   std::string out = "'";
   for (std::size_t i = 0; i < text.size() && i < kQuoteLimit; ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c == 0x7f) {
+    if (c < 0x20 || c >= 0x7f) {
       char escaped[8];
       std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
       out += escaped;
@@ -94,6 +99,9 @@ public:
     fail("unexpected end of the text: missing " + missing);
   }
 
+  // The 1-based number of the line last handed out.
+  int line() const { return lineNumber_; }
+
 private:
   std::string_view text_;
   const std::string& source_;
@@ -128,9 +136,68 @@ std::string restOfLine(std::string_view line, Key key) {
   return std::string(line.size() > keyLength ? line.substr(keyLength + 1) : std::string_view());
 }
 
+// A `name` or `file` value holds any byte but a line break (LF or CR) and NUL, so that the
+// writer's line reads back as the same value.
+bool isValueText(std::string_view text) {
+  return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
 bool fitsInside(const MapData& map, BWAPI::TilePosition tile, int widthTiles, int heightTiles) {
   return tile.x >= 0 && tile.y >= 0 && tile.x <= map.width - widthTiles &&
          tile.y <= map.height - heightTiles;
+}
+
+// The build tiles that the start locations' depots and the resources cover, each with what
+// covers it, so that nothing is placed on anything else; only mineral fields without minerals
+// may stand exactly on one another (real maps stack them into walls). Every footprint must
+// lie inside the map.
+class Footprints {
+public:
+  struct Cover {
+    int line = 0;  // the file line (or list position) of what covers the tile; 0: nothing
+    bool depot = false;
+    BWAPI::TilePosition tile;  // its top-left tile
+    BWAPI::UnitType type = BWAPI::UnitTypes::None;  // a resource's type
+    int amount = 0;
+  };
+
+  // Covers the box of `cover.tile` when it is free and answers null; otherwise answers the
+  // first cover in the way and covers nothing.
+  const Cover* place(const MapData& map, int widthTiles, int heightTiles, const Cover& cover) {
+    if (covers_.empty()) covers_.resize(static_cast<std::size_t>(map.width) * map.height);
+    for (int y = cover.tile.y; y < cover.tile.y + heightTiles; ++y) {
+      for (int x = cover.tile.x; x < cover.tile.x + widthTiles; ++x) {
+        const Cover& old = covers_[static_cast<std::size_t>(y) * map.width + x];
+        if (old.line != 0 && !stackable(old, cover)) return &old;
+      }
+    }
+    for (int y = cover.tile.y; y < cover.tile.y + heightTiles; ++y) {
+      for (int x = cover.tile.x; x < cover.tile.x + widthTiles; ++x) {
+        covers_[static_cast<std::size_t>(y) * map.width + x] = cover;
+      }
+    }
+    return nullptr;
+  }
+
+private:
+  static bool stackable(const Cover& a, const Cover& b) {
+    return !a.depot && !b.depot && a.type == BWAPI::UnitTypes::Resource_Mineral_Field &&
+           b.type == a.type && a.tile == b.tile && a.amount == 0 && b.amount == 0;
+  }
+
+  std::vector<Cover> covers_;
+};
+
+// Why a start location's depot (when `depot`) or a resource cannot stand where `old` already
+// stands; `where` names old's place ("line 7", "start location 1").
+std::string overlapReason(bool depot, const Footprints::Cover& old, BWAPI::TilePosition tile,
+                          const std::string& where) {
+  if (depot && old.depot && old.tile == tile) {
+    return "duplicate start location (" + std::to_string(tile.x) + ", " + std::to_string(tile.y) +
+           "), as on " + where;
+  }
+  return std::string(depot ? "the start location's depot" : "the resource") + " overlaps " +
+         (old.depot ? "the start location's depot" : "the resource") + " of " + where;
 }
 
 BWAPI::UnitType resourceTypeNamed(std::string_view name) {
@@ -227,7 +294,24 @@ int nextKey(LineReader& reader, std::string_view& line, std::vector<std::string_
 
 // Stores the value of one key line from `format` to `unit`.
 void readKeyValue(LineReader& reader, int key, std::string_view line,
-                  const std::vector<std::string_view>& words, MapData& map) {
+                  const std::vector<std::string_view>& words, MapData& map,
+                  Footprints& footprints) {
+  const auto place = [&](int widthTiles, int heightTiles, bool depot, BWAPI::TilePosition tile,
+                         BWAPI::UnitType type = BWAPI::UnitTypes::None, int amount = 0) {
+    const Footprints::Cover* old =
+        footprints.place(map, widthTiles, heightTiles, {reader.line(), depot, tile, type, amount});
+    if (old != nullptr) {
+      reader.fail(overlapReason(depot, *old, tile, "line " + std::to_string(old->line)));
+    }
+  };
+  const auto textValue = [&](Key textKey, const char* what) {
+    std::string value = restOfLine(line, textKey);
+    if (!isValueText(value)) {
+      reader.fail(std::string("the ") + what + " holds a carriage return or a NUL byte: " +
+                  quote(value));
+    }
+    return value;
+  };
   const auto needWords = [&](std::size_t count, const char* form) {
     if (words.size() != count) {
       reader.fail("expected '" + std::string(form) + "', found " + quote(line));
@@ -239,10 +323,10 @@ void readKeyValue(LineReader& reader, int key, std::string_view line,
       if (words[1] != "1") reader.fail("unsupported format version " + quote(words[1]));
       break;
     case Name:
-      map.name = restOfLine(line, Name);
+      map.name = textValue(Name, "name");
       break;
     case File:
-      map.fileName = restOfLine(line, File);
+      map.fileName = textValue(File, "file name");
       break;
     case Hash:
       needWords(2, "hash <8 hex digits>");
@@ -264,6 +348,7 @@ void readKeyValue(LineReader& reader, int key, std::string_view line,
       if (!fitsInside(map, tile, kDepotWidthTiles, kDepotHeightTiles)) {
         reader.fail("the start location's depot lies outside the map");
       }
+      place(kDepotWidthTiles, kDepotHeightTiles, true, tile);
       map.startLocations.push_back(tile);
       break;
     }
@@ -282,6 +367,8 @@ void readKeyValue(LineReader& reader, int key, std::string_view line,
         reader.fail("the resource lies outside the map");
       }
       if (resource.amount < 0) reader.fail("the amount must not be negative");
+      place(resource.type.tileWidth(), resource.type.tileHeight(), false, resource.tile,
+            resource.type, resource.amount);
       map.resources.push_back(resource);
       break;
     }
@@ -295,13 +382,16 @@ void parseKeys(LineReader& reader, MapData& map) {
   int expected = Format;
   std::string_view line;
   std::vector<std::string_view> words;
+  Footprints footprints;
   while (true) {
     const int key = nextKey(reader, line, words, expected);
     if (key == Walk) {
       expectKeyword(reader, line, Walk);
+      // A game needs somewhere to put its players.
+      if (map.startLocations.empty()) reader.fail("the map has no start location");
       return;
     }
-    readKeyValue(reader, key, line, words, map);
+    readKeyValue(reader, key, line, words, map, footprints);
   }
 }
 
@@ -324,8 +414,6 @@ MapData parseText(std::string_view text, const std::string& source) {
   return map;
 }
 
-bool isLineSafe(const std::string& text) { return text.find_first_of("\r\n") == std::string::npos; }
-
 bool isZeroOrOne(const std::vector<std::uint8_t>& cells) {
   for (std::uint8_t cell : cells) {
     if (cell > 1) return false;
@@ -333,10 +421,40 @@ bool isZeroOrOne(const std::vector<std::uint8_t>& cells) {
   return true;
 }
 
+// Why the start locations' depots and the resources of `map`, all inside it, cannot stand
+// together; empty when they can.
+std::string footprintReason(const MapData& map) {
+  if (map.startLocations.empty()) return "the map has no start location";
+  Footprints footprints;
+  for (std::size_t i = 0; i < map.startLocations.size(); ++i) {
+    const BWAPI::TilePosition tile = map.startLocations[i];
+    const Footprints::Cover* old = footprints.place(
+        map, kDepotWidthTiles, kDepotHeightTiles, {static_cast<int>(i) + 1, true, tile});
+    if (old != nullptr) {
+      return "start location " + std::to_string(i) + ": " +
+             overlapReason(true, *old, tile, "start location " + std::to_string(old->line - 1));
+    }
+  }
+  for (std::size_t i = 0; i < map.resources.size(); ++i) {
+    const MapResource& resource = map.resources[i];
+    const int line = static_cast<int>(map.startLocations.size() + i) + 1;
+    const Footprints::Cover* old = footprints.place(
+        map, resource.type.tileWidth(), resource.type.tileHeight(),
+        {line, false, resource.tile, resource.type, resource.amount});
+    if (old != nullptr) {
+      const std::string where =
+          old->depot ? "start location " + std::to_string(old->line - 1)
+                     : "resource " + std::to_string(old->line - 1 - int(map.startLocations.size()));
+      return "resource " + std::to_string(i) + ": " + overlapReason(false, *old, resource.tile, where);
+    }
+  }
+  return {};
+}
+
 // Why parse would not read back what write makes of `map`; empty when it would.
 std::string unwritableReason(const MapData& map) {
-  if (!isLineSafe(map.name)) return "the name holds a line break";
-  if (!isLineSafe(map.fileName)) return "the file name holds a line break";
+  if (!isValueText(map.name)) return "the name holds a line break or a NUL byte";
+  if (!isValueText(map.fileName)) return "the file name holds a line break or a NUL byte";
   if (map.width <= 0 || map.height <= 0 || map.width > MapData::kMaxSideTiles ||
       map.height > MapData::kMaxSideTiles) {
     return "the size is not between 1 and " + std::to_string(MapData::kMaxSideTiles);
@@ -355,7 +473,7 @@ std::string unwritableReason(const MapData& map) {
     }
     if (resource.amount < 0) return "negative amount";
   }
-  return {};
+  return footprintReason(map);
 }
 
 void writeGrid(std::string& out, const std::vector<std::uint8_t>& cells, int columns, int rows) {
@@ -382,20 +500,63 @@ bool MapData::isBuildable(int tileX, int tileY) const {
 }
 
 MapData MapData::read(const std::string& path) {
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) {
-    throw MapFormatError(path + ": cannot read a directory as a map");
+  // Opened without waiting, so that a FIFO with no writer cannot block; only a regular file
+  // of a map's size is read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw MapFormatError(path + ": cannot open the map file: " + std::strerror(errno));
+  std::FILE* file = nullptr;
+  try {
+    struct stat status;
+    if (fstat(fd, &status) != 0) {
+      throw MapFormatError(path + ": cannot read the map file: " + std::strerror(errno));
+    }
+    if (S_ISDIR(status.st_mode)) throw MapFormatError(path + ": cannot read a directory as a map");
+    if (!S_ISREG(status.st_mode)) {
+      throw MapFormatError(path + ": not a regular file, cannot read it as a map");
+    }
+    if (status.st_size > static_cast<off_t>(kMaxFileBytes)) {
+      throw MapFormatError(path + ": " + std::to_string(status.st_size) +
+                           " bytes, more than a map file holds (" + std::to_string(kMaxFileBytes) +
+                           ")");
+    }
+    file = fdopen(fd, "rb");
+    if (file == nullptr) throw MapFormatError(path + ": cannot open the map file: " + std::strerror(errno));
+  } catch (...) {
+    ::close(fd);
+    throw;
   }
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw MapFormatError(path + ": cannot open the map file");
-  return parse(file, path);
+  // The file may still grow while it is read: no more than the limit is taken.
+  std::string text;
+  char chunk[kReadChunkBytes];
+  std::size_t got = 0;
+  while (text.size() <= kMaxFileBytes && (got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+    text.append(chunk, got);
+  }
+  const bool failed = std::ferror(file) != 0;
+  const int error = errno;
+  std::fclose(file);
+  if (failed) throw MapFormatError(path + ": cannot read the map file: " + std::strerror(error));
+  if (text.size() > kMaxFileBytes) {
+    throw MapFormatError(path + ": more than " + std::to_string(kMaxFileBytes) +
+                         " bytes, more than a map file holds");
+  }
+  return parseText(text, path);
 }
 
 MapData MapData::parse(std::istream& in, const std::string& sourceName) {
-  std::ostringstream buffer;
-  if (in.rdbuf() != nullptr) buffer << in.rdbuf();
+  std::string text;
+  if (in.rdbuf() != nullptr) {
+    char chunk[kReadChunkBytes];
+    while (text.size() <= kMaxFileBytes && in.read(chunk, sizeof chunk).gcount() > 0) {
+      text.append(chunk, static_cast<std::size_t>(in.gcount()));
+    }
+  }
   if (in.bad()) throw MapFormatError(sourceName + ": cannot read the map text");
-  return parseText(buffer.view(), sourceName);
+  if (text.size() > kMaxFileBytes) {
+    throw MapFormatError(sourceName + ": more than " + std::to_string(kMaxFileBytes) +
+                         " bytes, more than a map text holds");
+  }
+  return parseText(text, sourceName);
 }
 
 MapData MapData::grid(int width, int height) {

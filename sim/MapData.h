@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <stdexcept>
@@ -41,10 +42,13 @@ struct MapData {
   bool isBuildable(int tileX, int tileY) const;
 
   // Reads a map file; throws MapFormatError naming the file and line on any breach of the
-  // format (maps/README.md), or naming the file when it cannot be opened or read.
+  // format (maps/README.md), or naming the file, with the system's reason where it has one,
+  // when it cannot be opened or read, is not a regular file (a directory, a FIFO, a device)
+  // or is longer than kMaxFileBytes; such a file is refused before it is read.
   static MapData read(const std::string& path);
   // Parses map text; `sourceName` names it in error messages ("<sourceName>:<line>: ...").
-  // Accepts LF and CRLF line ends; sides are limited to kMaxSideTiles.
+  // Accepts LF and CRLF line ends; sides are limited to kMaxSideTiles. Reads no more than
+  // kMaxFileBytes + 1 bytes of the stream: a longer text is refused.
   static MapData parse(std::istream& in, const std::string& sourceName);
   // A plain map of the given size for tests: every tile walkable and buildable, no start
   // location or resource, name "grid". Throws std::invalid_argument unless both sides are
@@ -53,12 +57,15 @@ struct MapData {
 
   // Writes the map in the file format, LF line ends; parse(write(m)) gives m back. Throws
   // std::invalid_argument, writing nothing, for a map that parse would refuse (grids of the
-  // wrong size or with cells other than 0 and 1, a start or resource off the map, a line
-  // break in the name or file name, ...).
+  // wrong size or with cells other than 0 and 1, a start or resource off the map, no start
+  // location, footprints that overlap, a line break or NUL in the name or file name, ...).
   void write(std::ostream& out) const;
 
   // The largest side, in build tiles, that parse accepts (the game's largest maps).
   static constexpr int kMaxSideTiles = 256;
+  // The longest map text read. A map of 256 x 256 tiles with CRLF line ends takes about
+  // 1.1 MB besides its resources, which cannot overlap; this leaves room for comments.
+  static constexpr std::size_t kMaxFileBytes = std::size_t(4) << 20;
 };
 
 }  // namespace Sim

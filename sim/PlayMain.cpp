@@ -1,11 +1,15 @@
 // orvandel-play: plays one game of the bot in the simulated host and prints a summary.
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -54,6 +58,69 @@ std::optional<long long> parseNumber(const std::string& text, long long min, lon
   return value;
 }
 
+// The options that take a value; each is given as "--option VALUE".
+const std::vector<std::string> kValueOptions = {"--map",     "--enemy-race", "--frames", "--seed",
+                                                "--workdir", "--bot",        "--svg"};
+
+// Empty when a picture can be written to `path` (absolute): a file there can be opened for
+// writing, or one can be made there; otherwise the system's reason. Leaves no new file behind.
+std::string pictureFileProblem(const std::string& path) {
+  struct stat status;
+  if (stat(path.c_str(), &status) == 0) {
+    if (S_ISDIR(status.st_mode)) return std::strerror(EISDIR);
+    const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    close(fd);
+    return {};
+  }
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return std::strerror(errno);
+  close(fd);
+  unlink(path.c_str());
+  return {};
+}
+
+// Stores the value of one option; on a bad value prints why and returns false.
+bool takeValue(const std::string& option, const std::string& value, Arguments& args) {
+  if (option == "--map") {
+    args.map = value;
+  } else if (option == "--enemy-race") {
+    args.enemyRace = BWAPI::Races::getRace(value);
+    if (args.enemyRace != BWAPI::Races::Terran && args.enemyRace != BWAPI::Races::Zerg &&
+        args.enemyRace != BWAPI::Races::Protoss) {
+      std::cerr << "orvandel-play: unknown race '" << value << "'\n";
+      return false;
+    }
+  } else if (option == "--frames") {
+    auto frames = parseNumber(value, 1, 10'000'000);
+    if (!frames) {
+      std::cerr << "orvandel-play: --frames takes a number from 1 to 10000000\n";
+      return false;
+    }
+    args.frames = int(*frames);
+  } else if (option == "--seed") {
+    auto seed = parseNumber(value, 0, 4294967295LL);
+    if (!seed) {
+      std::cerr << "orvandel-play: --seed takes a number from 0 to 4294967295\n";
+      return false;
+    }
+    args.seed = unsigned(*seed);
+  } else if (option == "--workdir") {
+    args.workDir = value;
+  } else if (option == "--bot") {
+    args.bot = value;
+  } else if (option == "--svg") {
+    std::string error;
+    std::optional<Sim::PictureRequest> picture = Sim::parsePictureRequest(value, error);
+    if (!picture) {
+      std::cerr << "orvandel-play: --svg takes FRAME:FILE: " << error << "\n";
+      return false;
+    }
+    args.pictures.push_back(*picture);
+  }
+  return true;
+}
+
 // Parses the command line; on a bad argument prints why and returns nothing.
 std::optional<Arguments> parseArguments(int argc, char** argv) {
   Arguments args;
@@ -63,50 +130,26 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
       std::cout << kUsage;
       std::exit(0);
     }
+    if (std::find(kValueOptions.begin(), kValueOptions.end(), option) == kValueOptions.end()) {
+      if (option.starts_with("-")) {
+        std::cerr << "orvandel-play: unknown option '" << option << "'\n" << kUsage;
+      } else {
+        std::cerr << "orvandel-play: unexpected argument '" << option
+                  << "' (every value follows its option, as in --map FILE)\n"
+                  << kUsage;
+      }
+      return std::nullopt;
+    }
     if (i + 1 >= argc) {
       std::cerr << "orvandel-play: " << option << " needs a value\n" << kUsage;
       return std::nullopt;
     }
     std::string value = argv[++i];
-    if (option == "--map") {
-      args.map = value;
-    } else if (option == "--enemy-race") {
-      args.enemyRace = BWAPI::Races::getRace(value);
-      if (args.enemyRace != BWAPI::Races::Terran && args.enemyRace != BWAPI::Races::Zerg &&
-          args.enemyRace != BWAPI::Races::Protoss) {
-        std::cerr << "orvandel-play: unknown race '" << value << "'\n";
-        return std::nullopt;
-      }
-    } else if (option == "--frames") {
-      auto frames = parseNumber(value, 1, 10'000'000);
-      if (!frames) {
-        std::cerr << "orvandel-play: --frames takes a number from 1 to 10000000\n";
-        return std::nullopt;
-      }
-      args.frames = int(*frames);
-    } else if (option == "--seed") {
-      auto seed = parseNumber(value, 0, 4294967295LL);
-      if (!seed) {
-        std::cerr << "orvandel-play: --seed takes a number from 0 to 4294967295\n";
-        return std::nullopt;
-      }
-      args.seed = unsigned(*seed);
-    } else if (option == "--workdir") {
-      args.workDir = value;
-    } else if (option == "--bot") {
-      args.bot = value;
-    } else if (option == "--svg") {
-      std::string error;
-      std::optional<Sim::PictureRequest> picture = Sim::parsePictureRequest(value, error);
-      if (!picture) {
-        std::cerr << "orvandel-play: --svg takes FRAME:FILE: " << error << "\n";
-        return std::nullopt;
-      }
-      args.pictures.push_back(*picture);
-    } else {
-      std::cerr << "orvandel-play: unknown option " << option << "\n" << kUsage;
+    if (value.empty()) {
+      std::cerr << "orvandel-play: " << option << " needs a value, not an empty one\n";
       return std::nullopt;
     }
+    if (!takeValue(option, value, args)) return std::nullopt;
   }
   for (const Sim::PictureRequest& picture : args.pictures) {
     if (picture.frame >= args.frames) {
@@ -116,10 +159,17 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
     }
   }
   // In frame order; the game runs in its own working directory, so paths are made absolute.
+  // Each file is tried now rather than when its frame comes, at the end of a long game.
   std::stable_sort(args.pictures.begin(), args.pictures.end(),
                    [](const auto& a, const auto& b) { return a.frame < b.frame; });
-  for (Sim::PictureRequest& picture : args.pictures)
+  for (Sim::PictureRequest& picture : args.pictures) {
     picture.path = std::filesystem::absolute(picture.path).string();
+    const std::string problem = pictureFileProblem(picture.path);
+    if (!problem.empty()) {
+      std::cerr << "orvandel-play: cannot write the picture " << picture.path << ": " << problem << "\n";
+      return std::nullopt;
+    }
+  }
   return args;
 }
 
@@ -139,12 +189,26 @@ std::vector<Sim::PictureRequest>::const_iterator takePictures(
   for (; next != end && next->frame == game.getFrameCount(); ++next) {
     const std::string title =
         game.map().name + ", frame " + std::to_string(game.getFrameCount());
+    errno = 0;
     if (!picture.writeFile(next->path, game.drawings(), title)) {
-      std::cerr << "orvandel-play: cannot write the picture " << next->path << "\n";
+      std::cerr << "orvandel-play: cannot write the picture " << next->path
+                << (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()) << "\n";
       ok = false;
     }
   }
   return next;
+}
+
+// Shows on standard error the lines that the bot printed on its screen (Game::printf) since
+// the `shown` first texts of the game: a bot tells its user of its failures there.
+void showScreenLines(const Sim::SimGame& game, std::size_t& shown, bool terminal) {
+  const std::vector<Sim::TextRecord>& texts = game.texts();
+  for (; shown < texts.size(); ++shown) {
+    const Sim::TextRecord& text = texts[shown];
+    if (text.kind != Sim::TextKind::Printf) continue;
+    std::cerr << (terminal ? "\r" : "") << "orvandel-play: the bot printed at frame " << text.frame << ": "
+              << text.text << "\n";
+  }
 }
 
 }  // namespace
@@ -192,6 +256,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     bool terminal = isatty(STDERR_FILENO);
+    std::size_t textsShown = 0;
+    showScreenLines(game, textsShown, terminal);
     auto nextPicture = takePictures(game, args->pictures.cbegin(), args->pictures.cend(),
                                     picturesWritten);
     while (game.getFrameCount() + 1 < args->frames) {
@@ -201,11 +267,13 @@ int main(int argc, char** argv) {
         steps = std::min(steps, nextPicture->frame - game.getFrameCount());
       game.step(steps);
       nextPicture = takePictures(game, nextPicture, args->pictures.cend(), picturesWritten);
+      showScreenLines(game, textsShown, terminal);
       if (terminal)
         std::fprintf(stderr, "\rframe %d / %d", game.getFrameCount() + 1, args->frames);
     }
     if (terminal) std::fprintf(stderr, "\n");
     game.end();
+    showScreenLines(game, textsShown, terminal);
     Sim::writeSummary(game, std::cout);
   }
   dlclose(library);

@@ -70,9 +70,11 @@ bool CreationOrderArena::owns(const void* p) const {
 }
 
 CreationOrderArena& resultArena() {
-  // Never destroyed: static destructors that run after this one may still free results.
-  static CreationOrderArena* const arena = new CreationOrderArena(kResultArenaBytes);
-  return *arena;
+  // The terrain state's exit guard makes it during static initialisation, so it is destroyed
+  // (its range given back) only after that guard has destroyed every result: when the process
+  // ends or the library is unloaded. A pointer to a heap object here would be lost then.
+  static CreationOrderArena arena(kResultArenaBytes);
+  return arena;
 }
 
 }  // namespace ZEMT

@@ -35,6 +35,33 @@ bool worthSaving() {
   return true;
 }
 
+// Loads the map's data file when there is one of the current version that fits the map.
+// False when the map must be analysed; every reason but a missing file is logged and shown.
+bool loadDataFile(const std::string& path) {
+  if (!fileExists(path)) return false;
+  std::string problem;
+  const int version = readDataVersion(path, &problem);
+  if (!problem.empty()) {
+    terrainLog("Could not read map data: %s.", problem.c_str());
+    showTerrainProblem("Could not read map data: %s.", problem.c_str());
+    return false;
+  }
+  if (version != kDataFileVersion) {
+    terrainLog("Ignored map data %s: not of version %d.", path.c_str(), kDataFileVersion);
+    showTerrainProblem("Ignored map data %s: not of version %d.", path.c_str(), kDataFileVersion);
+    return false;
+  }
+  terrainLog("Recognized map, loading map data...");
+  if (loadTerrainData(path, &problem)) {
+    terrainLog("Loaded map data.");
+    return true;
+  }
+  terrainLog("Could not load map data.");
+  terrainLog("%s", problem.c_str());
+  showTerrainProblem("Could not load map data: %s", problem.c_str());
+  return false;
+}
+
 }  // namespace
 
 void captureMapInfo() {
@@ -48,17 +75,12 @@ void captureMapInfo() {
 }
 
 void loadOrAnalyzeTerrain() {
-  const std::string path = terrainDataPath(mapHash);
-  if (fileExists(path) && readDataVersion(path) == kDataFileVersion) {
-    terrainLog("Recognized map, loading map data...");
-    std::string problem;
-    if (loadTerrainData(path, &problem)) {
-      terrainLog("Loaded map data.");
-      return;
-    }
-    terrainLog("Could not load map data.");
-    terrainLog("%s", problem.c_str());
+  const std::string logProblem = terrainLogProblem();
+  if (!logProblem.empty()) {
+    showTerrainProblem("Cannot write the terrain log %s: %s.", kTerrainLogPath, logProblem.c_str());
   }
+  const std::string path = terrainDataPath(mapHash);
+  if (loadDataFile(path)) return;
   terrainLog("Analyzing new map...");
   runTerrainAnalysis();
   terrainLog("Analyzed map.");

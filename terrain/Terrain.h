@@ -22,7 +22,9 @@ namespace ZEMT {
 void captureMapInfo();
 // Loads the map's data file when one of the current version exists and reads whole;
 // otherwise analyses the map and saves the result (not when it found no region on walkable
-// ground). Every earlier result is destroyed first.
+// ground). Every earlier result is destroyed first. Each failure on the way (the terrain log
+// cannot be written; the data file cannot be read, is of another version, does not load or
+// cannot be saved) is shown once on the host's screen as well, with its reason.
 void loadOrAnalyzeTerrain();
 
 // --- Queries, valid after loadOrAnalyzeTerrain; results stay unchanged for the game ---

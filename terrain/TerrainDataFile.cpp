@@ -1,18 +1,25 @@
 #include "terrain/TerrainDataFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <locale>
 #include <set>
 #include <unordered_map>
 #include <vector>
 
 #include "terrain/BaseLocationImpl.h"
 #include "terrain/ChokepointImpl.h"
+#include "terrain/DataFileChecks.h"
 #include "terrain/DataFileReader.h"
 #include "terrain/DataFileWriter.h"
 #include "terrain/Polygon.h"
@@ -37,12 +44,21 @@ constexpr int kBaseRecordLines = 8;
 constexpr int kChokepointRecordLines = 10;
 constexpr int kRegionRecordLines = 6;
 // The largest data file the reader takes; the largest maps need well under a megabyte.
-constexpr std::streamoff kMaxDataFileBytes = std::streamoff(64) << 20;
+constexpr off_t kMaxDataFileBytes = off_t(64) << 20;
+// The bytes at the start of a data file that its version is read from.
+constexpr std::size_t kVersionBytes = 32;
 
-// The depot's centre seen from its top-left tile, in pixels.
+// The depot's centre seen from its top-left tile, in pixels, and its size in build tiles.
 constexpr int kDepotCentreX = 64;
 constexpr int kDepotCentreY = 48;
+constexpr int kDepotWidthTiles = 4;
+constexpr int kDepotHeightTiles = 3;
 constexpr int kTilePixels = 32;
+constexpr int kWalkPerTile = 4;
+// An outline with points has at least this many.
+constexpr int kMinOutlinePoints = 3;
+// A width read back keeps 6 significant digits of the distance of the sides.
+constexpr double kWidthTolerance = 1e-5;
 
 // --- Writing ---
 
@@ -194,18 +210,23 @@ bool replaceFile(const std::string& path, const std::string& text, std::string& 
   const std::string temporary = path + "." + std::to_string(getpid()) + ".tmp";
   std::FILE* file = std::fopen(temporary.c_str(), "wb");
   if (file == nullptr) {
-    problem = "cannot create " + temporary;
+    problem = "cannot create " + temporary + ": " + std::strerror(errno);
     return false;
   }
-  bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  written = std::fflush(file) == 0 && written;
-  written = fsync(fileno(file)) == 0 && written;
-  written = std::fclose(file) == 0 && written;
-  std::error_code error;
-  if (written) std::filesystem::rename(temporary, path, error);
-  if (!written || error) {
+  int error = 0;
+  const auto keep = [&error](bool done) {
+    if (!done && error == 0) error = errno != 0 ? errno : EIO;
+  };
+  keep(std::fwrite(text.data(), 1, text.size(), file) == text.size());
+  keep(std::fflush(file) == 0);
+  keep(fsync(fileno(file)) == 0);
+  keep(std::fclose(file) == 0);
+  const bool written = error == 0;
+  if (written && std::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+  if (error != 0) {
     std::remove(temporary.c_str());
-    problem = (written ? "cannot rename " : "cannot write ") + temporary;
+    problem = (written ? "cannot rename " + temporary + " to " + path : "cannot write " + temporary) + ": " +
+              std::strerror(error);
     return false;
   }
   return true;
@@ -230,12 +251,40 @@ struct LoadedObjects {
   std::vector<RegionImpl*> regions;
 };
 
-void readHeader(DataFileReader& in, Header& header) {
+// The reader and what the file may still hold on the current map.
+struct Reading {
+  DataFileReader& in;
+  Header header;
+  DataFileLimits limits;
+  // Outline points that the rest of the file may hold, all outlines together.
+  std::int64_t pointsLeft = 0;
+};
+
+// A count of the header, refused above what the current map can hold.
+int readBoundedCount(DataFileReader& in, int linesPerItem, int limit, const char* what) {
+  const int count = in.readCount(linesPerItem, what);
+  if (in.ok() && count > limit) {
+    in.fail(std::string(what) + " " + std::to_string(count) + " is more than the map can hold (" +
+            std::to_string(limit) + ")");
+  }
+  return count;
+}
+
+void readHeader(Reading& reading) {
+  DataFileReader& in = reading.in;
+  Header& header = reading.header;
+  const DataFileLimits& limits = reading.limits;
   in.expectInt(kDataFileVersion, "the version");
-  header.polygons = in.readCount(kPolygonRecordLines, "the polygon count");
-  header.baseLocations = in.readCount(kBaseRecordLines, "the base-location count");
-  header.chokepoints = in.readCount(kChokepointRecordLines, "the chokepoint count");
-  header.regions = in.readCount(kRegionRecordLines, "the region count");
+  header.polygons = readBoundedCount(in, kPolygonRecordLines, limits.polygons, "the polygon count");
+  header.baseLocations = readBoundedCount(in, kBaseRecordLines, limits.baseLocations, "the base-location count");
+  header.chokepoints = readBoundedCount(in, kChokepointRecordLines, limits.chokepoints, "the chokepoint count");
+  header.regions = readBoundedCount(in, kRegionRecordLines, limits.regions, "the region count");
+  const int chokepointLimit = limits.chokepointsFor(header.regions, header.polygons);
+  if (in.ok() && header.chokepoints > chokepointLimit) {
+    in.fail("the chokepoint count " + std::to_string(header.chokepoints) + " is more than " +
+            std::to_string(header.regions) + " regions and " + std::to_string(header.polygons) + " polygons allow (" +
+            std::to_string(chokepointLimit) + ")");
+  }
   // The per-tile maps must be the current map's size.
   header.width = in.readCount(1, "the width");
   if (in.ok() && header.width != mapWidth) {
@@ -253,6 +302,7 @@ void readHeader(DataFileReader& in, Header& header) {
   const double needed = p * kPolygonRecordLines + b * (kBaseRecordLines + 2.0 * b) + c * kChokepointRecordLines +
                         r * (kRegionRecordLines + r) + 4.0 * header.width * header.height;
   if (needed > double(in.remainingLines())) in.fail("the counts need more lines than the file holds");
+  reading.pointsLeft = limits.outlinePoints;
 }
 
 // Made in the order in which an analysis makes them, so that a loaded map's objects have the
@@ -273,31 +323,54 @@ void makeObjects(const Header& header, LoadedObjects& objects) {
   }
 }
 
-std::vector<BWAPI::Position> readPoints(DataFileReader& in, const char* what) {
-  const int count = in.readCount(2, what);
-  std::vector<BWAPI::Position> points;
-  points.reserve(std::size_t(count));
-  for (int i = 0; i < count && in.ok(); ++i) {
-    const int x = in.readInt();
-    const int y = in.readInt();
-    points.emplace_back(x, y);
-  }
-  return points;
-}
-
 BWAPI::Position readPosition(DataFileReader& in) {
   const int x = in.readInt();
   const int y = in.readInt();
   return {x, y};
 }
 
-void readPolygons(DataFileReader& in, const LoadedObjects& objects) {
+// A position from (0, 0) to `corner`, both included.
+bool withinBox(BWAPI::Position p, BWAPI::Position corner) {
+  return p.x >= 0 && p.y >= 0 && p.x <= corner.x && p.y <= corner.y;
+}
+
+// An outline: none or at least three points (`emptyAllowed`: none too), each from (0, 0) to
+// `corner`, counted against the points the file may still hold.
+std::vector<BWAPI::Position> readOutline(Reading& reading, BWAPI::Position corner, bool emptyAllowed,
+                                         const char* what) {
+  DataFileReader& in = reading.in;
+  const int count = in.readCount(2, what);
+  std::vector<BWAPI::Position> points;
+  if (!in.ok()) return points;
+  if (count < kMinOutlinePoints && !(emptyAllowed && count == 0)) {
+    in.fail(std::string(what) + " " + std::to_string(count) + " is too few for an outline");
+    return points;
+  }
+  if (count > reading.pointsLeft) {
+    in.fail(std::string(what) + " " + std::to_string(count) + " takes the outlines past the " +
+            std::to_string(reading.limits.outlinePoints) + " points the map can hold");
+    return points;
+  }
+  reading.pointsLeft -= count;
+  points.reserve(std::size_t(count));
+  for (int i = 0; i < count && in.ok(); ++i) {
+    points.push_back(readPosition(in));
+    if (in.ok() && !withinBox(points.back(), corner)) in.fail("a point lies off the map");
+  }
+  return points;
+}
+
+void readPolygons(Reading& reading, const LoadedObjects& objects) {
+  DataFileReader& in = reading.in;
+  const BWAPI::Position corner(kWalkPerTile * reading.header.width, kWalkPerTile * reading.header.height);
   for (std::size_t k = 0; k < objects.polygons.size() && in.ok(); ++k) {
     in.expectInt(int(k), "the polygon's number");
     Polygon& polygon = *objects.polygons[k];
-    polygon.setOutline(readPoints(in, "the polygon's point count"));
+    polygon.setOutline(readOutline(reading, corner, false, "the polygon's point count"));
     const int holes = in.readCount(1, "the hole count");
-    for (int h = 0; h < holes && in.ok(); ++h) polygon.holes().emplace_back(readPoints(in, "the hole's point count"));
+    for (int h = 0; h < holes && in.ok(); ++h) {
+      polygon.holes().emplace_back(readOutline(reading, corner, false, "the hole's point count"));
+    }
   }
 }
 
@@ -309,8 +382,8 @@ void readBaseLocations(DataFileReader& in, const LoadedObjects& objects, const H
     base.position = readPosition(in);
     const BWAPI::Position tile = readPosition(in);
     base.tilePosition = BWAPI::TilePosition(tile.x, tile.y);
-    if (in.ok() && (tile.x < 0 || tile.y < 0 || tile.x >= header.width || tile.y >= header.height)) {
-      in.fail("the base location's tile lies off the map");
+    if (in.ok() && !withinBox(tile, {header.width - kDepotWidthTiles, header.height - kDepotHeightTiles})) {
+      in.fail("the base location's depot site lies off the map");
     } else if (in.ok() && base.position != BWAPI::Position(tile.x * kTilePixels + kDepotCentreX,
                                                            tile.y * kTilePixels + kDepotCentreY)) {
       in.fail("the base location's position is not the centre of its depot site");
@@ -328,42 +401,103 @@ void readBaseLocations(DataFileReader& in, const LoadedObjects& objects, const H
   }
 }
 
-void readChokepoints(DataFileReader& in, const LoadedObjects& objects) {
+bool sameWidth(double loaded, double exact) {
+  return std::abs(loaded - exact) <= kWidthTolerance * std::max(1.0, std::abs(exact));
+}
+
+void readChokepoints(DataFileReader& in, const LoadedObjects& objects, const Header& header) {
   const int regionCount = int(objects.regions.size());
+  const BWAPI::Position corner(kTilePixels * header.width, kTilePixels * header.height);
   for (std::size_t k = 0; k < objects.chokepoints.size() && in.ok(); ++k) {
     in.expectInt(int(k), "the chokepoint's number");
     ChokepointImpl& chokepoint = *objects.chokepoints[k];
     const int first = in.readObjectNumber(regionCount, false, "the chokepoint's first region");
     const int second = in.readObjectNumber(regionCount, false, "the chokepoint's second region");
     if (!in.ok()) return;
+    if (first == second) {
+      in.fail("the chokepoint joins a region to itself");
+      return;
+    }
     chokepoint.regions = {objects.regions[std::size_t(first)], objects.regions[std::size_t(second)]};
     chokepoint.sides.first = readPosition(in);
     chokepoint.sides.second = readPosition(in);
+    if (in.ok() && !(withinBox(chokepoint.sides.first, corner) && withinBox(chokepoint.sides.second, corner))) {
+      in.fail("a side of the chokepoint lies off the map");
+    }
     chokepoint.center = readPosition(in);
+    // The centre and the width follow from the sides, as when the analysis made them.
+    const ChokepointImpl made(chokepoint.regions, chokepoint.sides);
+    if (in.ok() && chokepoint.center != made.getCenter()) in.fail("the chokepoint's centre is not between its sides");
     chokepoint.width = in.readDouble("the chokepoint's width");
+    if (in.ok() && !sameWidth(chokepoint.width, made.getWidth())) {
+      in.fail("the chokepoint's width is not the distance of its sides");
+    }
   }
 }
 
-void readRegions(DataFileReader& in, const LoadedObjects& objects) {
+// The region's listed chokepoints: each joins the region, none twice.
+void readRegionChokepoints(DataFileReader& in, const LoadedObjects& objects, RegionImpl& region) {
+  const int count = in.readCount(1, "the region's chokepoint count");
+  for (int i = 0; i < count && in.ok(); ++i) {
+    const int c = in.readObjectNumber(int(objects.chokepoints.size()), false, "a region's chokepoint");
+    if (!in.ok()) return;
+    ChokepointImpl* chokepoint = objects.chokepoints[std::size_t(c)];
+    if (chokepoint->regions.first != &region && chokepoint->regions.second != &region) {
+      in.fail("a region's chokepoint does not join the region");
+    } else if (!region.chokepoints.insert(chokepoint).second) {
+      in.fail("a region lists a chokepoint twice");
+    }
+  }
+}
+
+// The region's listed base locations: each in the region, none twice.
+void readRegionBases(DataFileReader& in, const LoadedObjects& objects, RegionImpl& region) {
+  const int count = in.readCount(1, "the region's base-location count");
+  for (int i = 0; i < count && in.ok(); ++i) {
+    const int b = in.readObjectNumber(int(objects.baseLocations.size()), false, "a region's base location");
+    if (!in.ok()) return;
+    BaseLocationImpl* base = objects.baseLocations[std::size_t(b)];
+    if (base->region != &region) {
+      in.fail("a region's base location lies in another region");
+    } else if (!region.baseLocations.insert(base).second) {
+      in.fail("a region lists a base location twice");
+    }
+  }
+}
+
+void readRegions(Reading& reading, const LoadedObjects& objects) {
+  DataFileReader& in = reading.in;
+  const BWAPI::Position corner(kTilePixels * reading.header.width, kTilePixels * reading.header.height);
   const int regionCount = int(objects.regions.size());
   for (int k = 0; k < regionCount && in.ok(); ++k) {
     in.expectInt(k, "the region's number");
     RegionImpl& region = *objects.regions[std::size_t(k)];
-    region.polygon.setOutline(readPoints(in, "the region's point count"));
+    region.polygon.setOutline(readOutline(reading, corner, true, "the region's point count"));
     region.center = readPosition(in);
-    const int chokepointCount = in.readCount(1, "the region's chokepoint count");
-    for (int i = 0; i < chokepointCount && in.ok(); ++i) {
-      const int c = in.readObjectNumber(int(objects.chokepoints.size()), false, "a region's chokepoint");
-      if (in.ok()) region.chokepoints.insert(objects.chokepoints[std::size_t(c)]);
-    }
-    const int baseCount = in.readCount(1, "the region's base-location count");
-    for (int i = 0; i < baseCount && in.ok(); ++i) {
-      const int b = in.readObjectNumber(int(objects.baseLocations.size()), false, "a region's base location");
-      if (in.ok()) region.baseLocations.insert(objects.baseLocations[std::size_t(b)]);
-    }
+    if (in.ok() && region.center != region.polygon.centroid()) in.fail("the region's centre is not its outline's");
+    readRegionChokepoints(in, objects, region);
+    readRegionBases(in, objects, region);
     for (int h = 0; h < regionCount; ++h) {
       if (in.readBool("a reachability flag")) region.reachableRegions.insert(objects.regions[std::size_t(h)]);
     }
+  }
+}
+
+// Every chokepoint is listed by both of its regions, every base location by its region. The
+// lists were checked as they were read: so the counts tell.
+void checkListings(DataFileReader& in, const LoadedObjects& objects) {
+  std::size_t chokepointListings = 0;
+  std::size_t baseListings = 0;
+  for (const RegionImpl* region : objects.regions) {
+    chokepointListings += region->chokepoints.size();
+    baseListings += region->baseLocations.size();
+  }
+  std::size_t basesInRegions = 0;
+  for (const BaseLocationImpl* base : objects.baseLocations) basesInRegions += base->region != nullptr;
+  if (chokepointListings != 2 * objects.chokepoints.size()) {
+    in.fail("a chokepoint is not listed by both of its regions");
+  } else if (baseListings != basesInRegions) {
+    in.fail("a base location is not listed by its region");
   }
 }
 
@@ -384,15 +518,17 @@ void readTileMap(DataFileReader& in, Grid2D<T*>& map, const std::vector<Impl*>& 
 
 // Fills the emptied results from the file; false when the reader failed anywhere.
 bool readResults(DataFileReader& in) {
-  Header header;
-  readHeader(in, header);
+  Reading reading{in, {}, dataFileLimits()};
+  readHeader(reading);
   if (!in.ok()) return false;
+  const Header& header = reading.header;
   LoadedObjects objects;
   makeObjects(header, objects);
-  readPolygons(in, objects);
+  readPolygons(reading, objects);
   readBaseLocations(in, objects, header);
-  readChokepoints(in, objects);
-  readRegions(in, objects);
+  readChokepoints(in, objects, header);
+  readRegions(reading, objects);
+  if (in.ok()) checkListings(in, objects);
   if (!in.ok()) return false;
   readTileMap(in, regionMap, objects.regions, header, "a region map cell");
   readTileMap(in, chokepointMap, objects.chokepoints, header, "a chokepoint map cell");
@@ -402,24 +538,67 @@ bool readResults(DataFileReader& in) {
   return in.ok();
 }
 
+// Opens a regular file for reading without waiting (a FIFO with no writer would block an
+// ordinary open). Its descriptor and size; -1, with the path and the reason in `problem`, when
+// it is no regular file or cannot be opened.
+int openRegularFile(const std::string& path, off_t& size, std::string& problem) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    problem = path + ": " + std::strerror(errno);
+    return -1;
+  }
+  struct stat status;
+  const bool known = fstat(fd, &status) == 0;
+  if (!known || !S_ISREG(status.st_mode)) {
+    problem = path + ": " + (!known                     ? std::strerror(errno)
+                             : S_ISDIR(status.st_mode) ? std::strerror(EISDIR)
+                                                       : "not a regular file");
+    close(fd);
+    return -1;
+  }
+  size = status.st_size;
+  return fd;
+}
+
+// Reads up to `limit` bytes; false, with the reason, when reading fails.
+bool readUpTo(int fd, std::size_t limit, std::string& text, std::string& problem, const std::string& path) {
+  text.resize(limit);
+  std::size_t got = 0;
+  while (got < limit) {
+    const ssize_t part = read(fd, text.data() + got, limit - got);
+    if (part < 0 && errno == EINTR) continue;
+    if (part < 0) {
+      problem = "cannot read " + path + ": " + std::strerror(errno);
+      return false;
+    }
+    if (part == 0) break;
+    got += std::size_t(part);
+  }
+  text.resize(got);
+  return true;
+}
+
 bool readWholeFile(const std::string& path, std::string& text, std::string& problem) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  const std::streamoff size = in ? std::streamoff(in.tellg()) : -1;
-  if (size < 0) {
-    problem = "cannot open " + path;
+  off_t size = 0;
+  std::string reason;
+  const int fd = openRegularFile(path, size, reason);
+  if (fd < 0) {
+    problem = "cannot open " + reason;
     return false;
   }
   if (size > kMaxDataFileBytes) {
+    close(fd);
     problem = path + " is too large";
     return false;
   }
-  text.resize(std::size_t(size));
-  in.seekg(0);
-  if (!in.read(text.data(), size)) {
-    problem = "cannot read " + path;
+  // One byte more than the size shows a file that grew meanwhile.
+  const bool read = readUpTo(fd, std::size_t(size) + 1, text, problem, path);
+  close(fd);
+  if (read && text.size() > std::size_t(kMaxDataFileBytes)) {
+    problem = path + " is too large";
     return false;
   }
-  return true;
+  return read;
 }
 
 }  // namespace
@@ -435,12 +614,24 @@ bool fileExists(const std::string& path) {
   return stat(path.c_str(), &status) == 0;
 }
 
-int readDataVersion(const std::string& path) {
-  std::ifstream in(path);
-  in.imbue(std::locale::classic());
+int readDataVersion(const std::string& path, std::string* problem) {
+  off_t size = 0;
+  std::string reason;
+  const int fd = openRegularFile(path, size, reason);
+  std::string text;
+  const bool read = fd >= 0 && readUpTo(fd, kVersionBytes, text, reason, path);
+  if (fd >= 0) close(fd);
+  if (!read) {
+    if (problem != nullptr) *problem = reason;
+    return -1;
+  }
+  // As a stream reads an int: blanks first, then a sign and digits up to the first other byte.
+  const auto first = std::find_if(text.begin(), text.end(), [](char c) { return !std::isspace((unsigned char)c); });
+  const char* begin = text.data() + (first - text.begin());
+  if (begin < text.data() + text.size() && *begin == '+') ++begin;
   int version = -1;
-  if (!(in >> version)) return -1;
-  return version;
+  const auto result = std::from_chars(begin, text.data() + text.size(), version);
+  return result.ec == std::errc() ? version : -1;
 }
 
 bool saveTerrainData(const std::string& path) {
@@ -449,10 +640,11 @@ bool saveTerrainData(const std::string& path) {
   std::string problem = out.error();
   if (out.ok() && replaceFile(path, out.text(), problem)) return true;
   terrainLog("Could not save map data: %s.", problem.c_str());
+  showTerrainProblem("Could not save map data: %s.", problem.c_str());
   return false;
 }
 
-bool loadTerrainData(const std::string& path, std::string* problem) {
+bool readTerrainData(const std::string& path, std::string* problem) {
   std::string text;
   std::string unread;
   if (!readWholeFile(path, text, unread)) {
@@ -470,7 +662,19 @@ bool loadTerrainData(const std::string& path, std::string* problem) {
     resetTerrainResults();
     return false;
   }
+  return true;
+}
+
+bool loadTerrainData(const std::string& path, std::string* problem) {
+  if (!readTerrainData(path, problem)) return false;
   attachResourcesToBaseLocations(baseLocations);
+  // Values that fit the file's own format may still not fit the map in front of it.
+  const std::string misfit = misfitWithMap();
+  if (!misfit.empty()) {
+    if (problem != nullptr) *problem = path + ": " + misfit;
+    resetTerrainResults();
+    return false;
+  }
   return true;
 }
 

@@ -37,8 +37,10 @@ Grid2D<Polygon*> polygonMap(0, 0);
 
 namespace {
 
-// Destroys the results when the process ends, before the sets above that hold them.
+// Destroys the results when the process ends or the library is unloaded, before the sets
+// above that hold them and before the arena that they live in, which it makes first.
 struct ResultsAtExit {
+  ResultsAtExit() { resultArena(); }
   ~ResultsAtExit() { resetTerrainResults(); }
 } resultsAtExit;
 

@@ -1,16 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <queue>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "sim/MapData.h"
+#include "sim/SimGame.h"
+#include "support/TestGame.h"
 #include "tools/CrossingMap.h"
 
 using BWAPI::TilePosition;
@@ -126,6 +131,30 @@ TEST(SharedMaps, WritingAMapBackGivesTheFilesLinesWithoutComments) {
   }
 }
 
+// Every start location is a tile of its own, so the seed's two starts are never one tile.
+TEST(SharedMaps, TheSeedNeverPutsBothPlayersOnOneTile) {
+  std::vector<std::string> paths = realMapPaths();
+  paths.push_back(kBundledMapPath);
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    const MapData map = MapData::read(path);
+    const std::set<TilePosition> distinct(map.startLocations.begin(), map.startLocations.end());
+    EXPECT_EQ(distinct.size(), map.startLocations.size());
+  }
+  for (const std::string& path : {kBundledMapPath, kRealMapsDir + "/andromeda.map"}) {
+    SCOPED_TRACE(path);
+    const MapData map = MapData::read(path);
+    for (unsigned seed = 0; seed < 200; ++seed) {
+      Sim::GameOptions options;
+      options.seed = seed;
+      options.startingUnits = false;
+      Sim::SimGame game(map, options);
+      EXPECT_NE(game.selfPlayer()->getStartLocation(), BWAPI::TilePositions::None) << seed;
+      EXPECT_NE(game.selfPlayer()->getStartLocation(), game.enemyPlayer()->getStartLocation()) << seed;
+    }
+  }
+}
+
 TEST(SharedMaps, AndromedaReadsItsKeysAndFirstRows) {
   const MapData map = MapData::read(kRealMapsDir + "/andromeda.map");
   EXPECT_EQ(map.name, "Andromeda 1.0");
@@ -157,7 +186,8 @@ TEST(SharedMaps, AMapWithCrlfLineEndsReadsLikeTheOriginal) {
 // A tiny map, and what the reader refuses
 
 // 8 x 4 tiles; line numbers of the parts: keys 1-10, walk 11, walk rows 12-27, build 28,
-// build rows 29-32, end 33.
+// build rows 29-32, end 33. One start location: a second depot would not fit beside the
+// resources.
 std::vector<std::string> tinyMapLines() {
   std::vector<std::string> lines = {
       "format 1",
@@ -167,7 +197,7 @@ std::vector<std::string> tinyMapLines() {
       "hash 0a1b2c3d",
       "size 8 4",
       "start 0 0",
-      "start 4 1",
+      "# the only start location",
       "unit Resource_Mineral_Field 6 0 1500",
       "unit Resource_Vespene_Geyser 4 2 5000",
       "walk",
@@ -196,7 +226,7 @@ TEST(MapReader, TheTinyMapReadsItsKeysAndGrids) {
   EXPECT_EQ(map.hash, 0x0a1b2c3du);
   EXPECT_EQ(map.width, 8);
   EXPECT_EQ(map.height, 4);
-  EXPECT_EQ(map.startLocations, (std::vector<TilePosition>{{0, 0}, {4, 1}}));
+  EXPECT_EQ(map.startLocations, (std::vector<TilePosition>{{0, 0}}));
   ASSERT_EQ(map.resources.size(), 2u);
   EXPECT_EQ(map.resources[1].type, UnitTypes::Resource_Vespene_Geyser);
   EXPECT_EQ(map.resources[1].tile, TilePosition(4, 2));
@@ -243,7 +273,7 @@ const std::vector<BrokenText> kBrokenTexts = {
     {"a missing key", eraseLine(4), 4, "missing key 'file' before 'hash'"},
     {"keys swapped", swapWithNext(3), 3, "missing key 'name' before 'file'"},
     {"a duplicate key", insertLine(5, "name Again"), 5, "duplicate key 'name'"},
-    {"a start after a unit", swapWithNext(8), 9, "key 'start' out of order"},
+    {"a start after a unit", insertLine(10, "start 4 1"), 10, "key 'start' out of order"},
     {"a blank line among the keys", insertLine(6, ""), 6, "empty line"},
     {"an indented line", insertLine(6, " # note"), 6, "starts with a blank"},
     {"a word for a number", replaceLine(6, "size 8 x4"), 6, "bad number 'x4' for the height"},
@@ -259,6 +289,26 @@ const std::vector<BrokenText> kBrokenTexts = {
     {"an oversized map", replaceLine(6, "size 257 4"), 6, "exceeds 256"},
     {"a start whose depot leaves the map", replaceLine(7, "start 5 1"), 7, "outside the map"},
     {"a negative start", replaceLine(7, "start -1 0"), 7, "outside the map"},
+    {"a duplicate start location", replaceLine(8, "start 0 0"), 8,
+     "duplicate start location (0, 0), as on line 7"},
+    {"two depots that overlap", replaceLine(8, "start 3 1"), 8,
+     "the start location's depot overlaps the start location's depot of line 7"},
+    {"no start location", replaceLine(7, "# none"), 11, "the map has no start location"},
+    {"a mineral on a depot", replaceLine(9, "unit Resource_Mineral_Field 2 2 1500"), 9,
+     "the resource overlaps the start location's depot of line 7"},
+    {"a geyser on a mineral", replaceLine(9, "unit Resource_Mineral_Field 5 3 1500"), 10,
+     "the resource overlaps the resource of line 9"},
+    {"a mineral on a mineral", insertLine(10, "unit Resource_Mineral_Field 5 0 0"), 10,
+     "the resource overlaps the resource of line 9"},
+    {"a stack of mineral fields that hold minerals",
+     insertLine(10, "unit Resource_Mineral_Field 6 0 1500"), 10,
+     "the resource overlaps the resource of line 9"},
+    {"a carriage return in the name", replaceLine(3, "name Tiny\rTest"), 3,
+     "the name holds a carriage return or a NUL byte: 'Tiny\\x0dTest'"},
+    {"a NUL in the file name", replaceLine(4, std::string("file (2)Tiny\0.scx", 17)), 4,
+     "the file name holds a carriage return or a NUL byte: '(2)Tiny\\x00.scx'"},
+    {"bytes of 0x80 and above in an echoed line", replaceLine(6, "size 8 \xc3\xa9"), 6,
+     "bad number '\\xc3\\xa9' for the height"},
     {"a mineral leaving the map", replaceLine(9, "unit Resource_Mineral_Field 7 0 1500"), 9,
      "resource lies outside the map"},
     {"a geyser leaving the map", replaceLine(10, "unit Resource_Vespene_Geyser 4 3 5000"), 10,
@@ -370,17 +420,84 @@ TEST(MapReader, AFileThatCannotBeOpenedIsRefusedByName) {
   }
 }
 
+TEST(MapReader, MineralFieldsWithoutMineralsMayStandOnOneAnother) {
+  auto lines = tinyMapLines();
+  lines.insert(lines.begin() + 9, {"unit Resource_Mineral_Field 0 3 0", "unit Resource_Mineral_Field 0 3 0"});
+  const MapData map = parseText(joinLines(lines));
+  ASSERT_EQ(map.resources.size(), 4u);
+  EXPECT_EQ(map.resources[1].tile, map.resources[2].tile);
+}
+
+// The message of the MapFormatError that reading `path` throws; empty when it reads.
+std::string readError(const std::string& path) {
+  try {
+    MapData::read(path);
+  } catch (const MapFormatError& error) {
+    return error.what();
+  }
+  return {};
+}
+
+TEST(MapReader, RefusesWhatIsNotARegularFileOfAMapsSizeBeforeReadingIt) {
+  testing_support::TempDirectory directory;
+  const std::string fifo = (directory.path() / "fifo.map").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string large = (directory.path() / "large.map").string();
+  // A map followed by a comment that takes it past the limit.
+  const std::string tiny = joinLines(tinyMapLines());
+  testing_support::writeFile(large, tiny + "# " + std::string(MapData::kMaxFileBytes - tiny.size(), 'x') + "\n");
+  const struct {
+    std::string path;
+    std::string message;
+  } cases[] = {
+      {fifo, fifo + ": not a regular file, cannot read it as a map"},  // no writer: would block
+      {"/dev/zero", "/dev/zero: not a regular file, cannot read it as a map"},
+      {large, large + ": " + std::to_string(MapData::kMaxFileBytes + 3) + " bytes, more than a map file holds (" +
+                  std::to_string(MapData::kMaxFileBytes) + ")"},
+      {kRealMapsDir, kRealMapsDir + ": cannot read a directory as a map"},
+      {"", ": cannot open the map file: No such file or directory"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(readError(c.path), c.message);
+  // Just within the limit, it reads.
+  testing_support::writeFile(large, tiny + "# " + std::string(MapData::kMaxFileBytes - tiny.size() - 3, 'x') + "\n");
+  EXPECT_EQ(readError(large), "");
+}
+
+TEST(MapReader, ReadsNoMoreOfAStreamThanAMapTextHolds) {
+  // A stream that never ends, as /dev/zero is.
+  struct Endless : std::streambuf {
+    char zeros[4096] = {};
+    std::size_t handedOut = 0;
+    int_type underflow() override {
+      handedOut += sizeof zeros;
+      setg(zeros, zeros, zeros + sizeof zeros);
+      return 0;
+    }
+  } endless;
+  std::istream in(&endless);
+  try {
+    MapData::parse(in, "endless");
+    ADD_FAILURE() << "accepted";
+  } catch (const MapFormatError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "endless: more than " + std::to_string(MapData::kMaxFileBytes) + " bytes, more than a map text holds");
+  }
+  EXPECT_LE(endless.handedOut, MapData::kMaxFileBytes + (std::size_t(1) << 17));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Writing
 
+// 11 x 5 tiles: depots at (0, 0) and (7, 2), a geyser between them at the top, two mineral
+// fields at the bottom.
 MapData patternedMap() {
-  MapData map = MapData::grid(7, 5);
-  map.name = "Ünïcode # name  ";
+  MapData map = MapData::grid(11, 5);
+  map.name = "Ünïcode # name \x01\t ";
   map.fileName = " (2)Patterned.scm";
   map.hash = 0xdeadbeefu;
-  map.startLocations = {{0, 0}, {3, 2}};
+  map.startLocations = {{0, 0}, {7, 2}};
   map.resources = {{UnitTypes::Resource_Mineral_Field, {5, 4}, 0},
-                   {UnitTypes::Resource_Vespene_Geyser, {3, 0}, 5000},
+                   {UnitTypes::Resource_Vespene_Geyser, {4, 0}, 5000},
                    {UnitTypes::Resource_Mineral_Field, {0, 4}, 1234567}};
   unsigned state = 12345;
   for (auto& cell : map.walkable) {
@@ -395,9 +512,11 @@ MapData patternedMap() {
 }
 
 TEST(MapWriter, ParsingWhatWasWrittenGivesTheSameMap) {
-  MapData unnamed = MapData::grid(1, 1);
+  MapData plain = MapData::grid(4, 3);
+  plain.startLocations = {{0, 0}};
+  MapData unnamed = plain;
   unnamed.name = "";
-  const std::vector<MapData> maps = {patternedMap(), MapData::grid(4, 3), unnamed,
+  const std::vector<MapData> maps = {patternedMap(), plain, unnamed,
                                      MapData::read(kRealMapsDir + "/tau-cross.map")};
   for (const MapData& map : maps) {
     SCOPED_TRACE(map.name);
@@ -412,14 +531,21 @@ TEST(MapWriter, RefusesAMapItCouldNotReadBackAndWritesNothing) {
   const std::vector<std::pair<const char*, std::function<void(MapData&)>>> breaks = {
       {"a line break in the name", [](MapData& m) { m.name = "two\nlines"; }},
       {"a carriage return in the file name", [](MapData& m) { m.fileName = "x.scm\r"; }},
+      {"a bare carriage return in the name", [](MapData& m) { m.name = "a\rb"; }},
+      {"a NUL in the name", [](MapData& m) { m.name = std::string("a\0b", 3); }},
       {"a zero width", [](MapData& m) { m.width = 0; }},
       {"a walk grid too short", [](MapData& m) { m.walkable.pop_back(); }},
       {"a build grid too long", [](MapData& m) { m.buildable.push_back(1); }},
       {"a walk cell of 2", [](MapData& m) { m.walkable[3] = 2; }},
-      {"a start whose depot leaves the map", [](MapData& m) { m.startLocations[1] = {4, 2}; }},
+      {"a start whose depot leaves the map", [](MapData& m) { m.startLocations[1] = {8, 2}; }},
+      {"no start location", [](MapData& m) { m.startLocations.clear(); }},
+      {"a duplicate start location", [](MapData& m) { m.startLocations[1] = {0, 0}; }},
+      {"depots that overlap", [](MapData& m) { m.startLocations[1] = {3, 2}; }},
+      {"a mineral on a depot", [](MapData& m) { m.resources[0].tile = {7, 4}; }},
+      {"a mineral on the geyser", [](MapData& m) { m.resources[2].tile = {6, 1}; }},
       {"a resource of another type",
        [](MapData& m) { m.resources[0].type = UnitTypes::Protoss_Zealot; }},
-      {"a geyser leaving the map", [](MapData& m) { m.resources[1].tile = {4, 0}; }},
+      {"a geyser leaving the map", [](MapData& m) { m.resources[1].tile = {8, 0}; }},
       {"a negative amount", [](MapData& m) { m.resources[2].amount = -1; }},
   };
   for (const auto& [what, breakIt] : breaks) {

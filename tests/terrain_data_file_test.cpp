@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,15 +18,18 @@
 #include "module/Library.h"
 #include "support/TerrainResetChecks.h"
 #include "support/TestGame.h"
+#include "support/TwoRoomMap.h"
 #include "terrain/BaseLocationImpl.h"
 #include "terrain/ChokepointImpl.h"
 #include "terrain/CreationOrderArena.h"
+#include "terrain/DataFileChecks.h"
 #include "terrain/Polygon.h"
 #include "terrain/RegionImpl.h"
 #include "terrain/Terrain.h"
 #include "terrain/TerrainDataFile.h"
 #include "terrain/TerrainLog.h"
 #include "terrain/TerrainState.h"
+#include "tools/DataFileVariants.h"
 #include "util/TheGame.h"
 
 using BWAPI::Position;
@@ -39,6 +43,9 @@ using namespace ZEMT;
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr int kTinyWidth = 6;
+constexpr int kTinyHeight = 4;
 
 bool contains(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -105,9 +112,10 @@ private:
   std::vector<std::pair<std::string, std::string>> lines_;
 };
 
-// A map of 3 x 2 build tiles, and results made by hand for it, in the order an analysis
+// Results made by hand for the top-left 3 x 2 build tiles of tinyMap, in the order an analysis
 // makes them: an obstacle with a hole, two base locations (the second in no region), three
-// regions (the third an island with an empty outline), one chokepoint.
+// regions (the third an island with an empty outline), one chokepoint. They keep the file's
+// format and agree with themselves, not with the map: the reader alone takes them.
 struct HandMadeResults {
   Polygon* obstacle = nullptr;
   BaseLocationImpl* base0 = nullptr;
@@ -166,8 +174,8 @@ struct HandMadeResults {
     f.add("base-location count", 2);
     f.add("chokepoint count", 1);
     f.add("region count", 3);
-    f.add("width", 3);
-    f.add("height", 2);
+    f.add("width", kTinyWidth);
+    f.add("height", kTinyHeight);
     f.add("polygon 0 number", 0);
     f.addPoints("polygon 0", {{0, 0}, {11, 0}, {11, 7}, {0, 7}});
     f.add("polygon 0 hole count", 1);
@@ -237,14 +245,17 @@ struct HandMadeResults {
     f.add("region 2 reaches 0", 0);
     f.add("region 2 reaches 1", 0);
     f.add("region 2 reaches 2", 1);
+    // Columns 0 to 2 of rows 0 and 1; every other cell is null.
     const char* maps[4][6] = {{"0", "0", "1", "-1", "2", "2"},
                               {"0", "0", "0", "0", "-1", "-1"},
                               {"0", "0", "0", "1", "1", "1"},
                               {"0", "0", "0", "0", "0", "0"}};
     const char* names[4] = {"region map", "chokepoint map", "base map", "polygon map"};
     for (int m = 0; m < 4; ++m)
-      for (int cell = 0; cell < 6; ++cell)
-        f.add(std::string(names[m]) + " " + std::to_string(cell / 2) + "," + std::to_string(cell % 2), maps[m][cell]);
+      for (int x = 0; x < kTinyWidth; ++x)
+        for (int y = 0; y < kTinyHeight; ++y)
+          f.add(std::string(names[m]) + " " + std::to_string(x) + "," + std::to_string(y),
+                x < 3 && y < 2 ? maps[m][2 * x + y] : "-1");
     return f;
   }
 
@@ -266,36 +277,16 @@ private:
   }
 };
 
-Sim::MapData tinyMap() { return Sim::MapData::grid(3, 2); }
-
-// A map of 32 x 16 build tiles: two rooms joined by a gap in a wall, a block of rock in the
-// right one, and a start location with a mineral line and a geyser in each; a small analysis
-// with regions, a chokepoint and base locations.
-Sim::MapData twoRoomMap() {
-  const int width = 32;
-  const int height = 16;
-  Sim::MapData map = Sim::MapData::grid(width, height);
-  map.name = "Two Rooms";
-  map.hash = 0xC0FFEE01u;
-  const int walkWidth = 4 * width;
-  const int walkHeight = 4 * height;
-  auto block = [&](int x0, int y0, int x1, int y1) {
-    for (int y = y0; y <= y1; ++y)
-      for (int x = x0; x <= x1; ++x) map.walkable[std::size_t(y) * walkWidth + x] = 0;
-  };
-  const int wallX = walkWidth / 2 - 4;
-  block(wallX, 0, wallX + 7, walkHeight / 2 - 5);
-  block(wallX, walkHeight / 2 + 4, wallX + 7, walkHeight - 1);
-  block(wallX + 20, 8, wallX + 43, 31);
-  map.startLocations = {{3, height - 5}, {width - 7, height - 5}};
-  for (TilePosition start : map.startLocations) {
-    for (int i = 0; i < 4; ++i)
-      map.resources.push_back({BWAPI::UnitTypes::Resource_Mineral_Field, {start.x + 2 * i - 2, start.y - 4}, 1500});
-    const int geyserX = start.x < width / 2 ? start.x + 5 : start.x - 6;
-    map.resources.push_back({BWAPI::UnitTypes::Resource_Vespene_Geyser, {geyserX, start.y}, 5000});
-  }
+// 6 x 4 build tiles, room for two depot sites, with one unwalkable walk tile and eight mineral
+// fields (stacked, as no game is played on it): what the hand-made results may hold.
+Sim::MapData tinyMap() {
+  Sim::MapData map = Sim::MapData::grid(kTinyWidth, kTinyHeight);
+  map.walkable[0] = 0;
+  for (int i = 0; i < 8; ++i) map.resources.push_back({BWAPI::UnitTypes::Resource_Mineral_Field, {4, 3}, 1500});
   return map;
 }
+
+using testing_support::twoRoomMap;
 
 // A comma for the decimal point and dots between thousands, as some users' locales have.
 struct CommaDecimal : std::numpunct<char> {
@@ -406,7 +397,7 @@ TEST(TerrainDataFileWriter, AFailedSaveLeavesTheEarlierFileAsItWas) {
 TEST(TerrainDataFileReader, LoadsWhatTheWriterWroteIntoEqualObjects) {
   CapturedGame host(tinyMap());
   writeFile(host.dataPath(), HandMadeResults::file().text());
-  ASSERT_TRUE(loadTerrainData(host.dataPath().string()));
+  ASSERT_TRUE(readTerrainData(host.dataPath().string()));
 
   ASSERT_EQ(polygons.size(), 1u);
   ASSERT_EQ(baseLocations.size(), 2u);
@@ -458,7 +449,7 @@ TEST(TerrainDataFileReader, LoadsWhatTheWriterWroteIntoEqualObjects) {
 TEST(TerrainDataFileReader, ReadsLinesEndedTheWindowsWay) {
   CapturedGame host(tinyMap());
   writeFile(host.dataPath(), HandMadeResults::file().text("\r\n"));
-  ASSERT_TRUE(loadTerrainData(host.dataPath().string()));
+  ASSERT_TRUE(readTerrainData(host.dataPath().string()));
   EXPECT_EQ(regions.size(), 3u);
   EXPECT_DOUBLE_EQ((*chokepoints.begin())->getWidth(), 5.83095);
 }
@@ -467,7 +458,7 @@ TEST(TerrainDataFileReader, ReadsNumbersInTheClassicFormWhateverTheGlobalLocale)
   CapturedGame host(tinyMap());
   writeFile(host.dataPath(), HandMadeResults::file().text());
   CommaDecimalLocale comma;
-  ASSERT_TRUE(loadTerrainData(host.dataPath().string()));
+  ASSERT_TRUE(readTerrainData(host.dataPath().string()));
   EXPECT_DOUBLE_EQ((*chokepoints.begin())->getWidth(), 5.83095);
 }
 
@@ -495,8 +486,8 @@ TEST(TerrainDataFileReader, RefusesEveryValueThatBreaksTheFormatAndKeepsNothing)
       {"polygon count", "1000000", "the polygon count 1000000 is more than the rest of the file holds"},
       {"base-location count", "30", "the base-location count 30 is more than"},
       {"region count", "15", "the counts need more lines than the file holds", "height"},
-      {"width", "4", "the width 4 is not the current map's 3"},
-      {"height", "1", "the height 1 is not the current map's 2"},
+      {"width", "4", "the width 4 is not the current map's 6"},
+      {"height", "1", "the height 1 is not the current map's 4"},
       {"polygon 0 number", "1", "the polygon's number should be 0"},
       {"polygon 0 point count", "500", "the polygon's point count 500 is more than"},
       {"polygon 0 x2", "1.5", "\"1.5\" is not an int"},
@@ -510,8 +501,8 @@ TEST(TerrainDataFileReader, RefusesEveryValueThatBreaksTheFormatAndKeepsNothing)
       {"base 1 air to 0", "71,5542", "an air distance is not a finite number"},
       {"base 0 island", "2", "the island flag is not 0 or 1"},
       {"base 1 start", "", "the start-location flag is not 0 or 1"},
-      {"base 1 tile x", "3", "the base location's tile lies off the map", "base 1 tile y"},
-      {"base 1 tile y", "-1", "the base location's tile lies off the map"},
+      {"base 1 tile x", "3", "the base location's depot site lies off the map", "base 1 tile y"},
+      {"base 1 tile y", "-1", "the base location's depot site lies off the map"},
       {"base 0 position x", "65", "the base location's position is not the centre of its depot site", "base 0 tile y"},
       {"chokepoint 0 first region", "-1", "the chokepoint's first region is not the number of one of 3 objects"},
       {"chokepoint 0 second region", "3", "the chokepoint's second region is not the number of one of 3 objects"},
@@ -525,7 +516,7 @@ TEST(TerrainDataFileReader, RefusesEveryValueThatBreaksTheFormatAndKeepsNothing)
       {"chokepoint map 0,0", "1", "a chokepoint map cell is not the number of one of 1 objects or -1"},
       {"base map 2,1", "-2", "a base-location map cell is not the number of one of 2 objects or -1"},
       {"polygon map 2,1", "1 ", "a polygon map cell is not the number of one of 1 objects or -1"},
-      {"polygon map 2,1", "0\n0", "more lines after the last section"},
+      {"polygon map 5,3", "-1\n0", "more lines after the last section"},
   };
   const LabelledFile file = HandMadeResults::file();
   for (const Case& c : cases) {
@@ -533,7 +524,7 @@ TEST(TerrainDataFileReader, RefusesEveryValueThatBreaksTheFormatAndKeepsNothing)
     HandMadeResults earlier;  // results of an earlier game: destroyed as well
     writeFile(host.dataPath(), file.replaced(c.label, c.text));
     std::string problem;
-    EXPECT_FALSE(loadTerrainData(host.dataPath().string(), &problem)) << c.label << " = " << c.text;
+    EXPECT_FALSE(readTerrainData(host.dataPath().string(), &problem)) << c.label << " = " << c.text;
     const int line = std::string(c.reason).starts_with("more lines") ? file.lineOf(c.label) + 1
                                                                       : file.lineOf(c.at ? c.at : c.label);
     EXPECT_TRUE(problem.starts_with(host.dataPath().string() + ":" + std::to_string(line) + ": " + c.reason))
@@ -548,11 +539,11 @@ TEST(TerrainDataFileReader, RefusesAFileCutShortAtAnyByte) {
   for (std::size_t length = 0; length < whole.size(); ++length) {
     HandMadeResults earlier;
     writeFile(host.dataPath(), whole.substr(0, length));
-    EXPECT_FALSE(loadTerrainData(host.dataPath().string())) << length;
+    EXPECT_FALSE(readTerrainData(host.dataPath().string())) << length;
     expectNoTerrainResults();
   }
   writeFile(host.dataPath(), whole);
-  EXPECT_TRUE(loadTerrainData(host.dataPath().string()));
+  EXPECT_TRUE(readTerrainData(host.dataPath().string()));
 }
 
 // Every result object that the sets and maps refer to is one of the sets' own.
@@ -595,7 +586,7 @@ TEST(TerrainDataFileReader, AnyOneLineChangedLoadsConsistentResultsOrNone) {
       std::string text;
       for (std::size_t j = 0; j < lines.size(); ++j) text += (j == i ? std::string(value) : lines[j]) + "\n";
       writeFile(host.dataPath(), text);
-      if (loadTerrainData(host.dataPath().string())) {
+      if (readTerrainData(host.dataPath().string())) {
         ++loaded;
         expectResultsReferOnlyToThemselves();
       } else {
@@ -612,8 +603,23 @@ TEST(TerrainDataFileReader, RefusesAFileThatIsNotThere) {
   HandMadeResults earlier;
   std::string problem;
   EXPECT_FALSE(loadTerrainData(host.path("missing.data").string(), &problem));
-  EXPECT_EQ(problem, "cannot open " + host.path("missing.data").string());
+  EXPECT_EQ(problem, "cannot open " + host.path("missing.data").string() + ": No such file or directory");
   expectNoTerrainResults();
+}
+
+TEST(TerrainDataFileReader, ReadsOnlyARegularFileAndNeverWaitsForOne) {
+  CapturedGame host(tinyMap());
+  const std::string fifo = host.path("fifo.data").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);  // no writer: an ordinary open would wait forever
+  const std::string folder = host.path("folder.data").string();
+  fs::create_directory(folder);
+  for (const auto& [path, reason] : {std::pair<std::string, std::string>{fifo, "not a regular file"}, {folder, "Is a directory"}}) {
+    HandMadeResults earlier;
+    std::string problem;
+    EXPECT_FALSE(loadTerrainData(path, &problem));
+    EXPECT_EQ(problem, "cannot open " + path + ": " + reason);
+    expectNoTerrainResults();
+  }
 }
 
 // --- The driver with the file ---
@@ -723,6 +729,143 @@ TEST(TerrainDataFileDriver, AFileCutShortAtAnyLineIsAnalysedAgain) {
       expectNoTerrainResults();
     }
   }
+}
+
+// --- A file that must fit the map in front of it ---
+
+// twoRoomMap with its rock in the other room: another map of the same size.
+Sim::MapData twoRoomMapMirrored() {
+  Sim::MapData map = twoRoomMap();
+  const int walkWidth = 4 * map.width;
+  for (int y = 0; y < 4 * map.height; ++y)
+    std::reverse(map.walkable.begin() + std::ptrdiff_t(y) * walkWidth, map.walkable.begin() + std::ptrdiff_t(y + 1) * walkWidth);
+  return map;
+}
+
+// The file an analysis of the map writes.
+std::string analysedFile(const Sim::MapData& map) {
+  CapturedGame host(map);
+  return analyseAndSave(host);
+}
+
+TEST(TerrainDataFileFit, TheAnalysisOfEveryKindOfMapFitsItsMap) {
+  std::vector<Sim::MapData> maps = {twoRoomMap(), twoRoomMapMirrored(), Sim::MapData::read(testing_support::bundledMap())};
+  for (const char* name : {"iccup-seongangil.map", "andromeda.map", "destination.map"})
+    maps.push_back(Sim::MapData::read(testing_support::realMap(name)));
+  for (const Sim::MapData& map : maps) {
+    SCOPED_TRACE(map.name);
+    CapturedGame host(map);
+    analyseAndSave(host);
+    std::string problem;
+    EXPECT_TRUE(loadTerrainData(host.dataPath().string(), &problem)) << problem;
+  }
+}
+
+TEST(TerrainDataFileFit, AFileWithMoreThanTheMapCanHoldIsRefusedBeforeItsObjectsAreMade) {
+  CapturedGame host(Sim::MapData::read(testing_support::bundledMap()));
+  const int bases = 3900;  // about 58 MB, which took 2 GB and 12 s when it loaded
+  std::string text = "5\n0\n" + std::to_string(bases) + "\n0\n0\n128\n128\n";
+  const std::string record = "0\n64\n48\n0\n0\n-1\n";
+  std::string distances;
+  for (int b = 0; b < 2 * bases; ++b) distances += "0\n";
+  for (int b = 0; b < bases; ++b) text += record + distances + "0\n0\n";
+  for (int cell = 0; cell < 4 * 128 * 128; ++cell) text += "-1\n";
+  ASSERT_GT(text.size(), std::size_t(58) << 20);
+  writeFile(host.dataPath(), text);
+  std::string problem;
+  EXPECT_FALSE(loadTerrainData(host.dataPath().string(), &problem));
+  const int limit = dataFileLimits().baseLocations;
+  EXPECT_EQ(limit, int(clusterMinerals.size() + staticGeysers.size()) / 4);
+  EXPECT_EQ(problem, host.dataPath().string() + ":3: the base-location count 3900 is more than the map can hold (" +
+                         std::to_string(limit) + ")");
+  EXPECT_EQ(resultArena().liveBlocks(), 0u) << "no object was made";
+}
+
+TEST(TerrainDataFileFit, EveryCountIsBoundedByTheMap) {
+  CapturedGame host(twoRoomMap());
+  const std::string analysed = analyseAndSave(host);
+  const DataFileLimits limits = dataFileLimits();
+  EXPECT_EQ(limits.regions, 64) << "at least 64 regions";
+  EXPECT_EQ(limits.chokepointsFor(3, 2), 8);
+  EXPECT_EQ(limits.outlinePoints, 4 * (4 * 32 + 1) * (4 * 16 + 1));
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, end; (end = analysed.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(analysed.substr(start, end - start));
+  const struct {
+    std::size_t line;  // 1-based header line
+    int count;
+    std::string reason;
+  } cases[] = {
+      {2, limits.polygons + 1, "the polygon count " + std::to_string(limits.polygons + 1) + " is more than the map can hold"},
+      {3, limits.baseLocations + 1,
+       "the base-location count " + std::to_string(limits.baseLocations + 1) + " is more than the map can hold"},
+      {5, 65, "the region count 65 is more than the map can hold (64)"},
+      // Known once the region count is read.
+      {4, limits.chokepointsFor(std::stoi(lines[4]), std::stoi(lines[1])) + 1, "the chokepoint count "},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> changed = lines;
+    changed[c.line - 1] = std::to_string(c.count);
+    // Enough lines after the header that only the bound can refuse it.
+    std::string text;
+    for (const std::string& line : changed) text += line + "\n";
+    for (int i = 0; i < 200000; ++i) text += "0\n";
+    writeFile(host.dataPath(), text);
+    std::string problem;
+    EXPECT_FALSE(loadTerrainData(host.dataPath().string(), &problem));
+    const std::size_t line = c.line == 4 ? 5 : c.line;
+    EXPECT_TRUE(problem.starts_with(host.dataPath().string() + ":" + std::to_string(line) + ": " + c.reason)) << problem;
+  }
+}
+
+// The loaded variants may differ from the analysis only where the map cannot tell.
+bool fitsTheMapStill(const std::string& name) {
+  for (const char* kind : {"a point moved by 1", "a point moved by 8", "a side moved with its centre and width",
+                           "its regions swapped"}) {
+    if (name.ends_with(kind)) return true;
+  }
+  return false;
+}
+
+TEST(TerrainDataFileFit, RefusesEveryVariantThatDoesNotFitItselfOrTheMap) {
+  const std::string other = analysedFile(twoRoomMapMirrored());
+  CapturedGame host(twoRoomMap());
+  const std::string analysed = analyseAndSave(host);
+  const std::vector<tools::DataFileVariant> variants = tools::dataFileVariants(analysed, {other}, 21);
+  ASSERT_GT(variants.size(), 100u);
+  int refused = 0;
+  for (const tools::DataFileVariant& variant : variants) {
+    writeFile(host.dataPath(), variant.text);
+    std::string problem;
+    if (loadTerrainData(host.dataPath().string(), &problem)) {
+      EXPECT_TRUE(fitsTheMapStill(variant.name)) << variant.name << " loaded";
+      expectResultsReferOnlyToThemselves();
+    } else {
+      ++refused;
+      EXPECT_TRUE(problem.starts_with(host.dataPath().string() + ":")) << variant.name << ": " << problem;
+      expectNoTerrainResults();
+    }
+  }
+  std::printf("%d of %zu variants refused\n", refused, variants.size());
+  // And the very damage that used to load.
+  for (const char* name : {"base 0: region -1", "base 1: start flag flipped", "base 0: negative ground distance",
+                           "base 0: ground distance 1e308", "chokepoint 0: centre (-99999, 99999)",
+                           "chokepoint 0: width -50", "polygon 0: two points", "polygon 0: x of 2^31 - 1",
+                           "region map: all null", "base-location map: all null", "region map: shifted a row down",
+                           "region 0: one-way reachability", "another map's file 0"}) {
+    const auto found = std::find_if(variants.begin(), variants.end(), [&](const auto& v) { return v.name == name; });
+    ASSERT_NE(found, variants.end()) << name;
+    writeFile(host.dataPath(), found->text);
+    EXPECT_FALSE(loadTerrainData(host.dataPath().string())) << name;
+  }
+}
+
+TEST(TerrainDataFileFit, TheMapsOwnDataSurvivesTheChecksUnchanged) {
+  CapturedGame host(twoRoomMap());
+  const std::string analysed = analyseAndSave(host);
+  ASSERT_TRUE(loadTerrainData(host.dataPath().string()));
+  ASSERT_TRUE(saveTerrainData(host.path("again.data").string()));
+  EXPECT_EQ(readFile(host.path("again.data")), analysed) << "the loaded values, distances included, are kept";
 }
 
 // --- Games in the simulated host with the bot ---

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -110,6 +112,14 @@ struct HostOnly {
     return readLines(directory.path() / kTerrainLogPath);
   }
   std::string dataPath() const { return (directory.path() / terrainDataPath(mapHash)).string(); }
+  // What the terrain printed on the host's screen.
+  std::vector<std::string> screenLines() const {
+    std::vector<std::string> lines;
+    for (const Sim::TextRecord& text : game.texts()) {
+      if (text.kind == Sim::TextKind::Printf) lines.push_back(text.text);
+    }
+    return lines;
+  }
 };
 
 // A game of the simulated host driving the bot, in its own working directory.
@@ -297,10 +307,22 @@ TEST(TerrainDataFileChoice, ReadsTheFirstIntegerOfAFileAsItsVersion) {
     EXPECT_EQ(readDataVersion(path.string()), c.version) << c.name;
   }
   EXPECT_FALSE(fileExists((directory.path() / "missing").string()));
-  EXPECT_EQ(readDataVersion((directory.path() / "missing").string()), -1);
   fs::create_directory(directory.path() / "folder");
   EXPECT_TRUE(fileExists((directory.path() / "folder").string()));
-  EXPECT_EQ(readDataVersion((directory.path() / "folder").string()), -1);
+  ASSERT_EQ(mkfifo((directory.path() / "fifo").c_str(), 0600), 0);
+  // Neither the FIFO nor anything else blocks; the reason names the path.
+  for (const auto& [name, reason] : {std::pair<std::string, std::string>{"missing", "No such file or directory"},
+                                     {"folder", "Is a directory"},
+                                     {"fifo", "not a regular file"}}) {
+    const std::string path = (directory.path() / name).string();
+    std::string problem;
+    EXPECT_EQ(readDataVersion(path, &problem), -1) << name;
+    EXPECT_EQ(problem, path + ": " + reason);
+    EXPECT_EQ(readDataVersion(path), -1) << name;
+  }
+  std::string problem;
+  EXPECT_EQ(readDataVersion((directory.path() / "text").string(), &problem), -1);
+  EXPECT_EQ(problem, "") << "a file that reads but holds no version";
 }
 
 TEST(TerrainDriver, WithoutADataFileTheMapIsAnalysedWithTheFramedLines) {
@@ -315,7 +337,51 @@ TEST(TerrainDriver, ADataFileOfAnotherVersionIsIgnored) {
   captureMapInfo();
   writeFile(host.dataPath(), "4\n0\n0\n0\n0\n64\n64\n");
   loadOrAnalyzeTerrain();
-  EXPECT_EQ(framedLines(host.terrainLogLines()), kAnalysisLines);
+  const std::string ignored = "Ignored map data " + terrainDataPath(mapHash) + ": not of version 5.";
+  std::vector<std::string> expected = {ignored};
+  expected.insert(expected.end(), kAnalysisLines.begin(), kAnalysisLines.end());
+  EXPECT_EQ(framedLines(host.terrainLogLines()), expected);
+  EXPECT_EQ(host.screenLines(), std::vector<std::string>{ignored});
+}
+
+// Each failure is logged and shown on the host's screen once, with the system's reason.
+TEST(TerrainDriver, EveryFailureToUseTheLogOrTheDataFileIsShownOnTheHostsScreen) {
+  struct Case {
+    const char* what;
+    std::function<void(const HostOnly&)> spoil;
+    std::vector<std::string> shown;  // "#" stands for the data file's path
+  };
+  const Case cases[] = {
+      {"a folder at the log's path",
+       [](const HostOnly& host) { fs::create_directory(host.directory.path() / kTerrainLogPath); },
+       {"Cannot write the terrain log bwapi-data/logs/ZEMT.log: Is a directory."}},
+      {"a folder at the data file's path",
+       [](const HostOnly& host) { fs::create_directory(host.dataPath()); },
+       {"Could not read map data: #: Is a directory.", "Could not save map data: cannot rename #.$.tmp to #: Is a directory."}},
+      {"a FIFO at the data file's path",
+       [](const HostOnly& host) { ASSERT_EQ(mkfifo(host.dataPath().c_str(), 0600), 0); },
+       {"Could not read map data: #: not a regular file."}},
+      {"a data file of another version", [](const HostOnly& host) { writeFile(host.dataPath(), "6\n"); },
+       {"Ignored map data #: not of version 5."}},
+      {"a data file that does not load", [](const HostOnly& host) { writeFile(host.dataPath(), "5\n"); },
+       {"Could not load map data: #: file ends before the polygon count"}},
+      {"no data folder", [](const HostOnly& host) { fs::remove(fs::path(host.dataPath()).parent_path()); },
+       {"Could not save map data: cannot create #.$.tmp: No such file or directory."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HostOnly host(testing_support::openMapWithTwoStarts());
+    captureMapInfo();
+    c.spoil(host);
+    loadOrAnalyzeTerrain();
+    std::vector<std::string> expected;
+    for (std::string line : c.shown) {
+      for (std::size_t at; (at = line.find('#')) != std::string::npos;) line.replace(at, 1, terrainDataPath(mapHash));
+      for (std::size_t at; (at = line.find('$')) != std::string::npos;) line.replace(at, 1, std::to_string(getpid()));
+      expected.push_back(line);
+    }
+    EXPECT_EQ(host.screenLines(), expected);
+  }
 }
 
 TEST(TerrainDriver, ADataFileThatDoesNotLoadIsAnalysedInstead) {

@@ -276,6 +276,12 @@ Row survey(const fs::path& path) {
   return row;
 }
 
+constexpr const char* kUsage =
+    "usage: orvandel-terrain-survey [MAP-FILE | DIRECTORY]...\n"
+    "Runs the terrain analysis's steps on each map (every *.map of a directory; by default the\n"
+    "project's real maps) and prints tables of their figures and checks; exits with 1 when a\n"
+    "map fails a check or cannot be read.\n";
+
 std::vector<fs::path> mapFiles(int argc, char** argv) {
   std::vector<fs::path> roots;
   for (int i = 1; i < argc; ++i) roots.emplace_back(argv[i]);
@@ -330,6 +336,17 @@ void printRegionTable(const std::vector<Row>& rows) {
 }
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--help" || argument == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (argument.starts_with("-")) {
+      std::fprintf(stderr, "orvandel-terrain-survey: unknown option '%s'\n%s", argument.c_str(), kUsage);
+      return 2;
+    }
+  }
   const std::vector<fs::path> files = mapFiles(argc, argv);
   std::printf(
       "| map | size | starts | start offset | clusters | base locations | obstacle polygons (holes) | "

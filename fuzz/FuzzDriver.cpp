@@ -1,0 +1,181 @@
+// A plain random-mutation driver for the fuzz targets, built with any compiler: it calls a
+// target's LLVMFuzzerTestOneInput, as libFuzzer would, on mutations of its seed inputs.
+//
+//   orvandel-fuzz-TARGET [--runs N] [--seconds S] [--seed S] SEED-FILE-OR-DIRECTORY...
+//
+// Stops after N runs or S seconds, whichever comes first (defaults: 10000 runs, no time
+// limit). A crash, a sanitizer's report or an abort of the target ends the process; the input
+// that caused it is first written to fuzz-crash-<pid>.input in the current directory. Exits
+// with 0 when every run returned.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
+namespace {
+
+constexpr long kDefaultRuns = 10000;
+// An input never grows beyond this.
+constexpr std::size_t kMaxInputBytes = std::size_t(8) << 20;
+// Values that readers of numbers find hard.
+const char* const kInterestingValues[] = {"-1",  "0",   "1",    "2",          "3",          "-2147483648", "2147483647",
+                                          "2147483648", "65535", "1e308", "-1e308", "nan", "inf", "", " ", "00",
+                                          "1.5", "-0", "4096", "256", "257", "99999999999"};
+
+// The input being run, for the crash handler.
+const char* currentData = nullptr;
+std::size_t currentSize = 0;
+
+void saveCrashInput(int signalNumber) {
+  char name[64];
+  std::snprintf(name, sizeof name, "fuzz-crash-%d.input", int(getpid()));
+  const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd >= 0) {
+    for (std::size_t done = 0; done < currentSize;) {
+      const ssize_t written = write(fd, currentData + done, currentSize - done);
+      if (written <= 0) break;
+      done += std::size_t(written);
+    }
+    close(fd);
+  }
+  std::signal(signalNumber, SIG_DFL);
+  std::raise(signalNumber);
+}
+
+std::vector<std::string> readSeeds(const std::vector<std::string>& paths) {
+  std::vector<std::string> seeds;
+  const auto readOne = [&seeds](const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    seeds.push_back(text.str());
+  };
+  for (const std::string& path : paths) {
+    if (std::filesystem::is_directory(path)) {
+      std::vector<std::filesystem::path> files;
+      for (const auto& entry : std::filesystem::directory_iterator(path)) {
+        if (entry.is_regular_file()) files.push_back(entry.path());
+      }
+      std::sort(files.begin(), files.end());
+      for (const auto& file : files) readOne(file);
+    } else {
+      readOne(path);
+    }
+  }
+  if (seeds.empty()) seeds.emplace_back();
+  return seeds;
+}
+
+// The start of a random line of the text and its end.
+std::pair<std::size_t, std::size_t> randomLine(const std::string& text, std::mt19937& random) {
+  const std::size_t at = text.empty() ? 0 : random() % text.size();
+  std::size_t begin = text.rfind('\n', at);
+  begin = begin == std::string::npos || begin == at ? (at == 0 ? 0 : begin + 1) : begin + 1;
+  if (begin > text.size()) begin = text.size();
+  std::size_t end = text.find('\n', begin);
+  if (end == std::string::npos) end = text.size();
+  return {begin, end};
+}
+
+// One to four mutations: bytes flipped, set, inserted or erased; a line replaced by an
+// interesting value, duplicated or erased; a piece of another seed spliced in.
+std::string mutate(std::string text, const std::vector<std::string>& seeds, std::mt19937& random) {
+  const int count = 1 + int(random() % 4);
+  for (int i = 0; i < count; ++i) {
+    const std::size_t at = text.empty() ? 0 : random() % text.size();
+    switch (random() % 8) {
+      case 0:
+        if (!text.empty()) text[at] = char(text[at] ^ (1 << (random() % 8)));
+        break;
+      case 1:
+        if (!text.empty()) text[at] = "0123456789-\n\r \x00\xff"[random() % 16];
+        break;
+      case 2:
+        text.insert(at, 1, char(random() % 256));
+        break;
+      case 3:
+        if (!text.empty()) text.erase(at, 1 + random() % std::min<std::size_t>(8, text.size() - at));
+        break;
+      case 4: {
+        const auto [begin, end] = randomLine(text, random);
+        text.replace(begin, end - begin, kInterestingValues[random() % std::size(kInterestingValues)]);
+        break;
+      }
+      case 5: {
+        const auto [begin, end] = randomLine(text, random);
+        if (end < text.size()) text.insert(begin, text.substr(begin, end - begin + 1));
+        break;
+      }
+      case 6: {
+        const auto [begin, end] = randomLine(text, random);
+        text.erase(begin, std::min(end + 1, text.size()) - begin);
+        break;
+      }
+      default: {
+        const std::string& other = seeds[random() % seeds.size()];
+        if (other.empty()) break;
+        const std::size_t from = random() % other.size();
+        text.replace(at, random() % 64, other.substr(from, random() % 256));
+        break;
+      }
+    }
+  }
+  if (text.size() > kMaxInputBytes) text.resize(kMaxInputBytes);
+  return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long runs = kDefaultRuns;
+  double seconds = 0.0;
+  unsigned seed = 1;
+  std::vector<std::string> paths;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if ((argument == "--runs" || argument == "--seconds" || argument == "--seed") && i + 1 < argc) {
+      const char* value = argv[++i];
+      if (argument == "--runs") runs = std::atol(value);
+      if (argument == "--seconds") seconds = std::atof(value);
+      if (argument == "--seed") seed = unsigned(std::strtoul(value, nullptr, 10));
+    } else if (argument.starts_with("-")) {
+      std::fprintf(stderr, "usage: %s [--runs N] [--seconds S] [--seed S] SEED-FILE-OR-DIRECTORY...\n", argv[0]);
+      return 2;
+    } else {
+      paths.push_back(argument);
+    }
+  }
+  for (int signalNumber : {SIGSEGV, SIGABRT, SIGFPE, SIGBUS, SIGILL}) std::signal(signalNumber, saveCrashInput);
+
+  const std::vector<std::string> seeds = readSeeds(paths);
+  std::mt19937 random(seed);
+  const auto start = std::chrono::steady_clock::now();
+  long run = 0;
+  for (; run < runs; ++run) {
+    if (seconds > 0 && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > seconds) break;
+    // Every seed as it is first, then mutations.
+    const std::string input = std::size_t(run) < seeds.size()
+                                  ? seeds[std::size_t(run)]
+                                  : mutate(seeds[random() % seeds.size()], seeds, random);
+    currentData = input.data();
+    currentSize = input.size();
+    LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
+  }
+  std::printf("%ld runs of %zu seeds, no failure\n", run, seeds.size());
+  return 0;
+}

@@ -1,0 +1,377 @@
+#include "terrain/DataFileChecks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "host/TilePosition.h"
+#include "terrain/BaseLocationImpl.h"
+#include "terrain/Chokepoint.h"
+#include "terrain/Polygon.h"
+#include "terrain/RegionImpl.h"
+#include "terrain/ResultMaps.h"
+#include "terrain/TerrainState.h"
+#include "util/Grid2D.h"
+
+namespace ZEMT {
+
+namespace {
+
+// A mineral cluster, and so a base location, has at least this many resources.
+constexpr std::size_t kResourcesPerBase = 4;
+// At most one region per this many build tiles, but never fewer than kMinRegionLimit regions.
+constexpr std::int64_t kBuildTilesPerRegion = 64;
+constexpr std::int64_t kMinRegionLimit = 64;
+// Outline points per corner of the walk-tile grid, all outlines together.
+constexpr std::int64_t kOutlinePointsPerCorner = 4;
+// Walk tiles per build tile, along each axis.
+constexpr int kWalkPerTile = 4;
+// A depot site's size in build tiles.
+constexpr int kDepotWidthTiles = 4;
+constexpr int kDepotHeightTiles = 3;
+// At least this share of the walk tiles inside an obstacle polygon is unwalkable (real maps:
+// 0.46 and more; outlines are simplified).
+constexpr double kMinObstacleUnwalkableShare = 0.25;
+// At most this share of the build tiles that the regions mark, of all and of each region's,
+// has an unwalkable centre (real maps: under 0.01 of all; small test maps up to 0.08).
+constexpr double kMaxRegionUnwalkableShare = 0.25;
+constexpr double kMaxOneRegionUnwalkableShare = 0.5;
+// A chokepoint's side lies within this many walk tiles (in x and in y) of unwalkable ground
+// or the map's edge (real maps: 2).
+constexpr int kSideReachWalk = 3;
+// Pixels per walk tile.
+constexpr int kWalkPixels = 8;
+// A distance loaded from the file keeps 6 significant digits.
+constexpr double kDistanceTolerance = 1e-5;
+
+// Object numbers as the data file gives them: the position in the set's order.
+template <class T>
+int numberOf(const std::set<T*>& objects, const T* object) {
+  if (object == nullptr) return -1;
+  const auto found = objects.find(const_cast<T*>(object));
+  return found == objects.end() ? -2 : int(std::distance(objects.begin(), found));
+}
+
+std::string tileText(int x, int y) { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; }
+
+// --- The depot sites ---
+
+bool depotSiteBuildable(BWAPI::TilePosition tile) {
+  for (int x = tile.x; x < tile.x + kDepotWidthTiles; ++x) {
+    for (int y = tile.y; y < tile.y + kDepotHeightTiles; ++y) {
+      if (x < 0 || y < 0 || x >= buildability.width() || y >= buildability.height() || !buildability.column(x)[y]) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+std::string depotSiteMisfit() {
+  std::map<BWAPI::TilePosition, int> taken;
+  int number = 0;
+  for (BaseLocation* base : baseLocations) {
+    const BWAPI::TilePosition tile = base->getTilePosition();
+    const std::string name = "base location " + std::to_string(number);
+    if (!depotSiteBuildable(tile)) return name + "'s depot site at " + tileText(tile.x, tile.y) + " is not buildable";
+    const auto [other, inserted] = taken.emplace(tile, number);
+    if (!inserted) return name + " stands on the tile of base location " + std::to_string(other->second);
+    if (base->getAllMinerals().empty() && base->getGeysers().empty()) {
+      return name + " has no mineral field or geyser within reach";
+    }
+    ++number;
+  }
+  return {};
+}
+
+// --- The ground under the obstacles and the regions ---
+
+// Counts the walk tiles whose centres lie inside the polygon (its holes left out), and how many
+// of them are unwalkable: one scan line through each walk-tile row.
+void countGroundInside(const Polygon& polygon, std::int64_t& inside, std::int64_t& unwalkable) {
+  std::vector<std::pair<BWAPI::Position, BWAPI::Position>> edges;
+  int top = rawWalkability.height();
+  int bottom = 0;
+  const auto addRing = [&](const std::vector<BWAPI::Position>& ring) {
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+      edges.emplace_back(ring[i], ring[(i + 1) % ring.size()]);
+      top = std::min(top, ring[i].y);
+      bottom = std::max(bottom, ring[i].y);
+    }
+  };
+  addRing(polygon.outline());
+  for (const Polygon& hole : polygon.holes()) addRing(hole.outline());
+  std::vector<double> crossings;
+  for (int row = std::max(top, 0); row < std::min(bottom, rawWalkability.height()); ++row) {
+    const double y = row + 0.5;
+    crossings.clear();
+    for (const auto& [a, b] : edges) {
+      if ((a.y <= y) != (b.y <= y)) crossings.push_back(a.x + (y - a.y) * (b.x - a.x) / double(b.y - a.y));
+    }
+    std::sort(crossings.begin(), crossings.end());
+    for (std::size_t i = 0; i + 1 < crossings.size(); i += 2) {
+      // Columns whose centre x + 0.5 lies in [from, to).
+      const int first = std::max(int(std::ceil(crossings[i] - 0.5)), 0);
+      const int last = std::min(int(std::ceil(crossings[i + 1] - 0.5)), rawWalkability.width());
+      for (int column = first; column < last; ++column) {
+        ++inside;
+        if (!rawWalkability.column(column)[row]) ++unwalkable;
+      }
+    }
+  }
+}
+
+std::string obstacleMisfit() {
+  int number = 0;
+  for (const Polygon* polygon : polygons) {
+    std::int64_t inside = 0;
+    std::int64_t unwalkable = 0;
+    countGroundInside(*polygon, inside, unwalkable);
+    if (inside == 0 || double(unwalkable) < kMinObstacleUnwalkableShare * double(inside)) {
+      return "obstacle polygon " + std::to_string(number) + " outlines " + std::to_string(unwalkable) + " unwalkable of " +
+             std::to_string(inside) + " walk tiles";
+    }
+    ++number;
+  }
+  return {};
+}
+
+// True when an unwalkable walk tile or the map's edge lies within kSideReachWalk of the pixel.
+bool nearObstacle(BWAPI::Position pixel) {
+  const int walkX = pixel.x / kWalkPixels;
+  const int walkY = pixel.y / kWalkPixels;
+  for (int x = walkX - kSideReachWalk; x <= walkX + kSideReachWalk; ++x) {
+    for (int y = walkY - kSideReachWalk; y <= walkY + kSideReachWalk; ++y) {
+      if (x < 0 || y < 0 || x >= rawWalkability.width() || y >= rawWalkability.height()) return true;
+      if (!rawWalkability.column(x)[y]) return true;
+    }
+  }
+  return false;
+}
+
+std::string chokepointSideMisfit() {
+  int number = 0;
+  for (const Chokepoint* chokepoint : chokepoints) {
+    const auto& [first, second] = chokepoint->getSides();
+    if (!nearObstacle(first) || !nearObstacle(second)) {
+      return "a side of chokepoint " + std::to_string(number) + " lies in open ground";
+    }
+    ++number;
+  }
+  return {};
+}
+
+std::string regionGroundMisfit() {
+  std::map<const Region*, std::pair<std::int64_t, std::int64_t>> marked;  // tiles, unwalkable ones
+  std::int64_t tiles = 0;
+  std::int64_t unwalkable = 0;
+  for (int x = 0; x < regionMap.width(); ++x) {
+    for (int y = 0; y < regionMap.height(); ++y) {
+      const Region* region = regionMap.column(x)[y];
+      if (region == nullptr) continue;
+      const int walkX = kWalkPerTile * x + kWalkPerTile / 2;
+      const int walkY = kWalkPerTile * y + kWalkPerTile / 2;
+      const bool ground = walkX < rawWalkability.width() && walkY < rawWalkability.height() &&
+                          rawWalkability.column(walkX)[walkY];
+      auto& [regionTiles, regionUnwalkable] = marked[region];
+      ++regionTiles;
+      ++tiles;
+      if (!ground) {
+        ++regionUnwalkable;
+        ++unwalkable;
+      }
+    }
+  }
+  if (double(unwalkable) > kMaxRegionUnwalkableShare * double(tiles)) {
+    return "the regions mark " + std::to_string(unwalkable) + " unwalkable of " + std::to_string(tiles) + " tiles";
+  }
+  for (const auto& [region, counts] : marked) {
+    if (double(counts.second) > kMaxOneRegionUnwalkableShare * double(counts.first)) {
+      return "region " + std::to_string(numberOf(regions, region)) + " marks " + std::to_string(counts.second) +
+             " unwalkable of " + std::to_string(counts.first) + " tiles";
+    }
+  }
+  return {};
+}
+
+// --- The results that the analysis's last steps derive ---
+
+// What a load read of the derived results, taken out of them so that they can be made again.
+struct DerivedResults {
+  struct Base {
+    Region* region = nullptr;
+    bool island = false;
+    bool startLocation = false;
+    std::map<BaseLocation*, double> groundDistances;
+    std::map<BaseLocation*, double> airDistances;
+  };
+  Grid2D<Region*> regionMap{0, 0};
+  Grid2D<Chokepoint*> chokepointMap{0, 0};
+  Grid2D<BaseLocation*> baseLocationMap{0, 0};
+  Grid2D<Polygon*> polygonMap{0, 0};
+  std::vector<std::set<Region*>> reachable;
+  std::vector<std::set<BaseLocation*>> regionBases;
+  std::vector<Base> bases;
+  std::set<BaseLocation*> startBases;
+};
+
+template <class T>
+void takeMap(Grid2D<T*>& from, Grid2D<T*>& to) {
+  const int width = from.width();
+  const int height = from.height();
+  to = std::move(from);
+  from = Grid2D<T*>(width, height);
+  from.fill(nullptr);
+}
+
+DerivedResults takeDerivedResults() {
+  DerivedResults taken;
+  takeMap(regionMap, taken.regionMap);
+  takeMap(chokepointMap, taken.chokepointMap);
+  takeMap(baseLocationMap, taken.baseLocationMap);
+  takeMap(polygonMap, taken.polygonMap);
+  for (Region* region : regions) {
+    auto* impl = static_cast<RegionImpl*>(region);
+    taken.reachable.push_back(std::exchange(impl->reachableRegions, {}));
+    taken.regionBases.push_back(std::exchange(impl->baseLocations, {}));
+  }
+  for (BaseLocation* location : baseLocations) {
+    auto* base = static_cast<BaseLocationImpl*>(location);
+    taken.bases.push_back({std::exchange(base->region, nullptr), std::exchange(base->island, false),
+                           std::exchange(base->startLocation, false), std::exchange(base->groundDistances, {}),
+                           std::exchange(base->airDistances, {})});
+  }
+  taken.startBases = std::exchange(startBaseLocations, {});
+  return taken;
+}
+
+template <class T>
+std::string mapMisfit(const Grid2D<T*>& loaded, const Grid2D<T*>& made, const std::set<T*>& objects,
+                      const char* what) {
+  for (int x = 0; x < made.width(); ++x) {
+    for (int y = 0; y < made.height(); ++y) {
+      if (loaded.column(x)[y] != made.column(x)[y]) {
+        return std::string("the ") + what + " holds " + std::to_string(numberOf(objects, loaded.column(x)[y])) +
+               " at " + tileText(x, y) + ", where the objects give " +
+               std::to_string(numberOf(objects, made.column(x)[y]));
+      }
+    }
+  }
+  return {};
+}
+
+bool sameDistance(double loaded, double made) {
+  return std::abs(loaded - made) <= kDistanceTolerance * std::max(1.0, std::abs(made));
+}
+
+std::string distanceMisfit(const std::map<BaseLocation*, double>& loaded, const std::map<BaseLocation*, double>& made,
+                           const std::string& name, const char* what) {
+  for (const auto& [other, distance] : made) {
+    const auto found = loaded.find(other);
+    if (found == loaded.end() || !sameDistance(found->second, distance)) {
+      return name + "'s " + what + " distance to base location " + std::to_string(numberOf(baseLocations, other)) +
+             " is " + (found == loaded.end() ? std::string("missing") : std::to_string(found->second)) + ", not " +
+             std::to_string(distance);
+    }
+  }
+  return loaded.size() == made.size() ? std::string() : name + " has distances to unknown base locations";
+}
+
+std::string baseMisfit(const DerivedResults::Base& loaded, const BaseLocationImpl& made, const std::string& name) {
+  if (loaded.region != made.region) {
+    return name + "'s region is " + std::to_string(numberOf(regions, loaded.region)) + ", where its position gives " +
+           std::to_string(numberOf(regions, made.region));
+  }
+  if (loaded.island != made.island) return name + "'s island flag is " + (loaded.island ? "set" : "clear") + " wrongly";
+  if (loaded.startLocation != made.startLocation) {
+    return name + "'s start-location flag is " + (loaded.startLocation ? "set" : "clear") + " wrongly";
+  }
+  std::string misfit = distanceMisfit(loaded.groundDistances, made.groundDistances, name, "ground");
+  if (misfit.empty()) misfit = distanceMisfit(loaded.airDistances, made.airDistances, name, "air");
+  return misfit;
+}
+
+std::string derivedMisfit(const DerivedResults& loaded) {
+  std::size_t k = 0;
+  for (Region* region : regions) {
+    const auto* impl = static_cast<const RegionImpl*>(region);
+    const std::string name = "region " + std::to_string(k);
+    if (loaded.reachable[k] != impl->reachableRegions) {
+      return name + "'s reachable regions are not those its chokepoints join it to";
+    }
+    if (loaded.regionBases[k] != impl->baseLocations) {
+      return name + "'s base locations are not those whose positions it holds";
+    }
+    ++k;
+  }
+  k = 0;
+  for (BaseLocation* location : baseLocations) {
+    const std::string misfit =
+        baseMisfit(loaded.bases[k], *static_cast<const BaseLocationImpl*>(location), "base location " + std::to_string(k));
+    if (!misfit.empty()) return misfit;
+    ++k;
+  }
+  std::string misfit = mapMisfit(loaded.regionMap, regionMap, regions, "region map");
+  if (misfit.empty()) misfit = mapMisfit(loaded.chokepointMap, chokepointMap, chokepoints, "chokepoint map");
+  if (misfit.empty()) misfit = mapMisfit(loaded.baseLocationMap, baseLocationMap, baseLocations, "base-location map");
+  if (misfit.empty()) misfit = mapMisfit(loaded.polygonMap, polygonMap, polygons, "polygon map");
+  return misfit;
+}
+
+// Makes the derived results again from the loaded objects and compares; the loaded distances
+// are put back (the others are equal when nothing misfits).
+std::string derivedResultsMisfit() {
+  DerivedResults loaded = takeDerivedResults();
+  calculateReachabilityAndResultMaps();
+  calculateBaseLocationProperties(baseLocations);
+  const std::string misfit = derivedMisfit(loaded);
+  std::size_t k = 0;
+  for (BaseLocation* location : baseLocations) {
+    auto* base = static_cast<BaseLocationImpl*>(location);
+    base->groundDistances = std::move(loaded.bases[k].groundDistances);
+    base->airDistances = std::move(loaded.bases[k].airDistances);
+    ++k;
+  }
+  return misfit;
+}
+
+}  // namespace
+
+int DataFileLimits::chokepointsFor(int regionCount, int polygonCount) const {
+  // A chokepoint joins two regions where they touch; in the plane such joins number at most
+  // the regions plus the areas they close in, each of which holds an obstacle.
+  return int(std::min<std::int64_t>(chokepoints, 2 * std::int64_t(regionCount) + polygonCount));
+}
+
+DataFileLimits dataFileLimits() {
+  DataFileLimits limits;
+  limits.baseLocations = int((clusterMinerals.size() + staticGeysers.size()) / kResourcesPerBase);
+  const std::int64_t tiles = std::int64_t(std::max(mapWidth, 0)) * std::max(mapHeight, 0);
+  limits.regions = int(std::max(kMinRegionLimit, tiles / kBuildTilesPerRegion));
+  std::int64_t unwalkable = 0;
+  for (int x = 0; x < rawWalkability.width(); ++x) {
+    const bool* column = rawWalkability.column(x);
+    unwalkable += std::count(column, column + rawWalkability.height(), false);
+  }
+  limits.polygons = int(unwalkable);
+  limits.chokepoints = int(2 * std::int64_t(limits.regions) + limits.polygons);
+  const std::int64_t corners = (std::int64_t(kWalkPerTile) * std::max(mapWidth, 0) + 1) *
+                               (std::int64_t(kWalkPerTile) * std::max(mapHeight, 0) + 1);
+  limits.outlinePoints = kOutlinePointsPerCorner * corners;
+  return limits;
+}
+
+std::string misfitWithMap() {
+  for (std::string (*check)() :
+       {depotSiteMisfit, obstacleMisfit, chokepointSideMisfit, derivedResultsMisfit, regionGroundMisfit}) {
+    std::string misfit = check();
+    if (!misfit.empty()) return misfit;
+  }
+  return {};
+}
+
+}  // namespace ZEMT

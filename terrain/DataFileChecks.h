@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// What a terrain data file may hold on the current map, and whether the results loaded from
+// it fit that map. Both read the map inputs of captureMapInfo; a file that fails is refused
+// and the map analysed again.
+namespace ZEMT {
+
+// The most objects of each kind an analysis of the current map can make: a base location per
+// group of at least four resources; a region per 64 build tiles (at least 64 regions), far
+// above what real maps have (under one per 400 tiles); a chokepoint per pair of regions that
+// touch in the plane, at most twice the regions plus the obstacles; an obstacle polygon per
+// unwalkable walk tile; and outline points (all polygons, holes and region outlines together)
+// four per walk-tile corner. Counts beyond these are refused before anything is made for them.
+struct DataFileLimits {
+  int baseLocations = 0;
+  int regions = 0;
+  int chokepoints = 0;
+  int polygons = 0;
+  std::int64_t outlinePoints = 0;
+
+  // The chokepoints that `regions` regions and `polygons` polygons allow.
+  int chokepointsFor(int regions, int polygons) const;
+};
+
+DataFileLimits dataFileLimits();
+
+// Checks the results that were just loaded, resources attached, against the map in front of
+// them, after the reader has checked them against themselves. Empty when they fit; otherwise
+// the first misfit found, in words. In this order:
+// - every base location's depot site is buildable, no two share a tile, and each has at least
+//   one mineral field or geyser within reach;
+// - a good part (a quarter) of the ground inside each obstacle polygon is unwalkable;
+// - each chokepoint's sides lie next to unwalkable ground or the map's edge;
+// - the reachable regions, the four per-tile maps and every base location's distances, island
+//   and start-location flags and region are what the analysis's last steps make of the loaded
+//   regions, chokepoints, base locations and polygons on this map (distances to the 6
+//   significant digits the file keeps);
+// - little of the ground that the regions mark is unwalkable, in all and in each region (the
+//   outlines are simplified, so not none).
+// The results stay as loaded. Needs theGame.
+std::string misfitWithMap();
+
+}  // namespace ZEMT
