@@ -169,10 +169,12 @@ void SimGame::placeStartingUnits(SimPlayer* player) {
   }
 }
 
-SimUnit* SimGame::makeUnit(SimPlayer* owner, UnitType type, Position centre) {
+SimUnit* SimGame::makeUnit(SimPlayer* owner, UnitType type, Position centre, SimUnit* container) {
   SimUnit* unit = arena_.create(*this, int(arena_.size()), owner, type, centre);
   if (!unit) return nullptr;
+  unit->container = container;
   unit->seenBy = vision_.seersOf(*unit);
+  noteSightings(*unit);
   enterWorld(unit);
   updateFootprint(*unit);
   if (affectsPower(*unit)) construction_.refreshPower();
@@ -226,8 +228,6 @@ void SimGame::setSeers(SimUnit& unit, std::uint8_t seers, bool raiseEvents) {
     } else {
       shownUnits_[v].erase(&unit);
       unit.owner->shown[v].erase(&unit);
-      unit.lastSeen[std::size_t(v)] = {true, Position(int(unit.x), int(unit.y)), unit.type,
-                                        unit.owner};
     }
     if (raiseEvents) seats_[v].events.push_back({now ? EventKind::Show : EventKind::Hide, &unit});
   }
@@ -237,7 +237,17 @@ void SimGame::setSeers(SimUnit& unit, std::uint8_t seers, bool raiseEvents) {
 void SimGame::refreshVision(bool raiseEvents) {
   for (const Vision::Change& change : vision_.update(arena_))
     setSeers(*change.unit, change.seenBy, raiseEvents);
+  // A unit that went out of sight keeps the sighting of the last update that saw it.
+  for (std::size_t i = 0; i < arena_.size(); ++i) noteSightings(*arena_.at(i));
   ++sightVersion_;
+}
+
+void SimGame::noteSightings(SimUnit& unit) {
+  if (!unit.alive) return;
+  for (int v = 0; v < Vision::kViewers; ++v)
+    if (unit.seenBy & Vision::bit(v))
+      unit.lastSeen[std::size_t(v)] = {true, Position(int(unit.x), int(unit.y)), unit.type,
+                                        unit.owner};
 }
 
 void SimGame::changedBetweenFrames() {
@@ -258,9 +268,9 @@ SimUnit* SimGame::spawn(SimPlayer* owner, UnitType type, TilePosition tile) {
                                                 : Position(tile.x * 32 + 16, tile.y * 32 + 16));
 }
 
-SimUnit* SimGame::spawnAt(SimPlayer* owner, UnitType type, Position centre) {
+SimUnit* SimGame::spawnAt(SimPlayer* owner, UnitType type, Position centre, SimUnit* container) {
   ViewAs world(*this, nullptr);
-  SimUnit* unit = makeUnit(owner, type, centre);
+  SimUnit* unit = makeUnit(owner, type, centre, container);
   if (unit && started_) queueEvent(EventKind::Create, unit);
   if (unit) changedBetweenFrames();
   return unit;

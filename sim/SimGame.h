@@ -191,8 +191,10 @@ public:
   // A new unit of any type for any player, complete, at a tile (a building's top-left tile;
   // other units are centred on the tile) or a pixel centre. The module hears of it as
   // created in the next frame (not when made before start()). Null when the unit limit is hit.
+  // A unit made inside another (a product in training) is in no tile and only its owner sees it.
   SimUnit* spawn(SimPlayer* owner, BWAPI::UnitType type, BWAPI::TilePosition tile);
-  SimUnit* spawnAt(SimPlayer* owner, BWAPI::UnitType type, BWAPI::Position centre);
+  SimUnit* spawnAt(SimPlayer* owner, BWAPI::UnitType type, BWAPI::Position centre,
+                   SimUnit* container = nullptr);
   // The unit dies now (exists() false); onUnitDestroy follows in the next frame.
   void kill(BWAPI::Unit* unit);
   // The unit goes out of every player's sight, its owner's too, or comes back to what Vision
@@ -294,13 +296,16 @@ private:
     std::deque<Event> events;
   };
 
-  SimUnit* makeUnit(SimPlayer* owner, BWAPI::UnitType type, BWAPI::Position centre);
+  SimUnit* makeUnit(SimPlayer* owner, BWAPI::UnitType type, BWAPI::Position centre,
+                    SimUnit* container = nullptr);
   void placeStartingUnits(SimPlayer* player);
   void enterWorld(SimUnit* unit);
   void leaveWorld(SimUnit* unit);
   // The unit's seenBy mask becomes `seers`: the viewers' unit sets follow, and a viewer that
-  // loses sight of a living unit keeps how it last saw it and hears onUnitHide.
+  // loses sight of a living unit hears onUnitHide, one that gains it onUnitShow.
   void setSeers(SimUnit& unit, std::uint8_t seers, bool raiseEvents);
+  // How each viewer that sees the unit sees it now (SimUnit::lastSeen).
+  static void noteSightings(SimUnit& unit);
   // Sight brought up to date after the world changed (every unit's seenBy mask).
   void refreshVision(bool raiseEvents = true);
   // Between frames, a change made by the test interface is seen at once.

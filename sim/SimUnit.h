@@ -90,7 +90,7 @@ public:
   std::uint8_t seenBy = 0;
   std::uint8_t detectedBy = 0;  // of a cloaked unit: the players whose detectors cover it
   bool forcedHidden = false;    // out of everybody's sight by the test interface
-  // How each player last saw it, from the moment it went out of that player's sight.
+  // How each player saw it at the last sight update that found it in that player's sight.
   struct Sighting {
     bool valid = false;
     BWAPI::Position position;
