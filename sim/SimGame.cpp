@@ -174,7 +174,7 @@ SimUnit* SimGame::makeUnit(SimPlayer* owner, UnitType type, Position centre, Sim
   if (!unit) return nullptr;
   unit->container = container;
   unit->seenBy = vision_.seersOf(*unit);
-  noteSightings(*unit);
+  Vision::noteSightings(*unit);
   enterWorld(unit);
   updateFootprint(*unit);
   if (affectsPower(*unit)) construction_.refreshPower();
@@ -200,54 +200,25 @@ void SimGame::enterWorld(SimUnit* unit) {
   if (!unit->alive) return;
   allUnits_.insert(unit);
   unit->owner->units.insert(unit);
-  for (int v = 0; v < Vision::kViewers; ++v) {
-    if (!(unit->seenBy & Vision::bit(v))) continue;
-    shownUnits_[v].insert(unit);
-    unit->owner->shown[v].insert(unit);
-  }
+  vision_.enter(*unit);
   tileUnitsStale_ = true;
 }
 
 void SimGame::leaveWorld(SimUnit* unit) {
   allUnits_.erase(unit);
   unit->owner->units.erase(unit);
-  for (int v = 0; v < Vision::kViewers; ++v) {
-    shownUnits_[v].erase(unit);
-    unit->owner->shown[v].erase(unit);
-  }
+  vision_.leave(*unit);
   tileUnitsStale_ = true;
 }
 
-void SimGame::setSeers(SimUnit& unit, std::uint8_t seers, bool raiseEvents) {
-  for (int v = 0; v < Vision::kViewers; ++v) {
-    bool was = unit.seenBy & Vision::bit(v), now = seers & Vision::bit(v);
-    if (was == now) continue;
-    if (now) {
-      shownUnits_[v].insert(&unit);
-      unit.owner->shown[v].insert(&unit);
-    } else {
-      shownUnits_[v].erase(&unit);
-      unit.owner->shown[v].erase(&unit);
-    }
-    if (raiseEvents) seats_[v].events.push_back({now ? EventKind::Show : EventKind::Hide, &unit});
-  }
-  unit.seenBy = seers;
-}
-
 void SimGame::refreshVision(bool raiseEvents) {
-  for (const Vision::Change& change : vision_.update(arena_))
-    setSeers(*change.unit, change.seenBy, raiseEvents);
-  // A unit that went out of sight keeps the sighting of the last update that saw it.
-  for (std::size_t i = 0; i < arena_.size(); ++i) noteSightings(*arena_.at(i));
-  ++sightVersion_;
-}
-
-void SimGame::noteSightings(SimUnit& unit) {
-  if (!unit.alive) return;
-  for (int v = 0; v < Vision::kViewers; ++v)
-    if (unit.seenBy & Vision::bit(v))
-      unit.lastSeen[std::size_t(v)] = {true, Position(int(unit.x), int(unit.y)), unit.type,
-                                        unit.owner};
+  for (const Vision::Turn& turn : vision_.update(arena_)) {
+    if (!raiseEvents) continue;
+    for (int v = 0; v < Vision::kViewers; ++v) {
+      if (turn.lost & Vision::bit(v)) seats_[v].events.push_back({EventKind::Hide, turn.unit});
+      if (turn.gained & Vision::bit(v)) seats_[v].events.push_back({EventKind::Show, turn.unit});
+    }
+  }
 }
 
 void SimGame::changedBetweenFrames() {
@@ -607,7 +578,7 @@ Player* SimGame::enemy() const {
 }
 
 const std::set<Unit*>& SimGame::getAllUnits() const {
-  return viewer_ ? shownUnits_[std::size_t(viewer_->id)] : allUnits_;
+  return viewer_ ? vision_.shownTo(viewer_->id) : allUnits_;
 }
 
 // --- Map queries ------------------------------------------------------------------------------------
@@ -615,17 +586,7 @@ const std::set<Unit*>& SimGame::getAllUnits() const {
 const std::set<Unit*>& SimGame::getUnitsOnTile(int tileX, int tileY) const {
   const std::set<Unit*>& all = unitsOnTile(tileX, tileY);
   if (!viewer_) return all;
-  std::uint8_t bit = Vision::bit(viewer_->id);
-  auto seen = [bit](Unit* u) { return (static_cast<SimUnit*>(u)->seenBy & bit) != 0; };
-  if (std::all_of(all.begin(), all.end(), seen)) return all;
-  // Kept until the sight or the tiles change, so a caller may go on iterating it meanwhile.
-  auto& [version, shown] = shownOnTile_[{viewer_->id, std::size_t(tileY) * map_.width + tileX}];
-  if (version != sightVersion_) {
-    version = sightVersion_;
-    shown.clear();
-    std::copy_if(all.begin(), all.end(), std::inserter(shown, shown.end()), seen);
-  }
-  return shown;
+  return vision_.shownAmong(viewer_->id, std::size_t(tileY) * map_.width + tileX, all);
 }
 
 const std::set<Unit*>& SimGame::unitsOnTile(int tileX, int tileY) const {
@@ -652,8 +613,7 @@ const std::set<Unit*>& SimGame::unitsOnTile(int tileX, int tileY) const {
       filed = tiles;
     }
     tileUnitsStale_ = false;
-    ++sightVersion_;
-    if (shownOnTile_.size() > kShownTileCacheLimit) shownOnTile_.clear();
+    vision_.tilesChanged();
   }
   return tileUnits_[std::size_t(tileY) * map_.width + tileX];
 }

@@ -301,12 +301,8 @@ private:
   void placeStartingUnits(SimPlayer* player);
   void enterWorld(SimUnit* unit);
   void leaveWorld(SimUnit* unit);
-  // The unit's seenBy mask becomes `seers`: the viewers' unit sets follow, and a viewer that
-  // loses sight of a living unit hears onUnitHide, one that gains it onUnitShow.
-  void setSeers(SimUnit& unit, std::uint8_t seers, bool raiseEvents);
-  // How each viewer that sees the unit sees it now (SimUnit::lastSeen).
-  static void noteSightings(SimUnit& unit);
-  // Sight brought up to date after the world changed (every unit's seenBy mask).
+  // Sight brought up to date after the world changed (every unit's seenBy mask); a player
+  // that loses sight of a living unit hears onUnitHide, one that gains it onUnitShow.
   void refreshVision(bool raiseEvents = true);
   // Between frames, a change made by the test interface is seen at once.
   void changedBetweenFrames();
@@ -351,8 +347,7 @@ private:
   SiegeMode siegeMode_;
   std::vector<std::unique_ptr<SimPlayer>> players_;  // self, enemy, neutral
   std::set<BWAPI::Player*> playerSet_;
-  std::set<BWAPI::Unit*> allUnits_;                     // living
-  std::set<BWAPI::Unit*> shownUnits_[Vision::kViewers];  // living, seen by each viewer
+  std::set<BWAPI::Unit*> allUnits_;  // living
   std::set<BWAPI::Unit*> staticMinerals_;
   std::set<BWAPI::Unit*> staticGeysers_;
   std::set<BWAPI::TilePosition> startLocations_;
@@ -381,13 +376,6 @@ private:
   mutable std::vector<std::set<BWAPI::Unit*>> tileUnits_;
   mutable std::vector<WalkRect> filedTiles_;
   mutable bool tileUnitsStale_ = true;
-  // Grows whenever the sight or the tiles' units change.
-  mutable std::uint64_t sightVersion_ = 0;
-  // A viewer's units on a tile that holds units it does not see, by viewer and tile, with the
-  // sight version they were made under; made on demand.
-  mutable std::map<std::pair<int, std::size_t>, std::pair<std::uint64_t, std::set<BWAPI::Unit*>>>
-      shownOnTile_;
-  static constexpr std::size_t kShownTileCacheLimit = 4096;
 };
 
 }  // namespace Sim

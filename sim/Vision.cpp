@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "sim/SimPlayer.h"
 #include "sim/SimUnit.h"
@@ -32,18 +33,82 @@ Vision::Vision(const MapData& map, bool enabled)
   }
 }
 
-const std::vector<Vision::Change>& Vision::update(const UnitArena& arena) {
+const std::vector<Vision::Turn>& Vision::update(const UnitArena& arena) {
   updateSight(arena);
   findDetectors(arena);
-  changes_.clear();
+  turns_.clear();
   for (std::size_t i = 0; i < arena.size(); ++i) {
     SimUnit& unit = *arena.at(i);
     if (!unit.alive) continue;
     unit.detectedBy = unit.type.isPermanentlyCloaked() ? detectorsOf(unit) : 0;
     std::uint8_t now = seersOf(unit);
-    if (now != unit.seenBy) changes_.push_back({&unit, now});
+    if (now != unit.seenBy) {
+      turns_.push_back({&unit, std::uint8_t(unit.seenBy & ~now), std::uint8_t(now & ~unit.seenBy)});
+      setSeers(unit, now);
+    }
+    // A unit that went out of sight keeps the sighting of the last update that saw it.
+    noteSightings(unit);
   }
-  return changes_;
+  ++version_;
+  if (shownOnTile_.size() > kShownTileCacheLimit) shownOnTile_.clear();
+  return turns_;
+}
+
+void Vision::enter(SimUnit& unit) {
+  if (!unit.alive) return;
+  for (int v = 0; v < kViewers; ++v) {
+    if (!(unit.seenBy & bit(v))) continue;
+    shown_[v].insert(&unit);
+    unit.owner->shown[v].insert(&unit);
+  }
+  ++version_;
+}
+
+void Vision::leave(SimUnit& unit) {
+  for (int v = 0; v < kViewers; ++v) {
+    shown_[v].erase(&unit);
+    unit.owner->shown[v].erase(&unit);
+  }
+  ++version_;
+}
+
+void Vision::setSeers(SimUnit& unit, std::uint8_t seers) {
+  for (int v = 0; v < kViewers; ++v) {
+    bool was = unit.seenBy & bit(v), now = seers & bit(v);
+    if (was == now) continue;
+    if (now) {
+      shown_[v].insert(&unit);
+      unit.owner->shown[v].insert(&unit);
+    } else {
+      shown_[v].erase(&unit);
+      unit.owner->shown[v].erase(&unit);
+    }
+  }
+  unit.seenBy = seers;
+}
+
+void Vision::noteSightings(SimUnit& unit) {
+  if (!unit.alive) return;
+  for (int v = 0; v < kViewers; ++v)
+    if (unit.seenBy & bit(v))
+      unit.lastSeen[std::size_t(v)] = {true, BWAPI::Position(int(unit.x), int(unit.y)), unit.type,
+                                        unit.owner};
+}
+
+const std::set<BWAPI::Unit*>& Vision::shownAmong(int viewer, std::size_t tileKey,
+                                                 const std::set<BWAPI::Unit*>& units) const {
+  auto seen = [viewer](BWAPI::Unit* u) {
+    return (static_cast<SimUnit*>(u)->seenBy & bit(viewer)) != 0;
+  };
+  if (std::all_of(units.begin(), units.end(), seen)) return units;
+  // Kept until the sight or the tiles change, so a caller may go on iterating it meanwhile.
+  auto& [version, shown] = shownOnTile_[{viewer, tileKey}];
+  if (version != version_) {
+    version = version_;
+    shown.clear();
+    std::copy_if(units.begin(), units.end(), std::inserter(shown, shown.end()), seen);
+  }
+  return shown;
 }
 
 std::uint8_t Vision::seersOf(const SimUnit& unit) const {

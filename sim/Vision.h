@@ -2,9 +2,15 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "sim/MapData.h"
+
+namespace BWAPI {
+class Unit;
+}
 
 namespace Sim {
 
@@ -28,6 +34,10 @@ class UnitArena;
 // Vessel) detect within their sight range, detector buildings (Photon Cannon, Missile Turret,
 // Spore Colony) within kBuildingDetectionPx; distances follow the host's rule (pixels between
 // the two bounding boxes).
+//
+// Vision also keeps, for each viewer, the living units it sees (SimGame's answers in that
+// viewer's view), and how it saw each unit at the last update that found it in sight
+// (SimUnit::lastSeen).
 class Vision {
  public:
   static constexpr int kViewers = 2;
@@ -38,16 +48,31 @@ class Vision {
   bool enabled() const { return enabled_; }
   static std::uint8_t bit(int viewer) { return std::uint8_t(1u << viewer); }
 
-  // A unit whose seenBy mask differs from the viewers that see it now.
-  struct Change {
+  // A unit that went out of the sight of the viewers in `lost`, or into that of `gained`.
+  struct Turn {
     SimUnit* unit;
-    std::uint8_t seenBy;
+    std::uint8_t lost;
+    std::uint8_t gained;
   };
-  // Brings every unit's sight up to date, sets each living unit's detectedBy mask and returns
-  // the living units whose seenBy mask differs from the viewers that see them now (valid until
-  // the next update; seenBy is left for the caller to set). Costs a pass over the units plus
-  // the tiles of the sight discs that moved.
-  const std::vector<Change>& update(const UnitArena& arena);
+  // Brings every unit's sight up to date: each living unit's detectedBy and seenBy masks, the
+  // viewers' sets and their sightings follow. Returns the units that turned (valid until the
+  // next update). Costs a pass over the units plus the tiles of the sight discs that moved.
+  const std::vector<Turn>& update(const UnitArena& arena);
+
+  // A living unit joins the sets of the viewers in its seenBy mask, or leaves every set (it
+  // died, or changes owner).
+  void enter(SimUnit& unit);
+  void leave(SimUnit& unit);
+  // The living units the viewer sees.
+  const std::set<BWAPI::Unit*>& shownTo(int viewer) const { return shown_[viewer]; }
+  // The viewer's share of a tile's units: `units` itself when the viewer sees them all, else
+  // a set kept until the sight or the tiles change (`tileKey` names the tile).
+  const std::set<BWAPI::Unit*>& shownAmong(int viewer, std::size_t tileKey,
+                                           const std::set<BWAPI::Unit*>& units) const;
+  // The tiles' units changed: the viewers' shares of them are made again when asked.
+  void tilesChanged() const { ++version_; }
+  // How each viewer that sees the unit sees it now.
+  static void noteSightings(SimUnit& unit);
 
   // The viewers that see the unit with the sight of the last update (a unit just made).
   std::uint8_t seersOf(const SimUnit& unit) const;
@@ -66,6 +91,7 @@ class Vision {
     bool operator==(const Disc&) const = default;
   };
 
+  void setSeers(SimUnit& unit, std::uint8_t seers);
   Disc discOf(const SimUnit& unit) const;
   void addDisc(const Disc& disc, int delta);
   const std::vector<int>& spans(int radius);
@@ -82,7 +108,14 @@ class Vision {
   std::vector<Disc> discs_;                // by unit id: the disc each unit added
   std::map<int, std::vector<int>> spans_;  // by radius: half widths of the disc's rows
   std::vector<const SimUnit*> detectors_[kViewers];
-  std::vector<Change> changes_;
+  std::vector<Turn> turns_;
+  std::set<BWAPI::Unit*> shown_[kViewers];
+  // The viewers' shares of tiles' units, by viewer and tile, with the version they were made
+  // under; the version grows whenever the sight or the tiles' units change.
+  mutable std::map<std::pair<int, std::size_t>, std::pair<std::uint64_t, std::set<BWAPI::Unit*>>>
+      shownOnTile_;
+  mutable std::uint64_t version_ = 0;
+  static constexpr std::size_t kShownTileCacheLimit = 4096;
 };
 
 }  // namespace Sim
