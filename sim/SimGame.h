@@ -1,9 +1,7 @@
 #pragma once
 
 #include <chrono>
-#include <cstdint>
 #include <deque>
-#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -189,9 +187,10 @@ public:
   SimPlayer* enemyPlayer() const { return players_[1].get(); }
   SimPlayer* neutralPlayer() const { return players_[2].get(); }
   // A new unit of any type for any player, complete, at a tile (a building's top-left tile;
-  // other units are centred on the tile) or a pixel centre. The module hears of it as
-  // created in the next frame (not when made before start()). Null when the unit limit is hit.
-  // A unit made inside another (a product in training) is in no tile and only its owner sees it.
+  // other units are centred on the tile) or a pixel centre. The modules of the players that
+  // see it hear of it as created in the next frame (not when made before start()). Null when
+  // the unit limit is hit. A unit made inside another (a product in training) stands on no
+  // tile and only its owner sees it.
   SimUnit* spawn(SimPlayer* owner, BWAPI::UnitType type, BWAPI::TilePosition tile);
   SimUnit* spawnAt(SimPlayer* owner, BWAPI::UnitType type, BWAPI::Position centre,
                    SimUnit* container = nullptr);
