@@ -214,7 +214,7 @@ public:
   const std::set<BWAPI::Unit*>& unitsOnTile(int tileX, int tileY) const;
   const Vision& vision() const { return vision_; }
 
-  // Records of the game.
+  // Records of the game (the texts and drawings of both modules).
   const std::vector<CommandRecord>& commands() const { return commands_; }
   const std::vector<TextRecord>& texts() const { return texts_; }
   // The drawing calls of the current frame.
