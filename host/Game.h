@@ -55,6 +55,9 @@ public:
   virtual bool isWalkable(int walkX, int walkY) const = 0;
   virtual bool isBuildable(int tileX, int tileY) const = 0;
   virtual bool hasCreep(int tileX, int tileY) const = 0;
+  // Whether the own player sees the build tile now, and whether it ever saw it.
+  virtual bool isVisible(int tileX, int tileY) const = 0;
+  virtual bool isExplored(int tileX, int tileY) const = 0;
   virtual bool isReplay() const = 0;
 
   // Tests. A null builder stands for any unit of the own player.

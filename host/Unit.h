@@ -131,6 +131,9 @@ public:
   virtual bool isUnpowered() const = 0;
   virtual bool isUpgrading() const = 0;
   virtual bool isVisible() const = 0;
+  // Not a filter code: false for a cloaked unit that no detector of its owner's enemies
+  // covers; true for every unit that is not cloaked.
+  virtual bool isDetected() const { return !isCloaked(); }
 
   // Commands.
   virtual bool attackPosition(Position target) = 0;
@@ -157,6 +160,9 @@ public:
   virtual bool cancelUpgrade() = 0;
   virtual bool useTechOnUnit(TechType tech, Unit* target) = 0;
   virtual bool useTechAtPosition(TechType tech, Position target) = 0;
+  // A Siege Tank in Tank Mode sets up in Siege Mode (Tank_Siege_Mode researched), and back.
+  virtual bool siege() { return false; }
+  virtual bool unsiege() { return false; }
 };
 
 }  // namespace BWAPI

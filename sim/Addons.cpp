@@ -50,7 +50,7 @@ void Addons::attach(SimUnit& parent) {
   // The tile right of the parent's lower right corner: every add-on's lower left.
   TilePosition corner(parentTile.x + parent.type.tileWidth(),
                       parentTile.y + parent.type.tileHeight() - 1);
-  for (Unit* u : game_.getUnitsOnTile(corner.x, corner.y)) {
+  for (Unit* u : game_.unitsOnTile(corner.x, corner.y)) {
     auto* addon = static_cast<SimUnit*>(u);
     if (!addon->type.isAddon() || !addon->completed || !addon->owner->neutral ||
         addon->type.whatBuilds().first != parent.type ||

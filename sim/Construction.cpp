@@ -197,7 +197,7 @@ SimUnit* Construction::geyserAt(TilePosition tile) const {
 void Construction::clearFootprint(const SimUnit& building) {
   int left = building.left(), top = building.top(), right = building.right(),
       bottom = building.bottom();
-  for (Unit* u : game_.getAllUnits()) {
+  for (Unit* u : game_.livingUnits()) {
     auto* unit = static_cast<SimUnit*>(u);
     if (unit == &building || unit->type.isBuilding() || unit->type.isFlyer() || unit->container)
       continue;
@@ -234,11 +234,11 @@ bool Construction::isPowered(const Player* owner, Position centre) const {
 
 void Construction::refreshPower() {
   pylons_.clear();
-  for (Unit* u : game_.getAllUnits()) {
+  for (Unit* u : game_.livingUnits()) {
     auto* unit = static_cast<SimUnit*>(u);
     if (unit->type == UnitTypes::Protoss_Pylon && unit->completed) pylons_.push_back(unit);
   }
-  for (Unit* u : game_.getAllUnits()) {
+  for (Unit* u : game_.livingUnits()) {
     auto* unit = static_cast<SimUnit*>(u);
     unit->powered = !unit->type.requiresPower() || isPowered(unit->owner, unit->getPosition());
   }

@@ -34,14 +34,21 @@ void writeSummary(const SimGame& game, std::ostream& out) {
   out << "Map: " << game.map().name << " (" << game.mapWidth() << " x " << game.mapHeight()
       << ")\n";
   out << "Frames played: " << game.getFrameCount() + 1 << "\n";
+  if (!game.ended())
+    out << "Result: none yet\n";
+  else if (game.winner())
+    out << "Result: " << game.winner()->getName() << " won at frame " << game.endFrame() << "\n";
+  else
+    out << "Result: a draw at frame " << game.endFrame() << "\n";
   for (SimPlayer* player : {game.selfPlayer(), game.enemyPlayer()}) {
     out << "Player " << player->getName() << " (" << player->getRace().getName() << "): gathered "
         << player->gatheredMinerals() << " minerals and " << player->gatheredGas()
         << " gas; in stock " << player->minerals() << " minerals and " << player->gas()
         << " gas; supply " << player->supplyUsed() / 2.0 << " / " << player->supplyTotal() / 2.0
-        << "\n";
+        << "; units lost " << player->unitsLost << ", killed " << player->unitsKilled << "\n";
     std::map<std::string, int> byType;
-    for (BWAPI::Unit* unit : player->getUnits()) ++byType[unit->getType().getName()];
+    for (BWAPI::Unit* unit : player->units)
+      ++byType[static_cast<const SimUnit*>(unit)->type.getName()];
     for (const auto& [name, count] : byType) out << "  " << count << " " << name << "\n";
   }
   out << "Text sent:\n";

@@ -20,8 +20,9 @@ struct FrameTimes {
   static FrameTimes of(const std::vector<double>& secondsPerFrame);
 };
 
-// The end-of-game report of the player: frames played, each player's gathered resources,
-// supply and units by type, the text the module sent and its frame times.
+// The end-of-game report of the player: frames played, who won at which frame (or a draw),
+// each player's gathered resources, supply, units lost and killed in fights and units by
+// type, the text the module sent and its frame times.
 void writeSummary(const SimGame& game, std::ostream& out);
 
 }  // namespace Sim

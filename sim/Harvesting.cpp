@@ -175,7 +175,7 @@ void Harvesting::leaveRefinery(SimUnit& worker, SimUnit& refinery) {
 void Harvesting::moveOnFrom(SimUnit& worker, const SimUnit& lostField) {
   SimUnit* best = nullptr;
   double bestDistance = kNextFieldRangePx;
-  for (Unit* u : game_.getAllUnits()) {
+  for (Unit* u : game_.livingUnits()) {
     auto* field = static_cast<SimUnit*>(u);
     if (!isField(*field)) continue;
     double distance = lostField.getDistanceToUnit(field);

@@ -36,9 +36,10 @@ const std::string kUsage =
     std::to_string(kDefaultFrames) +
     " frames, seed 1,\n"
     "the current directory, and liborvandel.so beside this program.\n"
-    "--svg writes an SVG picture of what the bot drew in frame FRAME (0 is the first) over\n"
-    "the map's terrain to FILE; it may be given several times. Drawing in screen\n"
-    "coordinates is not shown.\n";
+    "--svg writes an SVG picture of every unit and of what the bot drew in frame FRAME (0 is\n"
+    "the first) over the map's terrain to FILE; it may be given several times. Drawing in\n"
+    "screen coordinates is not shown. The game ends early when a player loses its last\n"
+    "building.\n";
 
 struct Arguments {
   std::string map = ORVANDEL_BUNDLED_MAP;
@@ -190,7 +191,7 @@ std::vector<Sim::PictureRequest>::const_iterator takePictures(
     const std::string title =
         game.map().name + ", frame " + std::to_string(game.getFrameCount());
     errno = 0;
-    if (!picture.writeFile(next->path, game.drawings(), title)) {
+    if (!picture.writeFile(next->path, game.drawings(), title, Sim::PictureUnit::of(game))) {
       std::cerr << "orvandel-play: cannot write the picture " << next->path
                 << (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()) << "\n";
       ok = false;
@@ -260,7 +261,7 @@ int main(int argc, char** argv) {
     showScreenLines(game, textsShown, terminal);
     auto nextPicture = takePictures(game, args->pictures.cbegin(), args->pictures.cend(),
                                     picturesWritten);
-    while (game.getFrameCount() + 1 < args->frames) {
+    while (game.getFrameCount() + 1 < args->frames && !game.ended()) {
       int steps = std::min(kProgressPeriod, args->frames - 1 - game.getFrameCount());
       // Stop on the frame of the next picture.
       if (nextPicture != args->pictures.cend())
@@ -272,6 +273,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "\rframe %d / %d", game.getFrameCount() + 1, args->frames);
     }
     if (terminal) std::fprintf(stderr, "\n");
+    for (; nextPicture != args->pictures.cend(); ++nextPicture) {
+      std::cerr << "orvandel-play: the game ended at frame " << game.endFrame()
+                << ", before the picture of frame " << nextPicture->frame << "\n";
+      picturesWritten = false;
+    }
     game.end();
     showScreenLines(game, textsShown, terminal);
     Sim::writeSummary(game, std::cout);

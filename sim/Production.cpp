@@ -56,11 +56,10 @@ void Production::startNext(SimUnit& producer) {
   UnitType type = producer.trainingQueue.front();
   producer.remainingTrainFrames = type.buildTime();
   if (isAmmunition(type)) return;
-  SimUnit* product = game_.spawnAt(producer.owner, type, producer.getPosition());
+  SimUnit* product = game_.spawnAt(producer.owner, type, producer.getPosition(), &producer);
   if (!product) return;
   product->completed = false;
   product->remainingBuildFrames = type.buildTime();
-  product->container = &producer;
   product->order = Orders::Nothing;
   producer.buildUnit = product;
 }

@@ -44,7 +44,7 @@ struct DrawRecord {
 enum class CommandKind {
   AttackPosition, AttackUnit, RightClickPosition, RightClickUnit, Train, Build, BuildAddon,
   Research, Upgrade, Stop, HoldPosition, Patrol, Follow, Morph, Lift, Land, CancelTrain,
-  CancelResearch, CancelUpgrade, UseTechOnUnit, UseTechAtPosition
+  CancelResearch, CancelUpgrade, UseTechOnUnit, UseTechAtPosition, Siege, Unsiege
 };
 
 const char* commandName(CommandKind kind);

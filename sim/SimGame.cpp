@@ -76,11 +76,15 @@ SimGame::SimGame(MapData map, GameOptions options)
       addons_(*this),
       flight_(*this, motion_, construction_, addons_),
       larvae_(*this),
-      morphing_(*this) {
+      morphing_(*this),
+      vision_(map_, options_.vision),
+      combat_(*this, motion_, map_),
+      spells_(motion_, combat_),
+      siegeMode_(*this) {
   if (options_.latency < 1) options_.latency = 1;
-  players_.push_back(std::make_unique<SimPlayer>(0, "Orvandel", options_.selfRace, false));
-  players_.push_back(std::make_unique<SimPlayer>(1, "Opponent", options_.enemyRace, false));
-  players_.push_back(std::make_unique<SimPlayer>(2, "Neutral", Races::None, true));
+  players_.push_back(std::make_unique<SimPlayer>(*this, 0, "Orvandel", options_.selfRace, false));
+  players_.push_back(std::make_unique<SimPlayer>(*this, 1, "Opponent", options_.enemyRace, false));
+  players_.push_back(std::make_unique<SimPlayer>(*this, 2, "Neutral", Races::None, true));
   for (auto& player : players_) playerSet_.insert(player.get());
   for (TilePosition start : map_.startLocations) startLocations_.insert(start);
   tileUnits_.resize(std::size_t(map_.width) * map_.height);
@@ -113,10 +117,13 @@ SimGame::SimGame(MapData map, GameOptions options)
     player->mineralCount = kStartingMinerals;
     if (options_.startingUnits) placeStartingUnits(player);
   }
+  refreshVision(false);
+  // Between frames the game answers as the bot sees it.
+  viewer_ = options_.replay ? nullptr : selfPlayer();
 }
 
 SimGame::~SimGame() {
-  module_.reset();
+  for (Seat& seat : seats_) seat.module.reset();
   if (!previousDirectory_.empty() && chdir(previousDirectory_.c_str()) != 0) {
     // The old directory is gone; nothing sensible is left to do.
   }
@@ -162,9 +169,12 @@ void SimGame::placeStartingUnits(SimPlayer* player) {
   }
 }
 
-SimUnit* SimGame::makeUnit(SimPlayer* owner, UnitType type, Position centre) {
+SimUnit* SimGame::makeUnit(SimPlayer* owner, UnitType type, Position centre, SimUnit* container) {
   SimUnit* unit = arena_.create(*this, int(arena_.size()), owner, type, centre);
   if (!unit) return nullptr;
+  unit->container = container;
+  unit->seenBy = vision_.seersOf(*unit);
+  Vision::noteSightings(*unit);
   enterWorld(unit);
   updateFootprint(*unit);
   if (affectsPower(*unit)) construction_.refreshPower();
@@ -187,16 +197,32 @@ bool SimGame::affectsPower(const SimUnit& unit) const {
 }
 
 void SimGame::enterWorld(SimUnit* unit) {
-  if (!unit->exists()) return;
+  if (!unit->alive) return;
   allUnits_.insert(unit);
   unit->owner->units.insert(unit);
+  vision_.enter(*unit);
   tileUnitsStale_ = true;
 }
 
 void SimGame::leaveWorld(SimUnit* unit) {
   allUnits_.erase(unit);
   unit->owner->units.erase(unit);
+  vision_.leave(*unit);
   tileUnitsStale_ = true;
+}
+
+void SimGame::refreshVision(bool raiseEvents) {
+  for (const Vision::Turn& turn : vision_.update(arena_)) {
+    if (!raiseEvents) continue;
+    for (int v = 0; v < Vision::kViewers; ++v) {
+      if (turn.lost & Vision::bit(v)) seats_[v].events.push_back({EventKind::Hide, turn.unit});
+      if (turn.gained & Vision::bit(v)) seats_[v].events.push_back({EventKind::Show, turn.unit});
+    }
+  }
+}
+
+void SimGame::changedBetweenFrames() {
+  if (!inWorldStep_) refreshVision(started_);
 }
 
 std::vector<SimUnit*> SimGame::everyUnit() const {
@@ -213,104 +239,125 @@ SimUnit* SimGame::spawn(SimPlayer* owner, UnitType type, TilePosition tile) {
                                                 : Position(tile.x * 32 + 16, tile.y * 32 + 16));
 }
 
-SimUnit* SimGame::spawnAt(SimPlayer* owner, UnitType type, Position centre) {
-  SimUnit* unit = makeUnit(owner, type, centre);
+SimUnit* SimGame::spawnAt(SimPlayer* owner, UnitType type, Position centre, SimUnit* container) {
+  ViewAs world(*this, nullptr);
+  SimUnit* unit = makeUnit(owner, type, centre, container);
   if (unit && started_) queueEvent(EventKind::Create, unit);
+  if (unit) changedBetweenFrames();
   return unit;
 }
 
 void SimGame::kill(Unit* u) {
   SimUnit* unit = simUnit(u);
   if (!unit || !unit->alive) return;
+  ViewAs world(*this, nullptr);
+  if (unit->type.isBuilding() && !unit->owner->neutral) defeatCandidates_.insert(unit->owner);
   if (unit->type.isRefinery()) {
     // The geyser stays: the refinery turns back into it.
     harvesting_.eject(*unit);
     construction_.unitLost(*unit);
     construction_.refineryLost(*unit);
+    unit->damageFraction256 = 0;
+    changedBetweenFrames();
     return;
   }
   harvesting_.stop(*unit);
   production_.unitLost(*unit);
   research_.unitLost(*unit);
   construction_.unitLost(*unit);
-  bool wasVisible = unit->exists();
+  queueEvent(EventKind::Destroy, unit);
+  leaveWorld(unit);
   unit->alive = false;
   unit->moving = false;
-  if (wasVisible) leaveWorld(unit);
+  unit->foe = nullptr;
   staticMinerals_.erase(unit);
   staticGeysers_.erase(unit);
   updateFootprint(*unit);
   if (affectsPower(*unit)) construction_.refreshPower();
-  queueEvent(EventKind::Destroy, unit);
   // Last, so that their callbacks follow this one: an unfinished add-on and a Hatchery's larvae
   // die with it, a finished add-on comes off.
   addons_.unitLost(*unit);
   larvae_.unitLost(*unit);
+  changedBetweenFrames();
 }
 
 void SimGame::hide(Unit* u) {
   SimUnit* unit = simUnit(u);
-  if (!unit || !unit->exists()) return;
-  leaveWorld(unit);
-  unit->visible = false;
-  queueEvent(EventKind::Hide, unit);
+  if (!unit || !unit->alive || unit->forcedHidden) return;
+  unit->forcedHidden = true;
+  changedBetweenFrames();
 }
 
 void SimGame::show(Unit* u) {
   SimUnit* unit = simUnit(u);
-  if (!unit || !unit->alive || unit->visible) return;
-  unit->visible = true;
-  enterWorld(unit);
-  queueEvent(EventKind::Show, unit);
+  if (!unit || !unit->alive || !unit->forcedHidden) return;
+  unit->forcedHidden = false;
+  changedBetweenFrames();
 }
 
 void SimGame::setOwner(Unit* u, SimPlayer* owner) {
   SimUnit* unit = simUnit(u);
   if (!unit || !owner || unit->owner == owner) return;
-  bool present = unit->exists();
+  ViewAs world(*this, nullptr);
+  bool present = unit->alive;
   if (present) leaveWorld(unit);
   unit->owner = owner;
+  // The new owner sees it at once; the others as before, until the sight is brought up to date.
+  unit->seenBy |= vision_.seersOf(*unit);
   if (present) enterWorld(unit);
   if (affectsPower(*unit)) construction_.refreshPower();
   queueEvent(EventKind::Renegade, unit);
+  changedBetweenFrames();
 }
 
 void SimGame::setType(Unit* u, UnitType type) {
   SimUnit* unit = simUnit(u);
   if (!unit || unit->type == type) return;
+  ViewAs world(*this, nullptr);
   bool powerBefore = affectsPower(*unit);
   unit->type = type;
   tileUnitsStale_ = true;
   updateFootprint(*unit);
   if (powerBefore || affectsPower(*unit)) construction_.refreshPower();
   queueEvent(EventKind::Morph, unit);
+  changedBetweenFrames();
 }
 
 void SimGame::setPosition(Unit* u, Position centre) {
   SimUnit* unit = simUnit(u);
   if (!unit) return;
+  ViewAs world(*this, nullptr);
   unit->x = centre.x;
   unit->y = centre.y;
   unit->plan.version = 0;
   tileUnitsStale_ = true;
   updateFootprint(*unit);
   if (affectsPower(*unit)) construction_.refreshPower();
+  changedBetweenFrames();
 }
 
-void SimGame::queueEvent(EventKind kind, SimUnit* unit) { events_.push_back({kind, unit}); }
+void SimGame::queueEvent(EventKind kind, SimUnit* unit) {
+  for (int v = 0; v < Vision::kViewers; ++v)
+    if (unit->seenBy & Vision::bit(v)) seats_[v].events.push_back({kind, unit});
+}
 
 // --- The frame loop ------------------------------------------------------------------------------
 
-void SimGame::setModule(AIModule* module) { module_.reset(module); }
+void SimGame::setModule(AIModule* module) { seats_[0].module.reset(module); }
+void SimGame::setEnemyModule(AIModule* module) { seats_[1].module.reset(module); }
 
 template <class Callback>
-void SimGame::callModule(Callback&& callback) {
-  if (!module_) return;
+void SimGame::callModule(int seat, Callback&& callback) {
+  AIModule* module = seats_[seat].module.get();
+  if (!module) return;
+  ViewAs view(*this, options_.replay ? nullptr : players_[std::size_t(seat)].get());
   auto begin = std::chrono::steady_clock::now();
   inModule_ = true;
-  callback(*module_);
+  callback(*module);
   inModule_ = false;
-  frameSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  if (seat == 0)
+    frameSeconds_ +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
 }
 
 void SimGame::beginFrameTiming() { frameSeconds_ = 0.0; }
@@ -331,9 +378,11 @@ void SimGame::start() {
   drawings_.clear();
   std::srand(options_.seed);
   beginFrameTiming();
-  callModule([](AIModule& m) { m.onStart(); });
-  callModule([](AIModule& m) { m.onFrame(); });
+  callModule(0, [](AIModule& m) { m.onStart(); });
+  callModule(0, [](AIModule& m) { m.onFrame(); });
   endFrameTiming();
+  callModule(1, [](AIModule& m) { m.onStart(); });
+  callModule(1, [](AIModule& m) { m.onFrame(); });
 }
 
 void SimGame::step(int frames) {
@@ -341,52 +390,94 @@ void SimGame::step(int frames) {
   for (int i = 0; i < frames && !ended_; ++i) {
     ++frame_;
     drawings_.clear();
-    applyCommands();
-    advance();
+    {
+      ViewAs world(*this, nullptr);
+      inWorldStep_ = true;
+      applyCommands();
+      advance();
+      inWorldStep_ = false;
+      refreshVision();
+    }
     beginFrameTiming();
-    deliverEvents();
-    callModule([](AIModule& m) { m.onFrame(); });
+    playSeat(0);
     endFrameTiming();
+    playSeat(1);
+    checkDefeat();
   }
+}
+
+void SimGame::playSeat(int seat) {
+  deliverEvents(seat);
+  callModule(seat, [](AIModule& m) { m.onFrame(); });
 }
 
 void SimGame::end() {
   if (!started_ || ended_) return;
-  bool enemyHasBuildings = std::any_of(
-      enemyPlayer()->units.begin(), enemyPlayer()->units.end(),
-      [](Unit* u) { return u->getType().isBuilding(); });
-  bool isWinner = !options_.replay && !enemyHasBuildings;
-  callModule([isWinner](AIModule& m) { m.onEnd(isWinner); });
+  finish(nullptr);
+}
+
+// A player whose last building died this frame has lost; both at once is a draw.
+void SimGame::checkDefeat() {
+  if (defeatCandidates_.empty()) return;
+  std::set<SimPlayer*> defeated;
+  for (SimPlayer* player : defeatCandidates_) {
+    bool hasBuilding = std::any_of(player->units.begin(), player->units.end(), [](Unit* u) {
+      return static_cast<SimUnit*>(u)->type.isBuilding();
+    });
+    if (!hasBuilding) defeated.insert(player);
+  }
+  defeatCandidates_.clear();
+  if (defeated.empty()) return;
+  SimPlayer* winner = nullptr;
+  if (defeated.size() == 1)
+    winner = *defeated.begin() == selfPlayer() ? enemyPlayer() : selfPlayer();
+  finish(winner);
+}
+
+void SimGame::finish(SimPlayer* winner) {
   ended_ = true;
+  winner_ = winner;
+  endFrame_ = frame_;
+  for (int seat = 0; seat < Vision::kViewers; ++seat) {
+    bool isWinner = !options_.replay && winner && winner == players_[std::size_t(seat)].get();
+    callModule(seat, [isWinner](AIModule& m) { m.onEnd(isWinner); });
+  }
 }
 
 void SimGame::typeText(const std::string& text) {
   texts_.push_back({frame_, TextKind::Typed, text});
-  callModule([&text](AIModule& m) { m.onSendText(text); });
+  callModule(0, [&text](AIModule& m) { m.onSendText(text); });
 }
 
-void SimGame::deliverEvents() {
-  while (!events_.empty()) {
-    Event event = events_.front();
-    events_.pop_front();
+void SimGame::deliverEvents(int seat) {
+  std::deque<Event>& events = seats_[seat].events;
+  while (!events.empty()) {
+    Event event = events.front();
+    events.pop_front();
     Unit* unit = event.unit;
-    switch (event.kind) {
-      case EventKind::Create: callModule([unit](AIModule& m) { m.onUnitCreate(unit); }); break;
-      case EventKind::Destroy: callModule([unit](AIModule& m) { m.onUnitDestroy(unit); }); break;
-      case EventKind::Morph: callModule([unit](AIModule& m) { m.onUnitMorph(unit); }); break;
-      case EventKind::Show: callModule([unit](AIModule& m) { m.onUnitShow(unit); }); break;
-      case EventKind::Hide: callModule([unit](AIModule& m) { m.onUnitHide(unit); }); break;
-      case EventKind::Renegade: callModule([unit](AIModule& m) { m.onUnitRenegade(unit); }); break;
-    }
+    callModule(seat, [&event, unit](AIModule& m) {
+      switch (event.kind) {
+        case EventKind::Create: m.onUnitCreate(unit); break;
+        case EventKind::Destroy: m.onUnitDestroy(unit); break;
+        case EventKind::Morph: m.onUnitMorph(unit); break;
+        case EventKind::Show: m.onUnitShow(unit); break;
+        case EventKind::Hide: m.onUnitHide(unit); break;
+        case EventKind::Renegade: m.onUnitRenegade(unit); break;
+      }
+    });
   }
 }
 
 void SimGame::advance() {
+  combat_.beginFrame(arena_, frame_);
   // Units made during the frame (products, buildings) start working in the next one.
   std::size_t count = arena_.size();
   for (std::size_t i = 0; i < count; ++i) {
     SimUnit& unit = *arena_.at(i);
     if (!unit.alive) continue;
+    combat_.tick(unit);
+    spells_.tick(unit, frame_);
+    if (unit.stasisFrames > 0) continue;  // frozen
     if (unit.morphing)
       morphing_.advance(unit);
     else if (!unit.completed && unit.type.isBuilding())
@@ -397,38 +488,51 @@ void SimGame::advance() {
       research_.advance(unit);
     if (unit.alive) runOrder(unit);
   }
+  spells_.advance(frame_);
   tileUnitsStale_ = true;
 }
 
 void SimGame::runOrder(SimUnit& unit) {
   auto* target = static_cast<SimUnit*>(unit.target);
   switch (unit.order.getID()) {
-    case OrderIds::Move:
     case OrderIds::AttackMove:
+      if (combat_.fightOnTheWay(unit)) return;
+      [[fallthrough]];
+    case OrderIds::Move:
       if (motion_.toPoint(unit, unit.targetPosition) != Travel::Moving) unit.becomeIdle();
       return;
     case OrderIds::Patrol: {
+      if (combat_.fightOnTheWay(unit)) return;
       Travel travel = motion_.toPoint(unit, unit.targetPosition);
       if (travel == Travel::Stuck) unit.becomeIdle();
       if (travel == Travel::Arrived) std::swap(unit.targetPosition, unit.patrolOrigin);
       return;
     }
-    case OrderIds::Follow:
-    case OrderIds::AttackUnit: {
-      if (!target || !target->exists()) {
+    case OrderIds::Follow: {
+      if (!target || !target->alive || !(target->seenBy & Vision::bit(unit.owner->id))) {
         unit.becomeIdle();
         return;
       }
-      int range = kFollowRangePx;
-      if (unit.order == Orders::AttackUnit) {
-        const Weapon& weapon =
-            target->type.isFlyer() ? unit.type.airWeapon() : unit.type.groundWeapon();
-        range = weapon.exists() ? weapon.maxRangePx : unit.type.seekRange();
-      }
-      unit.targetPosition = target->getPosition();
-      if (motion_.toUnit(unit, *target, range) == Travel::Stuck) unit.becomeIdle();
+      unit.targetPosition = Position(int(target->x), int(target->y));
+      if (motion_.toUnit(unit, *target, kFollowRangePx) == Travel::Stuck) unit.becomeIdle();
       return;
     }
+    case OrderIds::AttackUnit:
+      combat_.attackUnit(unit);
+      return;
+    case OrderIds::PlayerGuard:
+    case OrderIds::HoldPosition:
+    case OrderIds::Nothing:
+      combat_.guard(unit);
+      return;
+    case OrderIds::Sieging:
+    case OrderIds::Unsieging:
+      siegeMode_.advance(unit);
+      return;
+    case OrderIds::CastPsionicStorm:
+    case OrderIds::CastStasisField:
+      spells_.advanceCaster(unit, frame_);
+      return;
     case OrderIds::PlaceBuilding:
       construction_.advanceBuilder(unit);
       return;
@@ -463,12 +567,29 @@ void SimGame::runOrder(SimUnit& unit) {
 
 // --- Players ---------------------------------------------------------------------------------------
 
-Player* SimGame::self() const { return options_.replay ? nullptr : selfPlayer(); }
-Player* SimGame::enemy() const { return options_.replay ? nullptr : enemyPlayer(); }
+// Self is the viewer (the bot's player in the view of all).
+Player* SimGame::self() const {
+  if (options_.replay) return nullptr;
+  return viewer_ ? viewer_ : selfPlayer();
+}
+Player* SimGame::enemy() const {
+  if (options_.replay) return nullptr;
+  return self() == selfPlayer() ? enemyPlayer() : selfPlayer();
+}
+
+const std::set<Unit*>& SimGame::getAllUnits() const {
+  return viewer_ ? vision_.shownTo(viewer_->id) : allUnits_;
+}
 
 // --- Map queries ------------------------------------------------------------------------------------
 
 const std::set<Unit*>& SimGame::getUnitsOnTile(int tileX, int tileY) const {
+  const std::set<Unit*>& all = unitsOnTile(tileX, tileY);
+  if (!viewer_) return all;
+  return vision_.shownAmong(viewer_->id, std::size_t(tileY) * map_.width + tileX, all);
+}
+
+const std::set<Unit*>& SimGame::unitsOnTile(int tileX, int tileY) const {
   static const std::set<Unit*> kNone;
   if (tileX < 0 || tileY < 0 || tileX >= map_.width || tileY >= map_.height) return kNone;
   if (tileUnitsStale_) {
@@ -477,7 +598,7 @@ const std::set<Unit*>& SimGame::getUnitsOnTile(int tileX, int tileY) const {
     for (std::size_t i = 0; i < arena_.size(); ++i) {
       SimUnit* unit = arena_.at(i);
       WalkRect tiles;
-      if (unit->exists() && !unit->container)
+      if (unit->alive && !unit->container)
         tiles = {std::max(0, unit->left() / 32), std::max(0, unit->top() / 32),
                  std::min(map_.width - 1, unit->right() / 32),
                  std::min(map_.height - 1, unit->bottom() / 32)};
@@ -492,11 +613,22 @@ const std::set<Unit*>& SimGame::getUnitsOnTile(int tileX, int tileY) const {
       filed = tiles;
     }
     tileUnitsStale_ = false;
+    vision_.tilesChanged();
   }
   return tileUnits_[std::size_t(tileY) * map_.width + tileX];
 }
 
 bool SimGame::hasCreep(int tileX, int tileY) const { return creep_.has(tileX, tileY); }
+
+bool SimGame::isVisible(int tileX, int tileY) const {
+  if (!viewer_) return tileX >= 0 && tileY >= 0 && tileX < map_.width && tileY < map_.height;
+  return vision_.isVisible(viewer_->id, tileX, tileY);
+}
+
+bool SimGame::isExplored(int tileX, int tileY) const {
+  if (!viewer_) return tileX >= 0 && tileY >= 0 && tileX < map_.width && tileY < map_.height;
+  return vision_.isExplored(viewer_->id, tileX, tileY);
+}
 
 // --- Tests -------------------------------------------------------------------------------------
 
@@ -525,7 +657,7 @@ bool SimGame::canBuildHere(const Unit* builder, TilePosition tile, UnitType type
   int left = tile.x * 32, top = tile.y * 32, right = left + w * 32 - 1, bottom = top + h * 32 - 1;
   for (int x = tile.x; x < tile.x + w; ++x) {
     for (int y = tile.y; y < tile.y + h; ++y) {
-      for (Unit* u : getUnitsOnTile(x, y)) {
+      for (Unit* u : unitsOnTile(x, y)) {
         auto* unit = static_cast<SimUnit*>(u);
         if (unit == builder || unit->lifted || unit->type.isFlyer()) continue;
         if (rectanglesOverlap(left, top, right, bottom, unit->left(), unit->top(), unit->right(),
@@ -724,6 +856,8 @@ const char* commandName(CommandKind kind) {
     case CommandKind::CancelUpgrade: return "cancelUpgrade";
     case CommandKind::UseTechOnUnit: return "useTechOnUnit";
     case CommandKind::UseTechAtPosition: return "useTechAtPosition";
+    case CommandKind::Siege: return "siege";
+    case CommandKind::Unsiege: return "unsiege";
   }
   return "?";
 }
@@ -731,7 +865,12 @@ const char* commandName(CommandKind kind) {
 bool SimGame::command(SimUnit& unit, CommandRecord record) {
   record.frame = frame_;
   record.unit = &unit;
-  record.accepted = !ended_ && acceptable(unit, record);
+  // During a module's callbacks only its player's units take orders.
+  bool ownUnit = !inModule_ || unit.owner == viewer_;
+  {
+    ViewAs owner(*this, unit.owner->neutral ? nullptr : unit.owner);
+    record.accepted = !ended_ && ownUnit && acceptable(unit, record);
+  }
   commands_.push_back(record);
   if (record.accepted) pending_.push_back({&unit, record});
   return record.accepted;
@@ -739,15 +878,14 @@ bool SimGame::command(SimUnit& unit, CommandRecord record) {
 
 bool SimGame::acceptable(const SimUnit& unit, const CommandRecord& c) const {
   using K = CommandKind;
+  // Judged as the unit's owner sees the game.
   if (options_.replay || !unit.exists() || unit.owner->neutral) return false;
-  // During the module's callbacks only the module's own units take orders; between frames
-  // (tests, scripted opponents) any player's units do.
-  if (inModule_ && unit.owner != selfPlayer()) return false;
   // Unfinished units (buildings under construction, units in production, an Archon warping
   // in) and workers inside a refinery take no commands.
   if (!unit.completed || unit.container) return false;
-  // Nor does a building lifting off or setting down.
-  if (Flight::busy(unit)) return false;
+  // Nor does a building lifting off or setting down, a tank sieging or unsieging, or a unit
+  // in stasis.
+  if (Flight::busy(unit) || SiegeMode::busy(unit) || unit.stasisFrames > 0) return false;
   bool mobile = unit.type.canMove() || unit.lifted;
   auto usable = [&unit](Unit* u) { return u && u != &unit && u->exists(); };
   auto onMap = [this](Position p) {
@@ -807,6 +945,11 @@ bool SimGame::acceptable(const SimUnit& unit, const CommandRecord& c) const {
       return unit.isResearching();
     case K::CancelUpgrade:
       return unit.isUpgrading();
+    case K::Siege:
+      return unit.type == UnitTypes::Terran_Siege_Tank_Tank_Mode &&
+             unit.owner->hasResearched(TechTypes::Tank_Siege_Mode);
+    case K::Unsiege:
+      return unit.type == UnitTypes::Terran_Siege_Tank_Siege_Mode;
     case K::UseTechOnUnit:
     case K::UseTechAtPosition: {
       if (!c.tech.whatUses().count(unit.type) || !unit.owner->hasResearched(c.tech) ||
@@ -834,8 +977,15 @@ void SimGame::applyCommands() {
   std::vector<PendingCommand> pending;
   pending.swap(pending_);
   // Judged again: an earlier command of the batch may have spent the money or the place.
-  for (PendingCommand& p : pending)
-    if (acceptable(*p.unit, p.record)) applyCommand(*p.unit, p.record);
+  for (PendingCommand& p : pending) {
+    SimUnit& unit = *p.unit;
+    bool accepted = false;
+    {
+      ViewAs owner(*this, unit.owner->neutral ? nullptr : unit.owner);
+      accepted = acceptable(unit, p.record);
+    }
+    if (accepted) applyCommand(unit, p.record);
+  }
 }
 
 void SimGame::interrupt(SimUnit& unit) {
@@ -846,6 +996,7 @@ void SimGame::interrupt(SimUnit& unit) {
   unit.mergeLeader = false;
   unit.orderTimer = 0;
   unit.plan.version = 0;
+  unit.foe = nullptr;
 }
 
 void SimGame::applyCommand(SimUnit& unit, const CommandRecord& c) {
@@ -889,7 +1040,19 @@ void SimGame::applyCommand(SimUnit& unit, const CommandRecord& c) {
     case K::Lift: flight_.lift(unit); return;
     case K::Land: flight_.land(unit, c.tile); return;
     case K::UseTechAtPosition:
-      return;  // spells are not simulated yet
+      if (Spells::isCast(c.tech)) {
+        interrupt(unit);
+        Spells::order(unit, c.tech, c.position);
+      }
+      return;
+    case K::Siege:
+      interrupt(unit);
+      siegeMode_.siege(unit);
+      return;
+    case K::Unsiege:
+      interrupt(unit);
+      siegeMode_.unsiege(unit);
+      return;
     default:
       break;
   }

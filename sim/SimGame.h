@@ -10,6 +10,7 @@
 #include "host/AIModule.h"
 #include "host/Game.h"
 #include "sim/Addons.h"
+#include "sim/Combat.h"
 #include "sim/Construction.h"
 #include "sim/Creep.h"
 #include "sim/Flight.h"
@@ -23,9 +24,12 @@
 #include "sim/Production.h"
 #include "sim/Records.h"
 #include "sim/Research.h"
+#include "sim/SiegeMode.h"
 #include "sim/SimPlayer.h"
 #include "sim/SimUnit.h"
+#include "sim/Spells.h"
 #include "sim/UnitArena.h"
+#include "sim/Vision.h"
 
 namespace Sim {
 
@@ -47,19 +51,37 @@ struct GameOptions {
   int enemyStart = -1;
   // Place each player's resource depot and workers (and the Zerg extras) at its start.
   bool startingUnits = true;
+  // Each player sees only what its units see (Vision); off, every player sees every unit.
+  bool vision = true;
 };
 
-// The simulated host: implements BWAPI::Game over a map and drives one AIModule.
+// The simulated host: implements BWAPI::Game over a map and drives a module for each player:
+// the bot's for self, and optionally one for the enemy.
 //
 // Frames: start() runs frame 0 (onStart, then onFrame); each later frame applies the
-// commands given during the previous one, advances the world, raises the unit callbacks and
-// calls onFrame. Every Unit* stays valid for the whole game.
+// commands given during the previous one, advances the world, brings each player's sight up
+// to date, then for self and then for the enemy raises that player's unit callbacks and calls
+// its onFrame. Every Unit* stays valid for the whole game.
 //
-// Advancing the world works through every living unit in creation order: its construction or
+// Advancing the world works through every living unit in creation order: its clocks (weapon
+// cooldowns, regeneration, energy, stasis), then, unless it is in stasis, its construction or
 // morph, larva, training, research and upgrade clocks, then one step of its order (Locomotion
-// for moves, Harvesting, Construction for builders, Merging for templar, Flight for lifting
-// and landing). Commands are judged when they are given, and judged again when they are
-// applied (a second train order that the first one made unaffordable is dropped then).
+// for moves, Combat for attacks and for idle units with a weapon, Harvesting, Construction for
+// builders, Merging for templar, Flight for lifting and landing, SiegeMode, Spells for
+// casters); then the storms rage. Commands are judged when they are given, and judged again
+// when they are applied (a second train order that the first one made unaffordable is dropped
+// then).
+//
+// Views. What the host answers depends on whose view it is: each player sees the game as
+// Vision says (its own and neutral units always; another player's while in sight), and
+// getAllUnits, getUnitsOnTile, Player::getUnits, Unit::exists and Unit::isVisible,
+// isVisible(tile) and isExplored(tile), self() and enemy() answer for the viewer. A unit out
+// of the viewer's sight is not listed, exists() is false, and it answers the type, owner and
+// position it had when the viewer last saw it (as it is, if the viewer never saw it). The
+// viewer is the player whose module is being called; between frames it is self (no one in a
+// replay), unless a ViewAs scope names another player or none (null: every living unit,
+// whoever owns it). Commands given between frames are judged as their unit's owner sees the
+// game; during a module's callbacks only that player's units take orders.
 //
 // Where the interface leaves the host's behaviour open, this host does as follows.
 // - Distances: getDistanceToUnit counts the pixels strictly between the two units' bounding
@@ -69,23 +91,27 @@ struct GameOptions {
 //   turning) and pass through one another; an arrived unit is idle (PlayerGuard). Ground
 //   paths: PathFinder. A goal that cannot be reached takes the unit as near as the ground
 //   allows; one cut off entirely leaves it idle where it stands.
-// - Callbacks: onUnitCreate for a building when it is placed and for a unit when its training
-//   starts; onUnitDestroy for a mined-out field. A refinery is its geyser's Unit*: built, the
-//   geyser changes owner and type (onUnitRenegade, onUnitMorph); destroyed, it turns back into
-//   the neutral geyser the same way. Merging templar: onUnitMorph for the one that was given
-//   the command (it becomes the Archon), onUnitDestroy for its partner. Zerg: onUnitMorph when
-//   a Drone becomes its building, a larva its egg, an egg its unit and a building its next
-//   kind; onUnitCreate for a new larva and for the second unit of a Zergling or Scourge egg;
-//   onUnitDestroy for a Drone used up by its Extractor, and for larvae whose Hatchery died.
-//   Add-ons: onUnitCreate when begun, onUnitRenegade when they come off (to neutral) or are
-//   taken back.
+// - Callbacks: each player hears of the units it sees. onUnitCreate for a building when it is
+//   placed and for a unit when its training starts, to the players that see it then;
+//   onUnitShow and onUnitHide when a unit comes into or goes out of a player's sight (also by
+//   hide() and show()); onUnitDestroy to the players that see it die, also for a mined-out
+//   field; onUnitMorph and onUnitRenegade to the players that see the unit then (its new
+//   owner too). A refinery is its geyser's Unit*: built, the geyser changes owner and type
+//   (onUnitRenegade, onUnitMorph); destroyed, it turns back into the neutral geyser the same
+//   way. Merging templar: onUnitMorph for the one that was given the command (it becomes the
+//   Archon), onUnitDestroy for its partner. Zerg: onUnitMorph when a Drone becomes its
+//   building, a larva its egg, an egg its unit and a building its next kind; onUnitCreate for a
+//   new larva and for the second unit of a Zergling or Scourge egg; onUnitDestroy for a Drone
+//   used up by its Extractor, and for larvae whose Hatchery died. Add-ons: onUnitCreate when
+//   begun, onUnitRenegade when they come off (to neutral) or are taken back.
 // - Commands: unfinished units (buildings under construction, units in training, eggs and
-//   anything morphing, an Archon warping in), workers inside a refinery and buildings lifting
-//   off or setting down take none. A building takes train, research, upgrade and their
-//   cancels, stop, and attackUnit when it has a weapon; a building that produces takes
-//   right-clicks on a point or a unit as its rally point; other buildings take no right-click,
-//   move, patrol, follow or hold. A lifted building moves like a flyer. Spells are accepted by
-//   these rules but not simulated yet.
+//   anything morphing, an Archon warping in), workers inside a refinery, buildings lifting
+//   off or setting down and tanks sieging or unsieging take none. A building takes train,
+//   research, upgrade and their cancels, stop, and attackUnit when it has a weapon; a building
+//   that produces takes right-clicks on a point or a unit as its rally point; other buildings
+//   take no right-click, move, patrol, follow or hold. A lifted building moves like a flyer.
+//   Of the spells, Psionic Storm and Stasis Field take effect (Spells); Archon Warp and Dark
+//   Archon Meld merge (Merging); the others are accepted by these rules and do nothing.
 // - Races: Construction (SCVs stay at their building, Drones become it), Addons, Flight,
 //   Larvae and Morphing say how. The choices this host makes where the real game is not
 //   pinned down: a worker is isConstructing from its build order on (a Probe until it places
@@ -99,6 +125,10 @@ struct GameOptions {
 // - Starting units: each player gets its race's depot on its start location and four
 //   workers by it; a Zerg player also an Overlord and three larvae, its Hatchery's creep and
 //   its larva clock running.
+// - The end: a player whose last building dies (by any cause) loses, in the frame it died,
+//   after that frame's callbacks: onEnd(isWinner) goes to both modules and further steps are
+//   refused. end() at the frame limit is a draw (onEnd(false) to both). A player that never
+//   had a building (a test's) cannot lose.
 class SimGame final : public BWAPI::Game {
 public:
   explicit SimGame(MapData map, GameOptions options = {});
@@ -106,18 +136,47 @@ public:
   SimGame(const SimGame&) = delete;
   SimGame& operator=(const SimGame&) = delete;
 
-  // --- Driving a module ------------------------------------------------------------------------
-  // The module this game drives; the game owns it and destroys it with itself.
+  // --- Driving the modules ---------------------------------------------------------------------
+  // The module of self (the bot) and of the enemy; the game owns them and destroys them with
+  // itself. Either may be null. A module is given this game as its BWAPI::Game: during its
+  // callbacks the game answers as its player sees it.
   void setModule(BWAPI::AIModule* module);
-  BWAPI::AIModule* module() const { return module_.get(); }
-  // Frame 0: seeds the C random generator from the game's seed, then onStart and onFrame.
+  void setEnemyModule(BWAPI::AIModule* module);
+  BWAPI::AIModule* module() const { return seats_[0].module.get(); }
+  BWAPI::AIModule* enemyModule() const { return seats_[1].module.get(); }
+  // Frame 0: seeds the C random generator from the game's seed, then onStart and onFrame of
+  // self, then of the enemy.
   void start();
-  // Plays this many frames after the current one.
+  // Plays this many frames after the current one; stops early when the game ends.
   void step(int frames = 1);
-  // Ends the game: onEnd with whether self won. Further steps are refused.
+  // Ends the game at the frame limit: a draw, onEnd(false) to both modules. Nothing once the
+  // game has ended; further steps are refused.
   void end();
   bool started() const { return started_; }
   bool ended() const { return ended_; }
+  // The player that won, or null (a draw, or the game goes on); the frame the game ended on.
+  SimPlayer* winner() const { return winner_; }
+  int endFrame() const { return endFrame_; }
+
+  // --- Views -------------------------------------------------------------------------------------
+  // The player whose view the host's answers give (null: every living unit); see the class
+  // comment.
+  SimPlayer* viewer() const { return viewer_; }
+  // While it lives, the game answers as `player` sees it (null: every living unit); the view
+  // before comes back when it goes.
+  class ViewAs {
+  public:
+    ViewAs(const SimGame& game, SimPlayer* player) : game_(game), before_(game.viewer_) {
+      game_.viewer_ = player;
+    }
+    ~ViewAs() { game_.viewer_ = before_; }
+    ViewAs(const ViewAs&) = delete;
+    ViewAs& operator=(const ViewAs&) = delete;
+
+  private:
+    const SimGame& game_;
+    SimPlayer* before_;
+  };
   // Text typed by the user, handed to the module at once (onSendText).
   void typeText(const std::string& text);
 
@@ -128,13 +187,17 @@ public:
   SimPlayer* enemyPlayer() const { return players_[1].get(); }
   SimPlayer* neutralPlayer() const { return players_[2].get(); }
   // A new unit of any type for any player, complete, at a tile (a building's top-left tile;
-  // other units are centred on the tile) or a pixel centre. The module hears of it as
-  // created in the next frame (not when made before start()). Null when the unit limit is hit.
+  // other units are centred on the tile) or a pixel centre. The modules of the players that
+  // see it hear of it as created in the next frame (not when made before start()). Null when
+  // the unit limit is hit. A unit made inside another (a product in training) stands on no
+  // tile and only its owner sees it.
   SimUnit* spawn(SimPlayer* owner, BWAPI::UnitType type, BWAPI::TilePosition tile);
-  SimUnit* spawnAt(SimPlayer* owner, BWAPI::UnitType type, BWAPI::Position centre);
+  SimUnit* spawnAt(SimPlayer* owner, BWAPI::UnitType type, BWAPI::Position centre,
+                   SimUnit* container = nullptr);
   // The unit dies now (exists() false); onUnitDestroy follows in the next frame.
   void kill(BWAPI::Unit* unit);
-  // The unit goes out of sight or back into it (onUnitHide / onUnitShow next frame).
+  // The unit goes out of every player's sight, its owner's too, or comes back to what Vision
+  // says (onUnitHide / onUnitShow next frame).
   void hide(BWAPI::Unit* unit);
   void show(BWAPI::Unit* unit);
   // The unit changes owner (onUnitRenegade) or type (onUnitMorph) now.
@@ -146,13 +209,17 @@ public:
   SimUnit* simUnit(BWAPI::Unit* unit) const { return static_cast<SimUnit*>(unit); }
   // Every unit made so far, dead ones included, in creation order.
   std::vector<SimUnit*> everyUnit() const;
+  // Every living unit, whoever sees it; the living units whose bounding box touches the tile.
+  const std::set<BWAPI::Unit*>& livingUnits() const { return allUnits_; }
+  const std::set<BWAPI::Unit*>& unitsOnTile(int tileX, int tileY) const;
+  const Vision& vision() const { return vision_; }
 
-  // Records of the game.
+  // Records of the game (the texts and drawings of both modules).
   const std::vector<CommandRecord>& commands() const { return commands_; }
   const std::vector<TextRecord>& texts() const { return texts_; }
   // The drawing calls of the current frame.
   const std::vector<DrawRecord>& drawings() const { return drawings_; }
-  // Seconds spent in the module's callbacks, one entry per frame played.
+  // Seconds spent in the bot's (self's) callbacks, one entry per frame played.
   const std::vector<double>& callbackSeconds() const { return callbackSeconds_; }
 
   // Called by SimUnit's commands: accepted or refused now, applied next frame.
@@ -174,7 +241,7 @@ public:
   BWAPI::Player* enemy() const override;
   BWAPI::Player* neutral() const override { return neutralPlayer(); }
   const std::set<BWAPI::Player*>& getPlayers() const override { return playerSet_; }
-  const std::set<BWAPI::Unit*>& getAllUnits() const override { return allUnits_; }
+  const std::set<BWAPI::Unit*>& getAllUnits() const override;
   const std::set<BWAPI::Unit*>& getUnitsOnTile(int tileX, int tileY) const override;
   const std::set<BWAPI::Unit*>& getStaticMinerals() const override { return staticMinerals_; }
   const std::set<BWAPI::Unit*>& getStaticGeysers() const override { return staticGeysers_; }
@@ -189,6 +256,8 @@ public:
   bool isWalkable(int walkX, int walkY) const override { return map_.isWalkable(walkX, walkY); }
   bool isBuildable(int tileX, int tileY) const override { return map_.isBuildable(tileX, tileY); }
   bool hasCreep(int tileX, int tileY) const override;
+  bool isVisible(int tileX, int tileY) const override;
+  bool isExplored(int tileX, int tileY) const override;
   bool isReplay() const override { return options_.replay; }
 
   bool canBuildHere(const BWAPI::Unit* builder, BWAPI::TilePosition tile,
@@ -220,13 +289,28 @@ private:
     SimUnit* unit;
     CommandRecord record;
   };
+  // A player with its module and the unit callbacks waiting for it.
+  struct Seat {
+    std::unique_ptr<BWAPI::AIModule> module;
+    std::deque<Event> events;
+  };
 
-  SimUnit* makeUnit(SimPlayer* owner, BWAPI::UnitType type, BWAPI::Position centre);
+  SimUnit* makeUnit(SimPlayer* owner, BWAPI::UnitType type, BWAPI::Position centre,
+                    SimUnit* container = nullptr);
   void placeStartingUnits(SimPlayer* player);
   void enterWorld(SimUnit* unit);
   void leaveWorld(SimUnit* unit);
+  // Sight brought up to date after the world changed (every unit's seenBy mask); a player
+  // that loses sight of a living unit hears onUnitHide, one that gains it onUnitShow.
+  void refreshVision(bool raiseEvents = true);
+  // Between frames, a change made by the test interface is seen at once.
+  void changedBetweenFrames();
+  // The event goes to every player that sees the unit now.
   void queueEvent(EventKind kind, SimUnit* unit);
-  void deliverEvents();
+  void deliverEvents(int seat);
+  void playSeat(int seat);
+  void checkDefeat();
+  void finish(SimPlayer* winner);
   void applyCommands();
   void applyCommand(SimUnit& unit, const CommandRecord& record);
   void applyRightClick(SimUnit& unit, SimUnit& target);
@@ -234,9 +318,10 @@ private:
   void advance();
   void runOrder(SimUnit& unit);
   bool affectsPower(const SimUnit& unit) const;
-  // Runs one module callback, adding its time to the current frame's.
+  // Runs one callback of the seat's module as its player sees the game, adding self's time
+  // to the current frame's.
   template <class Callback>
-  void callModule(Callback&& callback);
+  void callModule(int seat, Callback&& callback);
   void beginFrameTiming();
   void endFrameTiming();
 
@@ -255,21 +340,29 @@ private:
   Flight flight_;
   Larvae larvae_;
   Morphing morphing_;
+  Vision vision_;
+  Combat combat_;
+  Spells spells_;
+  SiegeMode siegeMode_;
   std::vector<std::unique_ptr<SimPlayer>> players_;  // self, enemy, neutral
   std::set<BWAPI::Player*> playerSet_;
-  std::set<BWAPI::Unit*> allUnits_;
+  std::set<BWAPI::Unit*> allUnits_;  // living
   std::set<BWAPI::Unit*> staticMinerals_;
   std::set<BWAPI::Unit*> staticGeysers_;
   std::set<BWAPI::TilePosition> startLocations_;
 
-  std::unique_ptr<BWAPI::AIModule> module_;
+  Seat seats_[Vision::kViewers];  // self, enemy
   int frame_ = 0;
   bool started_ = false;
   bool ended_ = false;
   bool inModule_ = false;
+  bool inWorldStep_ = false;
+  std::set<SimPlayer*> defeatCandidates_;  // owners of buildings that died this frame
+  SimPlayer* winner_ = nullptr;
+  int endFrame_ = -1;
+  mutable SimPlayer* viewer_ = nullptr;
   std::string previousDirectory_;
 
-  std::deque<Event> events_;
   std::vector<PendingCommand> pending_;
   std::vector<CommandRecord> commands_;
   std::vector<TextRecord> texts_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "sim/SimGame.h"
 #include "sim/SimUnit.h"
 
 namespace Sim {
@@ -10,8 +11,14 @@ namespace {
 constexpr int kMaxSupplyHalf = 400;
 }
 
-SimPlayer::SimPlayer(int id, std::string name, BWAPI::Race race, bool neutral)
-    : id(id), name(std::move(name)), race(race), neutral(neutral) {}
+SimPlayer::SimPlayer(const SimGame& game, int id, std::string name, BWAPI::Race race,
+                     bool neutral)
+    : id(id), name(std::move(name)), race(race), neutral(neutral), game_(game) {}
+
+const std::set<BWAPI::Unit*>& SimPlayer::getUnits() const {
+  const SimPlayer* viewer = game_.viewer();
+  return viewer ? shown[std::size_t(viewer->id)] : units;
+}
 
 bool SimPlayer::isEnemy(const BWAPI::Player* other) const {
   return other && other != this && !neutral && !other->isNeutral();
@@ -45,14 +52,19 @@ int SimPlayer::supplyUsed() const {
   return used;
 }
 
+// Counts, like getUnits, cover the units that the viewer sees.
 int SimPlayer::allUnitCount(BWAPI::UnitType type) const {
-  return int(std::count_if(units.begin(), units.end(),
-                           [type](BWAPI::Unit* u) { return u->getType() == type; }));
+  const std::set<BWAPI::Unit*>& seen = getUnits();
+  return int(std::count_if(seen.begin(), seen.end(), [type](BWAPI::Unit* u) {
+    return static_cast<SimUnit*>(u)->type == type;
+  }));
 }
 
 int SimPlayer::completedUnitCount(BWAPI::UnitType type) const {
-  return int(std::count_if(units.begin(), units.end(), [type](BWAPI::Unit* u) {
-    return u->getType() == type && u->isCompleted();
+  const std::set<BWAPI::Unit*>& seen = getUnits();
+  return int(std::count_if(seen.begin(), seen.end(), [type](BWAPI::Unit* u) {
+    auto* unit = static_cast<SimUnit*>(u);
+    return unit->type == type && unit->completed;
   }));
 }
 

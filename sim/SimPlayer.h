@@ -8,11 +8,13 @@
 
 namespace Sim {
 
+class SimGame;
+
 // A player of the simulated game. Resources, research and upgrade state are plain data that
 // the simulation (and tests) set directly; unit counts and supply are computed from its units.
 class SimPlayer final : public BWAPI::Player {
 public:
-  SimPlayer(int id, std::string name, BWAPI::Race race, bool neutral);
+  SimPlayer(const SimGame& game, int id, std::string name, BWAPI::Race race, bool neutral);
 
   // --- State -------------------------------------------------------------------------------
   const int id;
@@ -24,7 +26,10 @@ public:
   int gasCount = 0;
   int gatheredMineralCount = 0;
   int gatheredGasCount = 0;
-  std::set<BWAPI::Unit*> units;  // the units that exist
+  std::set<BWAPI::Unit*> units;     // the living units
+  std::set<BWAPI::Unit*> shown[2];  // the living units that self (0) and the enemy (1) see
+  int unitsLost = 0;                // units that died of damage (Combat, Spells)
+  int unitsKilled = 0;              // other players' units that its units' damage killed
   std::set<BWAPI::TechType> researched;
   std::set<BWAPI::TechType> researching;
   std::map<BWAPI::UpgradeType, int> upgradeLevels;
@@ -33,7 +38,8 @@ public:
   // --- BWAPI::Player -------------------------------------------------------------------------
   int getID() const override { return id; }
   const std::string& getName() const override { return name; }
-  const std::set<BWAPI::Unit*>& getUnits() const override { return units; }
+  // The units that the game's viewer sees (all living ones in the view of all).
+  const std::set<BWAPI::Unit*>& getUnits() const override;
   BWAPI::Race getRace() const override { return race; }
   bool isEnemy(const BWAPI::Player* other) const override;
   bool isAlly(const BWAPI::Player* other) const override;
@@ -55,6 +61,9 @@ public:
   bool hasResearched(BWAPI::TechType tech) const override;
   bool isResearching(BWAPI::TechType tech) const override;
   bool isUpgrading(BWAPI::UpgradeType upgrade) const override;
+
+private:
+  const SimGame& game_;
 };
 
 }  // namespace Sim

@@ -5,6 +5,7 @@
 
 #include "sim/SimGame.h"
 #include "sim/SimPlayer.h"
+#include "sim/Vision.h"
 
 namespace Sim {
 namespace {
@@ -58,6 +59,7 @@ BWAPI::Order SimUnit::idleOrder() const {
 void SimUnit::becomeIdle() {
   order = idleOrder();
   target = nullptr;
+  foe = nullptr;
   moving = false;
   constructing = false;
   gatheringMinerals = gatheringGas = false;
@@ -69,12 +71,44 @@ int SimUnit::top() const { return int(y) - topReach(type); }
 int SimUnit::right() const { return int(x) + rightReach(type); }
 int SimUnit::bottom() const { return int(y) + bottomReach(type); }
 
-BWAPI::Player* SimUnit::getPlayer() const { return owner; }
+bool SimUnit::seen() const {
+  const SimPlayer* viewer = game.viewer();
+  return !viewer || (seenBy & Vision::bit(viewer->id)) != 0;
+}
 
-BWAPI::Position SimUnit::getPosition() const { return {int(x), int(y)}; }
+const SimUnit::Sighting* SimUnit::sighting() const {
+  const SimPlayer* viewer = game.viewer();
+  if (!viewer || (seenBy & Vision::bit(viewer->id))) return nullptr;
+  const Sighting& last = lastSeen[std::size_t(viewer->id)];
+  return last.valid ? &last : nullptr;
+}
+
+BWAPI::Player* SimUnit::getPlayer() const {
+  const Sighting* last = sighting();
+  return last ? last->owner : owner;
+}
+
+BWAPI::UnitType SimUnit::getType() const {
+  const Sighting* last = sighting();
+  return last ? last->type : type;
+}
+
+BWAPI::Position SimUnit::getPosition() const {
+  const Sighting* last = sighting();
+  return last ? last->position : BWAPI::Position(int(x), int(y));
+}
 
 BWAPI::TilePosition SimUnit::getTilePosition() const {
-  return {(int(x) - type.tileWidth() * 16) / 32, (int(y) - type.tileHeight() * 16) / 32};
+  BWAPI::UnitType shownType = getType();
+  BWAPI::Position centre = getPosition();
+  return {(centre.x - shownType.tileWidth() * 16) / 32,
+          (centre.y - shownType.tileHeight() * 16) / 32};
+}
+
+// Seen by the detectors of a player other than its owner, or not cloaked at all.
+bool SimUnit::isDetected() const {
+  if (!alive || !cloaked()) return alive;
+  return (detectedBy & ~Vision::bit(owner->id)) != 0;
 }
 
 double SimUnit::getDistanceToUnit(const BWAPI::Unit* other) const {
@@ -104,9 +138,10 @@ bool SimUnit::isBeingConstructed() const {
   return type.getRace() != BWAPI::Races::Terran || buildUnit != nullptr;
 }
 
+// A unit fighting of its own accord (an acquired or answered foe) is not idle.
 bool SimUnit::isIdle() const {
   if (!exists() || !completed || isTraining() || isResearching() || isUpgrading() ||
-      morphing || constructing)
+      morphing || constructing || foe)
     return false;
   return order == BWAPI::Orders::PlayerGuard || order == BWAPI::Orders::Nothing ||
          order == BWAPI::Orders::Stop || order == BWAPI::Orders::Larva;
@@ -196,5 +231,7 @@ bool SimUnit::useTechAtPosition(BWAPI::TechType techType, BWAPI::Position positi
   record.tech = techType;
   return command(record);
 }
+bool SimUnit::siege() { return command(request(CommandKind::Siege)); }
+bool SimUnit::unsiege() { return command(request(CommandKind::Unsiege)); }
 
 }  // namespace Sim

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <set>
 #include <vector>
@@ -36,13 +37,13 @@ public:
   BWAPI::UnitType type;
   const BWAPI::UnitType initialType;
   bool alive = true;
-  bool visible = true;
 
   double x, y;  // centre, pixels
   const BWAPI::Position initialPosition;
   const BWAPI::TilePosition initialTilePosition;
 
   int hitPoints, shields, energy;
+  int damageFraction256 = 0;  // damage below a whole point taken off hitPoints (0 to 255)
   const int initialHitPoints;
   int resources = 0;
   int initialResources = 0;
@@ -83,6 +84,27 @@ public:
   int interceptorCount = 0;
   int scarabCount = 0;
 
+  // --- Who sees it (Vision) ----------------------------------------------------------------
+  // A viewer mask: bit 1 << id of each player (self 0, enemy 1) that sees it now; for a dead
+  // unit, those that saw it die.
+  std::uint8_t seenBy = 0;
+  std::uint8_t detectedBy = 0;  // of a cloaked unit: the players whose detectors cover it
+  bool forcedHidden = false;    // out of everybody's sight by the test interface
+  // How each player saw it at the last sight update that found it in that player's sight.
+  struct Sighting {
+    bool valid = false;
+    BWAPI::Position position;
+    BWAPI::UnitType type;
+    SimPlayer* owner = nullptr;
+  };
+  std::array<Sighting, 2> lastSeen;
+
+  // --- Fighting (Combat) -------------------------------------------------------------------
+  int groundCooldownFrames = 0;  // until the weapon can fire again
+  int airCooldownFrames = 0;
+  SimUnit* foe = nullptr;        // what it fights of its own accord: acquired, or answered
+  int kills = 0;
+
   // --- Work in progress: what the simulation keeps between frames --------------------------
   BWAPI::UnitType buildType = BWAPI::UnitTypes::None;  // a builder's building and site
   BWAPI::TilePosition buildTile = BWAPI::TilePositions::None;
@@ -111,6 +133,7 @@ public:
   bool operational() const { return completed || morphFromBuilding; }
   // Moves straight through the air: a flyer, or a lifted building.
   bool flies() const { return type.isFlyer() || lifted; }
+  bool cloaked() const { return type.isPermanentlyCloaked(); }
   // Bounding box in pixels, edges inclusive. A building's is its footprint; another unit's
   // reaches its tile size less 5 pixels from the centre each way (a Probe's is 23 x 23).
   int left() const;
@@ -124,7 +147,7 @@ public:
   // --- BWAPI::Unit ---------------------------------------------------------------------------
   int getID() const override { return id; }
   BWAPI::Player* getPlayer() const override;
-  BWAPI::UnitType getType() const override { return type; }
+  BWAPI::UnitType getType() const override;
   BWAPI::UnitType getInitialType() const override { return initialType; }
 
   int getHitPoints() const override { return hitPoints; }
@@ -133,6 +156,9 @@ public:
   int getEnergy() const override { return energy; }
   int getResources() const override { return resources; }
   int getInitialResources() const override { return initialResources; }
+  int getKillCount() const override { return kills; }
+  int getGroundWeaponCooldown() const override { return groundCooldownFrames; }
+  int getAirWeaponCooldown() const override { return airCooldownFrames; }
   int getStasisTimer() const override { return stasisFrames; }
   int getOrderTimer() const override { return orderTimer; }
 
@@ -143,7 +169,7 @@ public:
   double getDistanceToUnit(const BWAPI::Unit* other) const override;
   double getDistanceToPosition(BWAPI::Position point) const override;
 
-  BWAPI::Unit* getTarget() const override { return target; }
+  BWAPI::Unit* getTarget() const override { return target ? target : foe; }
   BWAPI::Position getTargetPosition() const override { return targetPosition; }
   BWAPI::Order getOrder() const override { return order; }
   BWAPI::Unit* getBuildUnit() const override { return buildUnit; }
@@ -160,11 +186,12 @@ public:
   BWAPI::Unit* getAddon() const override { return addon; }
   std::set<BWAPI::Unit*> getLarva() const override { return larvae; }
 
-  bool exists() const override { return alive && visible; }
+  bool exists() const override { return alive && seen(); }
   bool isBeingConstructed() const override;
   bool isBeingGathered() const override { return beingGathered; }
   bool isCarryingGas() const override { return carryingGas; }
   bool isCarryingMinerals() const override { return carryingMinerals; }
+  bool isCloaked() const override { return alive && cloaked(); }
   bool isCompleted() const override { return completed; }
   bool isConstructing() const override { return constructing; }
   bool isFollowing() const override { return order == BWAPI::Orders::Follow; }
@@ -182,7 +209,8 @@ public:
   bool isUnderStorm() const override { return stormFrames > 0; }
   bool isUnpowered() const override { return !powered; }
   bool isUpgrading() const override { return currentUpgrade != BWAPI::UpgradeTypes::None; }
-  bool isVisible() const override { return visible; }
+  bool isVisible() const override { return seen(); }
+  bool isDetected() const override;
 
   bool attackPosition(BWAPI::Position position) override;
   bool attackUnit(BWAPI::Unit* unit) override;
@@ -205,9 +233,16 @@ public:
   bool cancelUpgrade() override;
   bool useTechOnUnit(BWAPI::TechType techType, BWAPI::Unit* unit) override;
   bool useTechAtPosition(BWAPI::TechType techType, BWAPI::Position position) override;
+  bool siege() override;
+  bool unsiege() override;
 
 private:
   bool command(CommandRecord command);
+  // Whether the game's current viewer sees the unit (every viewer sees it in the view of all).
+  bool seen() const;
+  // How the current viewer last saw the unit while it is out of its sight; null when the
+  // viewer sees it, or never did (the unit then answers as it is).
+  const Sighting* sighting() const;
 };
 
 }  // namespace Sim

@@ -7,6 +7,8 @@
 #include <ostream>
 #include <tuple>
 
+#include "sim/SimGame.h"
+
 namespace Sim {
 namespace {
 
@@ -25,6 +27,8 @@ constexpr const char* kTerrainClassNames[] = {"unwalkable", "walkable", "buildab
 constexpr const char* kStyle =
     ".unwalkable{fill:#1e1e24}.walkable{fill:#7d6e52}.buildable{fill:#b8ab88}"
     ".mineral{fill:#2b6f9e;fill-opacity:0.7}.geyser{fill:#2f7a4d;fill-opacity:0.7}"
+    ".self{fill:#2060ff}.enemy{fill:#e02020}.neutral{fill:#a0a0a0}"
+    ".building{fill-opacity:0.55;stroke:#000000;stroke-width:2px}"
     "text{font-family:monospace;fill:#ffffff;stroke:#000000;stroke-width:2px;"
     "paint-order:stroke}";
 
@@ -68,7 +72,28 @@ std::size_t utf8SequenceLength(const std::string& text, std::size_t i) {
   return length;
 }
 
+// Pixels of a unit's rounded corners.
+constexpr int kUnitCornerPx = 4;
+constexpr const char* kSideNames[] = {"self", "enemy", "neutral"};
+
 }  // namespace
+
+std::vector<PictureUnit> PictureUnit::of(const SimGame& game) {
+  std::vector<PictureUnit> units;
+  for (const SimUnit* unit : game.everyUnit()) {
+    bool resource = unit->type.isResourceContainer() && unit->owner->neutral;
+    if (!unit->alive || unit->container || resource) continue;
+    PictureUnit shown;
+    shown.left = unit->left(), shown.top = unit->top();
+    shown.right = unit->right(), shown.bottom = unit->bottom();
+    shown.side = unit->owner == game.selfPlayer()    ? Self
+                 : unit->owner == game.enemyPlayer() ? Enemy
+                                                     : Neutral;
+    shown.building = unit->type.isBuilding();
+    units.push_back(shown);
+  }
+  return units;
+}
 
 std::string SvgPicture::escapeXml(const std::string& text) {
   std::string escaped;
@@ -111,7 +136,7 @@ std::string SvgPicture::colorHex(BWAPI::Color color) {
 }
 
 void SvgPicture::write(std::ostream& out, const std::vector<DrawRecord>& drawings,
-                       const std::string& title) const {
+                       const std::string& title, const std::vector<PictureUnit>& units) const {
   const int widthPx = map_.width * kTilePx;
   const int heightPx = map_.height * kTilePx;
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -122,6 +147,7 @@ void SvgPicture::write(std::ostream& out, const std::vector<DrawRecord>& drawing
       << "<style>" << kStyle << "</style>\n";
   writeTerrain(out);
   writeResources(out);
+  writeUnits(out, units);
 
   int offMap = 0;
   out << "<g stroke-width=\"" << kStrokePx << "\" font-size=\"" << kFontPx << "\">\n";
@@ -139,10 +165,10 @@ void SvgPicture::write(std::ostream& out, const std::vector<DrawRecord>& drawing
 }
 
 bool SvgPicture::writeFile(const std::string& path, const std::vector<DrawRecord>& drawings,
-                           const std::string& title) const {
+                           const std::string& title, const std::vector<PictureUnit>& units) const {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) return false;
-  write(out, drawings, title);
+  write(out, drawings, title, units);
   out.close();
   return !out.fail();
 }
@@ -195,6 +221,19 @@ void SvgPicture::writeResources(std::ostream& out) const {
         resource.type == BWAPI::UnitTypes::Resource_Vespene_Geyser ? "geyser" : "mineral";
     writeRect(out, cls, resource.tile.x * kTilePx, resource.tile.y * kTilePx,
               resource.type.tileWidth() * kTilePx, resource.type.tileHeight() * kTilePx);
+  }
+  out << "</g>\n";
+}
+
+void SvgPicture::writeUnits(std::ostream& out, const std::vector<PictureUnit>& units) {
+  if (units.empty()) return;
+  out << "<g id=\"units\">\n";
+  for (const PictureUnit& unit : units) {
+    out << "<rect class=\"" << kSideNames[unit.side] << (unit.building ? " building" : "")
+        << "\" x=\"" << unit.left << "\" y=\"" << unit.top << "\" width=\""
+        << unit.right - unit.left + 1 << "\" height=\"" << unit.bottom - unit.top + 1 << "\"";
+    if (!unit.building) out << " rx=\"" << kUnitCornerPx << "\"";
+    out << "/>\n";
   }
   out << "</g>\n";
 }

@@ -490,10 +490,12 @@ protected:
     HandMadeTerrain::assignTilesToNearestBase();
   }
 
+  // Sight is the tests' own: hide() and show().
   static Sim::GameOptions options() {
     Sim::GameOptions o;
     o.selfStart = 0;
     o.enemyStart = 1;
+    o.vision = false;
     return o;
   }
   static Sim::MapData mapWithoutResources() {

@@ -55,9 +55,11 @@ struct FinderGame {
   }
 };
 
+// The finder sees every unit a test places.
 Sim::GameOptions noStartingUnits() {
   Sim::GameOptions options;
   options.startingUnits = false;
+  options.vision = false;
   return options;
 }
 

@@ -35,11 +35,13 @@ protected:
     HandMadeTerrain::assignTiles(48, 0, 63, 7, nullptr);
   }
 
+  // Sight is the tests' own: hide() and show().
   static Sim::GameOptions options() {
     Sim::GameOptions o;
     o.selfStart = 0;
     o.enemyStart = 1;
     o.startingUnits = false;
+    o.vision = false;
     return o;
   }
 

@@ -59,6 +59,8 @@ TEST(SimGame, EachRaceStartsAsInTheRealGame) {
     options.selfRace = c.race;
     options.enemyRace = c.race;
     Sim::SimGame game(testing_support::openMapWithTwoStarts(), options);
+    // Both players' units, whoever sees them.
+    Sim::SimGame::ViewAs everything(game, nullptr);
     for (Player* player : {game.self(), game.enemy()}) {
       SCOPED_TRACE(c.race.getName());
       EXPECT_EQ(unitsByType(player), c.units);
@@ -88,6 +90,7 @@ TEST(SimGame, FramesRunStartThenCommandsWorldEventsAndOnFrame) {
   TempDirectory dir;
   Sim::GameOptions options;
   options.workDir = dir.path().string();
+  options.vision = false;  // the module hears of the enemy's units wherever they are
   Sim::SimGame game(testing_support::openMapWithTwoStarts(), options);
   auto* module = new RecordingModule;
   module->game = &game;
@@ -212,7 +215,9 @@ TEST(SimGame, TheModuleOrdersOnlyItsOwnUnits) {
       enemy = (*game->enemy()->getUnits().rbegin())->rightClickPosition({200, 200});
     }
   };
-  Sim::SimGame game(testing_support::openMapWithTwoStarts());
+  Sim::GameOptions options;
+  options.vision = false;  // the module sees the enemy's units, and still may not order them
+  Sim::SimGame game(testing_support::openMapWithTwoStarts(), options);
   auto* module = new Orderer;
   module->game = &game;
   game.setModule(module);

@@ -223,20 +223,23 @@ TEST(SimMovement, AFollowerKeepsCloseUntilItsLeaderDies) {
   EXPECT_TRUE(follower->isIdle());
 }
 
-TEST(SimMovement, AnAttackerClosesToItsWeaponRangeAndWaits) {
+TEST(SimMovement, AnAttackerClosesToItsWeaponRangeAndFiresFromThere) {
   Sim::SimGame game(Sim::MapData::grid(64, 64));
   game.start();
+  // Seven tiles apart: in the Dragoon's sight, out of its range.
   Unit* dragoon = game.spawn(game.selfPlayer(), UnitTypes::Protoss_Dragoon, {10, 10});
-  Unit* marine = game.spawn(game.enemyPlayer(), UnitTypes::Terran_Marine, {40, 10});
+  Unit* marine = game.spawn(game.enemyPlayer(), UnitTypes::Terran_Marine, {17, 10});
   ASSERT_TRUE(dragoon->attackUnit(marine));
-  game.step(400);
+  ASSERT_TRUE(testing_support::stepUntil(
+      game, [&] { return dragoon->getGroundWeaponCooldown() > 0; }, 400));
   EXPECT_EQ(dragoon->getOrder(), Orders::AttackUnit);
   EXPECT_EQ(dragoon->getTarget(), marine);
+  EXPECT_FALSE(dragoon->isMoving());
   EXPECT_LE(dragoon->getDistanceToUnit(marine),
             UnitTypes::Protoss_Dragoon.groundWeapon().maxRangePx);
   EXPECT_GT(dragoon->getDistanceToUnit(marine),
             UnitTypes::Protoss_Dragoon.groundWeapon().maxRangePx - 8);
-  EXPECT_EQ(marine->getHitPoints(), marine->getType().maxHitPoints()) << "no combat yet";
+  EXPECT_LT(marine->getHitPoints(), marine->getType().maxHitPoints());
 }
 
 TEST(SimMovement, DistancesBetweenUnitsCountThePixelsBetweenTheirBoxes) {

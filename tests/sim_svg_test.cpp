@@ -117,6 +117,30 @@ TEST(SvgPicture, TheMapsResourcesAreShownByTheirFootprints) {
             std::string::npos);
 }
 
+TEST(SvgPicture, EveryUnitIsDrawnInItsPlayersColourUnderTheDrawings) {
+  Sim::SimGame game(testing_support::openMapWithTwoStarts());
+  game.spawn(game.neutralPlayer(), BWAPI::UnitTypes::Terran_Comsat_Station, {30, 30});
+  game.drawCircleMap(100, 100, 20, BWAPI::Colors::Red);
+  std::ostringstream out;
+  SvgPicture(game.map()).write(out, game.drawings(), "units", Sim::PictureUnit::of(game));
+  const std::string svg = out.str();
+  // Self's Nexus and Probes, the enemy's Command Center and SCVs (the bot sees neither), the
+  // neutral add-on; the resources only in the map's own layer.
+  EXPECT_EQ(occurrences(svg, "<rect class=\"self building\""), 1);
+  EXPECT_EQ(occurrences(svg, "<rect class=\"self\""), 4);
+  EXPECT_EQ(occurrences(svg, "<rect class=\"enemy building\""), 1);
+  EXPECT_EQ(occurrences(svg, "<rect class=\"enemy\""), 4);
+  EXPECT_EQ(occurrences(svg, "<rect class=\"neutral building\""), 1);
+  EXPECT_EQ(occurrences(svg, "<rect class=\"mineral\""), 8);
+  const std::size_t units = svg.find("<g id=\"units\">");
+  ASSERT_NE(units, std::string::npos);
+  EXPECT_LT(svg.find("<g id=\"resources\">"), units);
+  EXPECT_LT(units, svg.find("<circle"));
+  // A Probe's box is 23 x 23 pixels, with rounded corners; a building's its footprint.
+  EXPECT_NE(svg.find("width=\"23\" height=\"23\" rx=\"4\"/>"), std::string::npos);
+  EXPECT_NE(svg.find("width=\"128\" height=\"96\"/>"), std::string::npos);
+}
+
 TEST(SvgPicture, DrawingsInMapCoordinatesBecomeElementsInCallOrder) {
   DrawRecord circle = record(ShapeKind::Circle, 50, 60, 0, 0, BWAPI::Colors::Cyan);
   circle.radius = 30;

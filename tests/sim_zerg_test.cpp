@@ -118,7 +118,9 @@ TEST(SimZerg, OnRealMapsEveryZergStartHasWalkableLarvaeAndCreepOnBuildableGround
 
 TEST(SimZerg, AnEnemyZergStartsTheSameWay) {
   Zerg z(Races::Zerg);
-  Player* enemy = z.game.enemy();
+  // As the enemy's scripted opponent sees the game.
+  Sim::SimGame::ViewAs enemyView(z.game, z.game.enemyPlayer());
+  Player* enemy = z.game.self();
   Unit* hatchery = firstOfType(enemy, UnitTypes::Zerg_Hatchery);
   ASSERT_NE(hatchery, nullptr);
   EXPECT_EQ(hatchery->getLarva().size(), 3u);
@@ -312,7 +314,9 @@ TEST(SimZerg, ZergBuildingsNeedCreepButTheHatcheryAndTheExtractor) {
     EXPECT_EQ(z.game.canBuildHere(drone, c.tile, c.type), c.accepted) << c.what;
     EXPECT_EQ(drone->build(c.tile, c.type), c.accepted) << c.what;
   }
-  // A Drone whose site lost its creep on the way gives up, and nothing is charged.
+  // A Drone whose site lost its creep on the way gives up, and nothing is charged. A spare
+  // building far off keeps the player in the game when its Hatchery dies.
+  z.game.spawn(z.self, UnitTypes::Zerg_Evolution_Chamber, {2, 50});
   ASSERT_TRUE(drone->build(kPoolSite, UnitTypes::Zerg_Spawning_Pool));
   z.game.step();
   z.game.kill(z.hatchery);

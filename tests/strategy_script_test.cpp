@@ -26,18 +26,19 @@ struct ScriptGame {
   TempDirectory directory;
   Sim::SimGame game;
 
-  explicit ScriptGame(Race enemyRace)
-      : game(testing_support::openMapWithTwoStarts(), options(enemyRace, directory)) {
+  explicit ScriptGame(Race enemyRace, bool vision = true)
+      : game(testing_support::openMapWithTwoStarts(), options(enemyRace, directory, vision)) {
     game.setModule(newAIModule(&game));
     game.start();
   }
 
-  static Sim::GameOptions options(Race enemyRace, const TempDirectory& dir) {
+  static Sim::GameOptions options(Race enemyRace, const TempDirectory& dir, bool vision = true) {
     Sim::GameOptions o;
     o.enemyRace = enemyRace;
     o.selfStart = 0;
     o.enemyStart = 1;
     o.workDir = dir.path().string();
+    o.vision = vision;
     return o;
   }
 
@@ -101,13 +102,15 @@ TEST(StrategyScript, TheTimetableFilesItsRequestsAtTheirGameTimes) {
 }
 
 TEST(StrategyScript, AnAttackWaveSendsTheArmyToTheRememberedEnemyDepot) {
-  ScriptGame g(Races::Terran);
+  // The bot sees the depot placed far off. Its army is Corsairs: they only hit flyers, so the
+  // depot stands through the wave.
+  ScriptGame g(Races::Terran, false);
   g.playTo(10);
   Unit* depot = g.game.spawn(g.game.enemyPlayer(), UnitTypes::Terran_Command_Center, {40, 40});
-  std::vector<Unit*> zealots;
+  std::vector<Unit*> army;
   for (int i = 0; i < 60; ++i)
-    zealots.push_back(g.game.spawnAt(g.game.selfPlayer(), UnitTypes::Protoss_Zealot,
-                                     {400 + 24 * (i % 10), 600 + 24 * (i / 10)}));
+    army.push_back(g.game.spawnAt(g.game.selfPlayer(), UnitTypes::Protoss_Corsair,
+                                  {400 + 24 * (i % 10), 600 + 24 * (i / 10)}));
   g.game.selfPlayer()->upgradeLevels[UpgradeTypes::Leg_Enhancements] = 1;
   g.playTo(20);
   ASSERT_GT(timingStart, kClockNotStarted);
@@ -125,7 +128,7 @@ TEST(StrategyScript, AnAttackWaveSendsTheArmyToTheRememberedEnemyDepot) {
         c.position == depot->getPosition())
       ++toDepot;
   }
-  EXPECT_EQ(toDepot, int(zealots.size())) << "every Zealot attacks on the wave's period";
+  EXPECT_EQ(toDepot, int(army.size())) << "every unit attacks on the wave's period";
   g.playTo(waveEnd);
   EXPECT_EQ(attackWaveActive, 0);
   EXPECT_EQ(attackSupplyThreshold, 240);
@@ -171,6 +174,9 @@ TEST(StrategyScript, AgainstProtossTheForgeAndTheRallyPointLeadToTheStageBurst) 
 
 TEST(StrategyScript, LateInTheGameAScoutSweepsTheMapFromItsCorner) {
   ScriptGame g(Races::Zerg);
+  // An enemy building in a corner the bot never looks at keeps the idle enemy in the game
+  // after the bot's waves raze its base.
+  g.game.spawn(g.game.enemyPlayer(), UnitTypes::Zerg_Evolution_Chamber, {60, 0});
   // The clock starts at once; the sweep follows it by 28800 frames.
   g.playTo(10);
   g.game.selfPlayer()->upgradeLevels[UpgradeTypes::Leg_Enhancements] = 1;

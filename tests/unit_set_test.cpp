@@ -20,7 +20,14 @@ namespace {
 // A game on the open test map, not started: units are spawned and set up by hand.
 class UnitSets : public ::testing::Test {
 protected:
-  UnitSets() : game(testing_support::openMapWithTwoStarts()) { theGame = &game; }
+  UnitSets() : game(testing_support::openMapWithTwoStarts(), everythingSeen()) { theGame = &game; }
+
+  // The enemy's units a test places are in the bot's sight.
+  static Sim::GameOptions everythingSeen() {
+    Sim::GameOptions options;
+    options.vision = false;
+    return options;
+  }
   ~UnitSets() override { theGame = nullptr; }
 
   Sim::SimUnit* own(UnitType type, TilePosition tile = {30, 30}) {
@@ -176,7 +183,7 @@ TEST_F(UnitSets, StateCodesFollowTheHostsOrderOfDeclaration) {
   const std::vector<Case> cases = {
       {"dies", UnitTypes::Protoss_Zealot, [](Sim::SimUnit& u) { u.alive = false; },
        {F::Exists, F::IsIdle}},
-      {"is hidden", UnitTypes::Protoss_Zealot, [](Sim::SimUnit& u) { u.visible = false; },
+      {"is out of sight", UnitTypes::Protoss_Zealot, [](Sim::SimUnit& u) { u.seenBy = 0; },
        {F::Exists, F::IsIdle, F::BoolQuery42}},
       {"is being warped in", UnitTypes::Protoss_Gateway,
        [](Sim::SimUnit& u) {

@@ -416,15 +416,18 @@ TEST(WorkerManager, WorkersGoToAFinishedOwnRefineryUpToTheNumberPerRefinery) {
 
 TEST(WorkerManager, CargoIsNeverTakenToADepotUnderConstruction) {
   MiningGame g;
-  // The far start becomes an own base whose Nexus is far from finished.
-  Unit* enemyNexus =
-      testing_support::firstOfType(g.game.enemyPlayer(), BWAPI::UnitTypes::Protoss_Nexus);
-  if (!enemyNexus)
-    enemyNexus =
-        testing_support::firstOfType(g.game.enemyPlayer(), BWAPI::UnitTypes::Terran_Command_Center);
-  ASSERT_NE(enemyNexus, nullptr);
-  const BWAPI::TilePosition farTile = enemyNexus->getTilePosition();
-  g.game.kill(enemyNexus);
+  // The far start becomes an own base whose Nexus is far from finished. The enemy's depot
+  // makes room for it; a Pylon of the enemy elsewhere keeps the game going.
+  const BWAPI::TilePosition farTile = g.game.enemyPlayer()->getStartLocation();
+  Unit* enemyDepot = nullptr;
+  {
+    Sim::SimGame::ViewAs enemyView(g.game, g.game.enemyPlayer());
+    BWAPI::UnitType depotType = g.game.enemyPlayer()->getRace().getCenter();
+    enemyDepot = testing_support::buildingOn(g.game, farTile, depotType);
+  }
+  ASSERT_NE(enemyDepot, nullptr);
+  g.game.spawn(g.game.enemyPlayer(), BWAPI::UnitTypes::Protoss_Pylon, {30, 30});
+  g.game.kill(enemyDepot);
   Sim::SimUnit* unfinished = g.game.spawn(g.self(), BWAPI::UnitTypes::Protoss_Nexus, farTile);
   ASSERT_NE(unfinished, nullptr);
   unfinished->completed = false;

@@ -43,6 +43,8 @@ public:
   bool isWalkable(int walkX, int walkY) const override { return game_.isWalkable(walkX, walkY); }
   bool isBuildable(int tileX, int tileY) const override { return game_.isBuildable(tileX, tileY); }
   bool hasCreep(int tileX, int tileY) const override { return game_.hasCreep(tileX, tileY); }
+  bool isVisible(int tileX, int tileY) const override { return game_.isVisible(tileX, tileY); }
+  bool isExplored(int tileX, int tileY) const override { return game_.isExplored(tileX, tileY); }
   bool isReplay() const override { return game_.isReplay(); }
   bool canBuildHere(const BWAPI::Unit* builder, BWAPI::TilePosition tile,
                     BWAPI::UnitType type) const override {

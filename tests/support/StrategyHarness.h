@@ -45,13 +45,14 @@ public:
 };
 
 // Game options for the script's tests: self Protoss at the top-left start, the enemy at the
-// other, no starting units.
+// other, no starting units, and the bot sees every enemy unit a test places.
 inline Sim::GameOptions scriptOptions(BWAPI::Race enemyRace = BWAPI::Races::Terran) {
   Sim::GameOptions options;
   options.enemyRace = enemyRace;
   options.selfStart = 0;
   options.enemyStart = 1;
   options.startingUnits = false;
+  options.vision = false;
   return options;
 }
 
