@@ -267,7 +267,10 @@ void WorkerManager::assignWorkers() {
     for (int j = 0; j < int(slots.size()); ++j)
       cost.column(i)[j] = workers[i]->getDistanceToUnit(slots[j]);
 
-  for (const auto& [i, j] : solveAssignment(cost)) {
+  // Unusable costs (none that distances give) leave the workers for the next rebalance.
+  const std::optional<std::map<int, int>> pairs = solveAssignment(cost);
+  if (!pairs) return;
+  for (const auto& [i, j] : *pairs) {
     workerTasks_.at(workers[i]).assignedResource = slots[j];
     resourceWorkers_[slots[j]].insert(workers[i]);
   }
