@@ -241,6 +241,8 @@ void BuildPlanner::replan() {
 
   replanning = false;
   liveCounts.clear();
+  // The walk reserves each task at the frame its own supply allows.
+  slots.setScheduledSupply(0);
 }
 
 void BuildPlanner::planTier(int priority, PriorityTier& tier) {
@@ -359,11 +361,7 @@ void BuildPlanner::scheduleCategory(int priority, Category& category) {
   });
 
   std::set<int> frames{now()};
-  for (BuilderSlot* slot : free)
-    for (const auto& [type, request] : category.at(slot->type())) {
-      const int ready = slots.productionReadyFrame(*slot, type);
-      if (ready > kNever) frames.insert(ready);
-    }
+  addReadyFrames(frames, free, category);
 
   UnitCandidates candidates;
   for (const auto& [producer, group] : category)
@@ -372,7 +370,9 @@ void BuildPlanner::scheduleCategory(int priority, Category& category) {
       if (remaining > 0) candidates.push_back({type, remaining});
     }
 
-  for (int frame : frames) {
+  // Frames are added while the loop runs (a set keeps its iterators), only later ones.
+  for (auto at = frames.begin(); at != frames.end(); ++at) {
+    const int frame = *at;
     std::erase_if(free, [this](BuilderSlot* slot) { return takenSlots.count(slot) > 0; });
     for (BuilderSlot* slot : free) {
       if (candidates.empty()) return;
@@ -383,6 +383,24 @@ void BuildPlanner::scheduleCategory(int priority, Category& category) {
       takenSlots.insert(slot);
       schedule_.push_back(
           {pick, BWAPI::TechTypes::None, BWAPI::UpgradeTypes::None, slot, priority, frame});
+      const int supply = ProducerSlots::supplyTakenBy(pick);
+      if (supply > 0) {
+        // The supply it takes is no longer there for the tasks placed after it, whose
+        // products may now be ready only later.
+        slots.setScheduledSupply(slots.scheduledSupply() + supply);
+        addReadyFrames(frames, free, category);
+      }
+    }
+  }
+}
+
+void BuildPlanner::addReadyFrames(std::set<int>& frames, const std::vector<BuilderSlot*>& free,
+                                  const Category& category) {
+  for (BuilderSlot* slot : free) {
+    if (takenSlots.count(slot)) continue;
+    for (const auto& [type, request] : category.at(slot->type())) {
+      const int ready = slots.productionReadyFrame(*slot, type);
+      if (ready > kNever) frames.insert(ready);
     }
   }
 }

@@ -172,6 +172,9 @@ public:
   std::set<BWAPI::UnitType> unitsStartableBy(const BuilderSlot& slot, int frame) {
     return slots.unitsStartableBy(slot, frame);
   }
+  std::set<BWAPI::UnitType> unitsStartableIfSupplied(const BuilderSlot& slot, int frame) {
+    return slots.unitsStartableIfSupplied(slot, frame);
+  }
   std::set<BWAPI::TechType> techsStartableBy(const BuilderSlot& slot, int frame) {
     return slots.techsStartableBy(slot, frame);
   }
@@ -212,6 +215,9 @@ private:
   void planResearch(int priority, PriorityTier& tier);
   void planUnits(int priority, PriorityTier& tier);
   void scheduleCategory(int priority, Category& category);
+  // Adds the frames from which the free slots not taken yet can start their category's types.
+  void addReadyFrames(std::set<int>& frames, const std::vector<BuilderSlot*>& free,
+                      const Category& category);
   void requestPrerequisite(BWAPI::UnitType type, int priority);
   void requestResearchPrerequisites(const ResearchRequest& entry, int priority);
   void requestUnitPrerequisites(const BuildRequest& request, int priority);
