@@ -11,6 +11,7 @@
 #include "host/Player.h"
 #include "host/Unit.h"
 #include "managers/BuildDispatcher.h"
+#include "managers/ConstructionManager.h"
 #include "managers/SupplyPlanner.h"
 #include "managers/TechManager.h"
 #include "managers/UpgradeManager.h"
@@ -451,7 +452,29 @@ void BuildPlanner::requestUnitPrerequisites(const BuildRequest& request, int pri
 
 // --- The walk ------------------------------------------------------------------------------
 
+void BuildPlanner::takeConstructionRequests() {
+  ConstructionManager* construction = dispatcher->construction();
+  if (!construction) return;
+  for (const ConstructionRequest& wanted : construction->takeRequests()) {
+    if (!wanted.givenUp) {
+      requestExtra(1, wanted.type, wanted.priority, wanted.seed);
+      continue;
+    }
+    // Never placed, so never paid for: the price counted at its start comes back.
+    if (!wanted.paid) {
+      mineralsSpent_ -= wanted.type.mineralPrice();
+      gasSpent_ -= wanted.type.gasPrice();
+    }
+    // A total at that priority wants it again by itself, the count having fallen.
+    const BuildRequest* request =
+        findRequest(wanted.priority, producerOf(wanted.type), wanted.type);
+    if (!request || request->wantedTotal == 0)
+      requestExtra(1, wanted.type, wanted.priority, wanted.seed);
+  }
+}
+
 void BuildPlanner::update() {
+  takeConstructionRequests();
   const int frame = now();
   if (frame >= nextReplanFrame_) {
     replan();
@@ -547,7 +570,7 @@ void BuildPlanner::startUnit(const ScheduledTask& task) {
   const BWAPI::TilePosition tile =
       request ? takeSeedTile(*request, BWAPI::TilePositions::None) : BWAPI::TilePositions::None;
   const bool withoutAddon = !(producer && producer->getAddon());
-  if (!dispatcher->dispatch(task.type, withoutAddon, tile)) {
+  if (!dispatcher->dispatch(task.type, withoutAddon, tile, task.priority)) {
     // Refused: nothing is spent and the request keeps what it wanted.
     if (request) request->extraCounts = extrasBefore;
     return;

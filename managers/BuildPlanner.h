@@ -134,7 +134,8 @@ public:
   void pruneTier(PriorityTier& tier);
 
   // --- The frame.
-  // Replans when due, then walks the schedule (see the class comment).
+  // Takes what the construction manager asks for (a Pylon to power ground, a building given
+  // up), replans when due, then walks the schedule (see the class comment).
   void update();
   // Throws the schedule and slots away and plans every tier again.
   void replan();
@@ -188,7 +189,8 @@ public:
   const std::map<int, PriorityTier>& tiers() const { return tiers_; }
   const std::list<ScheduledTask>& schedule() const { return schedule_; }
   const ResourceTimeline& timeline() const { return timeline_; }
-  // Prices of every task started since construction; they only grow.
+  // Prices of every task started since construction, less those of buildings given up
+  // before they were placed.
   int mineralsSpent() const { return mineralsSpent_; }
   int gasSpent() const { return gasSpent_; }
   // The frame at or after which the next update replans.
@@ -211,6 +213,11 @@ private:
   // The count the replan plans against: taken when first asked, raised by every task planned.
   int& snapshotCount(BWAPI::UnitType type);
 
+  // A Pylon asked for to power ground is requested as one extra at the tile and the needing
+  // building's priority; a building given up comes back as one extra unless a total at its
+  // priority wants it again anyway, and its price is no longer counted as spent unless it
+  // was placed once.
+  void takeConstructionRequests();
   void planTier(int priority, PriorityTier& tier);
   void planResearch(int priority, PriorityTier& tier);
   void planUnits(int priority, PriorityTier& tier);
