@@ -106,16 +106,19 @@ TEST(Sweep, AfterTheTimetableAScoutWalksThePathOneWayPointAtATime) {
   EXPECT_EQ(sweepIndex, 0);
 }
 
-TEST(Frontier, TheRallyPointIsSetWhenTheNexusCountEqualsTheMark) {
+TEST(Frontier, TheRallyPointIsSetOnceTheNexusCountReachesTheMark) {
   struct Case {
     const char* mapName;
     int nexusCount;
     bool set;
   };
+  // A count past the mark sets it as well: it may have passed the mark on a frame without a
+  // border chokepoint, and the Protoss timetable waits for the rally point.
   for (const Case& c : {Case{"Open Field", 1, false}, Case{"Open Field", 2, true},
-                        Case{"Open Field", 3, false},
+                        Case{"Open Field", 3, true},
                         Case{"| iCCup | Andromeda 1.0", 2, false},
-                        Case{"| iCCup | Andromeda 1.0 OBS", 3, true}}) {
+                        Case{"| iCCup | Andromeda 1.0 OBS", 3, true},
+                        Case{"| iCCup | Andromeda 1.0", 4, true}}) {
     TwoRegionFrontier map;
     Sim::MapData data = testing_support::openMapWithTwoStarts();
     data.name = c.mapName;
