@@ -15,12 +15,15 @@ class BaseLocation;
 struct OwnBase {
   // Mineral fields within this many pixels of the base location's position count as its own.
   static constexpr double kMineralRadiusPx = 300.0;
+  // How far round (pixels from the depot's centre) a worker may walk to reach one of them.
+  static constexpr int kMineralWalkWindowPx = 480;
 
   explicit OwnBase(ZEMT::BaseLocation* location) : location(location) {}
 
   // Every mineral field of the game, whoever owns it, at most kMineralRadiusPx from the base
-  // location's position (measured by the host from the field); fields that stand by another
-  // base location count too.
+  // location's position (measured by the host from the field), that a worker can walk to from
+  // the depot's site (reachableFields, within kMineralWalkWindowPx); fields that stand by
+  // another base location count too, fields sealed behind others do not.
   std::set<BWAPI::Unit*> getMinerals() const;
   // The base location's geysers.
   std::set<BWAPI::Unit*> getGeysers() const;
