@@ -80,3 +80,12 @@ TEST(WholeGames, InACrampedMainTheForgeAndTheCoreFindPoweredGround) {
   EXPECT_EQ(g.game.self()->getUpgradeLevel(UpgradeTypes::Leg_Enhancements), 1);
   EXPECT_GE(g.game.self()->allUnitCount(UnitTypes::Protoss_Nexus), 2) << "the timetable runs";
 }
+
+TEST(WholeGames, WorkersMineOnlyTheFieldsTheyCanReach) {
+  // iccup-baekmagoji against Zerg, seed 7: behind the main's mineral line stands a second
+  // row of fields that no worker can get to. Workers sent there stood idle all game.
+  WholeGame g("iccup-baekmagoji.map", Races::Zerg, 7);
+  g.playTo(12000);
+  EXPECT_LT(g.game.idleWorkerShare(), 0.05);
+  EXPECT_GT(g.game.self()->gatheredMinerals(), 6000);
+}
