@@ -34,6 +34,7 @@ struct WholeGame {
     if (!::testing::Test::HasFailure()) return;
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string name = std::string(test->test_suite_name()) + "." + test->name();
+    game.end();  // the module writes its last line
     std::error_code ignored;
     std::filesystem::copy_file(directory.path() / "bwapi-data/logs/TORQEL.log",
                                testDirectory / (name + ".TORQEL.log"),
