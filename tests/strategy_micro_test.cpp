@@ -139,6 +139,24 @@ TEST(Micro, TheLastOfSeveralDarkTemplarRaidsARandomBaseLocation) {
   }
 }
 
+TEST(Micro, ADarkTemplarStillWarpingInIsPassedOverForTheRaid) {
+  HandMadeTerrain terrain(64, 64);
+  terrain.baseLocation({10, 40});
+  ScriptHarness h;
+  Unit* first = h.own(UnitTypes::Protoss_Dark_Templar, {300, 300});
+  Unit* second = h.own(UnitTypes::Protoss_Dark_Templar, {340, 300});
+  Sim::SimUnit* warping = h.own(UnitTypes::Protoss_Dark_Templar, {380, 300});
+  warping->completed = false;
+  const std::size_t mark = h.mark();
+  h.setFrame(960);
+  raidWithLastDarkTemplar();
+  const auto raid = ordersOf(h, mark, second, CommandKind::AttackPosition);
+  ASSERT_EQ(raid.size(), 1u) << "the last one that can go";
+  EXPECT_TRUE(raid[0].accepted);
+  EXPECT_TRUE(h.commandsSince(mark, warping).empty());
+  EXPECT_TRUE(h.commandsSince(mark, first).empty());
+}
+
 TEST(Micro, TheFirstObserverFollowsTheLastCloakedEnemy) {
   ScriptHarness h;
   Unit* first = h.own(UnitTypes::Protoss_Observer, {300, 300});
