@@ -122,6 +122,27 @@ TEST(SimRecords, ALongGameKeepsItsCommandLogBoundedAndTalliesEveryRefusal) {
   EXPECT_EQ(Sim::refusedCommandsText(game), "attackPosition 20000 (Protoss_Nexus 20000)");
 }
 
+TEST(SimRecords, TheCommandLogMakesItsRoomBetweenFramesNeverDuringTheModulesFrame) {
+  // Each frame, the module notes whether the log's storage moved while it gave its orders.
+  struct Watcher : Orderer {
+    int moves = 0;
+    void onFrame() override {
+      const Sim::CommandRecord* before = game->commands().data();
+      Orderer::onFrame();
+      moves += game->commands().data() != before;
+    }
+  };
+  Sim::SimGame game(testing_support::openMapWithTwoStarts());
+  auto* module = new Watcher;
+  module->game = &game;
+  module->ordersPerFrame = 200;  // 1000 commands a frame: the log is trimmed every few frames
+  game.setModule(module);
+  game.start();
+  game.step(200);
+  EXPECT_GT(game.commandsDropped(), 0u);
+  EXPECT_EQ(module->moves, 0);
+}
+
 TEST(SimRecords, TheIdleWorkerShareCountsIdleWorkerFrames) {
   Sim::SimGame game(testing_support::openMapWithTwoStarts());
   game.start();
