@@ -58,7 +58,7 @@ bool ConstructionManager::queueBuilding(BWAPI::UnitType type, BWAPI::TilePositio
   job.goalTile = goalTile;
   job.type = type;
   job.priority = priority;
-  job.unsitedSinceFrame = theGame->getFrameCount();
+  job.idleSinceFrame = theGame->getFrameCount();
   jobs_.push_back(job);
   ++pendingCounts[type];
   return true;
@@ -122,9 +122,13 @@ void ConstructionManager::placeBids() {
     for (BWAPI::Unit* unit : candidates) {
       if (unit->getType() != builderType || builders.count(unit)) continue;
       double nearestPx = kNoDistancePx;
-      for (const ConstructionJob* job : waiting)
+      bool wanted = false;
+      for (const ConstructionJob* job : waiting) {
+        if (job->stuckBuilders.count(unit)) continue;
+        wanted = true;
         nearestPx = std::min(nearestPx, unit->getPosition().getDistance(job->center));
-      arbitrator->setBid(this, unit, builderBid(unit->getType(), nearestPx));
+      }
+      if (wanted) arbitrator->setBid(this, unit, builderBid(unit->getType(), nearestPx));
     }
   }
 }
@@ -133,13 +137,13 @@ void ConstructionManager::updateBuildingJob(JobList::iterator it, int index) {
   ConstructionJob& job = *it;
   const int frame = theGame->getFrameCount();
 
-  if (job.tile == BWAPI::TilePositions::None) {
-    if (frame - job.unsitedSinceFrame > kGiveUpUnsitedFrames) {
-      giveUp(it);
-      return;
-    }
-    if (!siteJob(job, index)) return;
+  if (job.builder || job.building) {
+    job.idleSinceFrame = frame;
+  } else if (frame - job.idleSinceFrame > kGiveUpIdleFrames) {
+    giveUp(it);
+    return;
   }
+  if (job.tile == BWAPI::TilePositions::None && !siteJob(job, index)) return;
 
   if (job.builder && !job.builder->exists()) {
     builders.erase(job.builder);
@@ -232,7 +236,7 @@ void ConstructionManager::askForPower(ConstructionJob& job) {
   if (job.powerAskedFrame >= 0 && frame - job.powerAskedFrame < kPowerRetryFrames) return;
   // Pylons on their way may bring power (the first one is the only hope): they are given
   // some time, the first one all it takes.
-  if (frame - job.unsitedSinceFrame < kPowerPatienceFrames) return;
+  if (frame - job.idleSinceFrame < kPowerPatienceFrames) return;
   const BWAPI::Player* self = theGame->self();
   if (pendingCount(BWAPI::UnitTypes::Protoss_Pylon) > 0 && self &&
       self->completedUnitCount(BWAPI::UnitTypes::Protoss_Pylon) == 0)
@@ -262,21 +266,34 @@ bool ConstructionManager::approaching(ConstructionJob& job) {
 
 void ConstructionManager::unsite(ConstructionJob& job, bool unreachable) {
   const int frame = theGame->getFrameCount();
-  if (!unreachable)
+  if (unreachable) {
+    job.unreachedSites.push_back(job.tile);
+    if (job.builder) job.stuckBuilders.insert(job.builder);
+  } else {
     siteFinder->freeArea(job.tile, job.type.tileWidth(), job.type.tileHeight());
+  }
   job.tile = BWAPI::TilePositions::None;
   job.center = BWAPI::Positions::None;
-  job.unsitedSinceFrame = frame;
+  job.idleSinceFrame = frame;
   if (job.builder) {
     release(job.builder);
     job.builder = nullptr;
   }
 }
 
+void ConstructionManager::freeSites(ConstructionJob& job) {
+  const int width = job.type.tileWidth();
+  const int height = job.type.tileHeight();
+  if (job.powerSite != BWAPI::TilePositions::None) siteFinder->freeArea(job.powerSite, width, height);
+  for (BWAPI::TilePosition site : job.unreachedSites) siteFinder->freeArea(site, width, height);
+  job.powerSite = BWAPI::TilePositions::None;
+  job.unreachedSites.clear();
+}
+
 void ConstructionManager::giveUp(JobList::iterator it) {
   ConstructionJob& job = *it;
-  if (job.powerSite != BWAPI::TilePositions::None)
-    siteFinder->freeArea(job.powerSite, job.type.tileWidth(), job.type.tileHeight());
+  siteFinder->freeArea(job.tile, job.type.tileWidth(), job.type.tileHeight());
+  freeSites(job);
   if (job.builder) release(job.builder);
   --pendingCounts[job.type];
   stopWaiting(&job);
@@ -333,10 +350,12 @@ void ConstructionManager::finishJob(JobList::iterator it) {
   ConstructionJob& job = *it;
   --pendingCounts[job.type];
   if (job.builder) release(job.builder);
-  if (job.type.isAddon())
+  if (job.type.isAddon()) {
     freeAddonBlocks(job.tile);
-  else
+  } else {
     siteFinder->freeArea(job.tile, job.type.tileWidth(), job.type.tileHeight());
+    freeSites(job);
+  }
   stopWaiting(&job);
   // No builder entry may outlive its job.
   std::erase_if(builders, [&job](const auto& entry) { return entry.second == &job; });
@@ -365,7 +384,7 @@ void ConstructionManager::onOffer(std::set<BWAPI::Unit*> units) {
       BWAPI::Unit* best = nullptr;
       double bestPx = kNoDistancePx;
       for (BWAPI::Unit* unit : units) {
-        if (unit->getType() != builderType) continue;
+        if (unit->getType() != builderType || job->stuckBuilders.count(unit)) continue;
         if (job->type.isAddon() && unit->getAddon()) continue;
         const double px = unit->getPosition().getDistance(job->center);
         if (px < bestPx) {

@@ -31,10 +31,16 @@ struct ConstructionJob {
   // Of the request the job came from; what the manager asks the planner for on the job's
   // behalf goes at this priority.
   int priority = 0;
-  int unsitedSinceFrame = 0;      // the frame it was queued or last lost its site
+  // The frame since which it has had neither a builder nor a building: it was queued, lost
+  // its site, or its builder or its building went.
+  int idleSinceFrame = 0;
   // The builder's way to the site: where it was last seen moving, and when.
   BWAPI::Position builderSeenAt = BWAPI::Positions::None;
   int builderMovedFrame = 0;
+  // Sites its builders could not get to (held reserved until the job ends), and those
+  // builders (never taken again for this job).
+  std::vector<BWAPI::TilePosition> unreachedSites;
+  std::set<BWAPI::Unit*> stuckBuilders;
   bool placed = false;            // its building has stood on the site (its price is paid)
   // Ground held (reserved) for the job while the Pylon asked for it comes; None otherwise.
   BWAPI::TilePosition powerSite = BWAPI::TilePositions::None;
@@ -66,14 +72,16 @@ struct ConstructionRequest {
 //
 // No job waits for ever (ordinary buildings):
 // - a site the host refuses when the builder comes is given up and the builder released;
-// - a builder that has stood still short of its site for kNoProgressFrames cannot get there:
-//   it is released, and the site stays reserved for good so that no search finds it again;
+// - a builder that has stood still short of its site for kNoProgressFrames cannot get there
+//   (or is shut in): it is released and not taken again for that job, and the site stays
+//   reserved while the job lasts, so that its next search finds another;
 // - a building that needs power and finds no site for kPowerPatienceFrames asks the planner
 //   for a Pylon where a site would be powered (BuildSiteFinder::findPoweredGround), holding
 //   that ground meanwhile, and again every kPowerRetryFrames while it stays without a site
 //   (but never while the first Pylon is on its way);
-// - a job without a site for kGiveUpUnsitedFrames is given up: it leaves its pending count
-//   and the planner is asked to plan it again (takeRequests).
+// - a job with neither a builder nor a building for kGiveUpIdleFrames (no site, or no
+//   builder that could get to its site) is given up: it leaves its pending count and the
+//   planner is asked to plan it again (takeRequests).
 class ConstructionManager : public Arbitrator::UnitController {
 public:
   // Frames between two site searches of one job; jobs at different list positions search
@@ -87,7 +95,7 @@ public:
   static constexpr int kStillPx = 8;
   static constexpr int kPowerPatienceFrames = 600;
   static constexpr int kPowerRetryFrames = 1200;
-  static constexpr int kGiveUpUnsitedFrames = 3000;
+  static constexpr int kGiveUpIdleFrames = 3000;
 
   ConstructionManager(Arbitrator::BidEngine* arbitrator, BuildSiteFinder* siteFinder);
   ConstructionManager(const ConstructionManager&) = delete;
@@ -128,8 +136,11 @@ private:
   void askForPower(ConstructionJob& job);
   // Whether the builder has moved lately (kNoProgressFrames).
   bool approaching(ConstructionJob& job);
-  // The job gives its site and its builder up; the site stays reserved when unreachable.
+  // The job gives its site and its builder up; the site stays reserved (and the builder is
+  // not taken again) when the builder could not get there.
   void unsite(ConstructionJob& job, bool unreachable);
+  // The job's sites and the ground held for it go back to the site finder.
+  void freeSites(ConstructionJob& job);
   // The job leaves the list and its pending count; the planner is asked to plan it again.
   void giveUp(JobList::iterator job);
   void updateAddonJob(JobList::iterator job);

@@ -245,7 +245,7 @@ TEST(BuildPlannerWalk, ABuildingGivenUpIsPlannedAgainAndItsPriceGivenBack) {
     g.self()->mineralCount -= 150;
 
     ASSERT_TRUE(g.frameUntil([&] { return g.managers.construction().jobs().empty(); },
-                             ConstructionManager::kGiveUpUnsitedFrames + 10));
+                             ConstructionManager::kGiveUpIdleFrames + 10));
     EXPECT_EQ(g.planner->mineralsSpent(), 0) << "never placed, never paid";
     const BuildRequest* request = requestIn(*g.planner, 70, UnitTypes::Protoss_Gateway);
     ASSERT_NE(request, nullptr);

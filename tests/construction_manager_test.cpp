@@ -587,8 +587,8 @@ TEST(ConstructionManager, AJobThatCanNeverBeSitedIsGivenUpAndHandedBackToThePlan
         for (const ConstructionRequest& r : manager.takeRequests()) requests.push_back(r);
         return manager.jobs().empty();
       },
-      ConstructionManager::kGiveUpUnsitedFrames + 30));
-  EXPECT_EQ(g.game.getFrameCount(), queued + ConstructionManager::kGiveUpUnsitedFrames + 1);
+      ConstructionManager::kGiveUpIdleFrames + 30));
+  EXPECT_EQ(g.game.getFrameCount(), queued + ConstructionManager::kGiveUpIdleFrames + 1);
   ASSERT_GE(requests.size(), 2u);
   for (std::size_t i = 0; i + 1 < requests.size(); ++i) {
     EXPECT_FALSE(requests[i].givenUp);
@@ -653,13 +653,14 @@ TEST(ConstructionManager, NoPowerIsAskedForWhileTheFirstPylonIsOnItsWay) {
   EXPECT_EQ(manager.pendingCount(UnitTypes::Protoss_Pylon), 1);
 }
 
-TEST(ConstructionManager, ABuilderThatCannotReachItsSiteIsReleasedAndTheSiteNotTriedAgain) {
-  // A buildable pocket walled all round, which no ground unit can enter.
+TEST(ConstructionManager, ABuilderThatCannotReachItsSiteIsReleasedAndTheJobTriesElsewhere) {
+  // A buildable pocket walled all round, which no ground unit can enter, with room for one
+  // Pylon (and its margin).
   Sim::MapData map = testing_support::openMapWithTwoStarts();
   const int size = map.width;
-  for (int y = 39; y <= 50; ++y)
-    for (int x = 39; x <= 50; ++x) {
-      if (x != 39 && x != 50 && y != 39 && y != 50) continue;
+  for (int y = 39; y <= 44; ++y)
+    for (int x = 39; x <= 44; ++x) {
+      if (x != 39 && x != 44 && y != 39 && y != 44) continue;
       map.buildable[std::size_t(y) * size + std::size_t(x)] = 0;
       for (int wy = 4 * y; wy < 4 * y + 4; ++wy)
         for (int wx = 4 * x; wx < 4 * x + 4; ++wx)
@@ -668,20 +669,64 @@ TEST(ConstructionManager, ABuilderThatCannotReachItsSiteIsReleasedAndTheSiteNotT
   ManagersGame g({}, map);
   g.self()->mineralCount = 1000;
   ConstructionManager& manager = g.construction();
-  manager.queueBuilding(UnitTypes::Protoss_Pylon, {45, 45});
+  manager.queueBuilding(UnitTypes::Protoss_Pylon, {41, 41});
   const ConstructionJob& job = manager.jobs().front();
   ASSERT_TRUE(g.frameUntil([&] { return job.builder != nullptr; }, 40));
   const TilePosition unreachable = job.tile;
   Unit* builder = job.builder;
-  EXPECT_EQ(unreachable, TilePosition(45, 45));
+  EXPECT_EQ(unreachable, TilePosition(41, 41));
 
   ASSERT_TRUE(g.frameUntil([&] { return job.builder == nullptr; },
                            ConstructionManager::kNoProgressFrames + 10));
   EXPECT_EQ(job.tile, TilePositions::None);
   EXPECT_EQ(g.bidOf(&manager, builder), -1.0) << "back to its other work";
   EXPECT_TRUE(footprintReserved(g.sites(), unreachable, UnitTypes::Protoss_Pylon))
-      << "kept from every later search";
+      << "kept from the job's later searches";
   ASSERT_TRUE(g.frameUntil([&] { return job.tile != TilePositions::None; },
                            ConstructionManager::kSitingPeriodFrames));
   EXPECT_NE(job.tile, unreachable);
+  EXPECT_EQ(job.stuckBuilders, (std::set<Unit*>{builder}));
+
+  // Another builder builds it outside; then the site it held is free again.
+  ASSERT_TRUE(g.frameUntil([&] { return manager.jobs().empty(); }, 2000));
+  EXPECT_EQ(reservedTileCount(g.sites()), 0);
+  EXPECT_EQ(g.self()->completedUnitCount(UnitTypes::Protoss_Pylon), 1);
+}
+
+TEST(ConstructionManager, AJobNoBuilderCanGetToIsGivenUp) {
+  // The one Probe is shut in: no site is within its reach, and no other builder comes.
+  Sim::MapData map = testing_support::openMapWithTwoStarts();
+  const int size = map.width;
+  for (int y = 29; y <= 35; ++y)
+    for (int x = 29; x <= 35; ++x) {
+      if (x != 29 && x != 35 && y != 29 && y != 35) continue;
+      for (int wy = 4 * y; wy < 4 * y + 4; ++wy)
+        for (int wx = 4 * x; wx < 4 * x + 4; ++wx)
+          map.walkable[std::size_t(wy) * 4 * size + std::size_t(wx)] = 0;
+    }
+  Sim::GameOptions options;
+  options.startingUnits = false;
+  ManagersGame g(options, map);
+  g.self()->mineralCount = 1000;
+  Unit* probe = g.game.spawn(g.self(), UnitTypes::Protoss_Probe, {32, 32});
+  ConstructionManager& manager = g.construction();
+  manager.queueBuilding(UnitTypes::Protoss_Pylon, {12, 44}, 60);
+  const ConstructionJob& job = manager.jobs().front();
+  ASSERT_TRUE(g.frameUntil([&] { return job.builder == probe; }, 40));
+  ASSERT_TRUE(g.frameUntil([&] { return !job.stuckBuilders.empty(); },
+                           ConstructionManager::kNoProgressFrames + 10));
+  EXPECT_EQ(g.bidOf(&manager, probe), -1.0) << "not wanted again by this job";
+
+  std::vector<ConstructionRequest> requests;
+  ASSERT_TRUE(g.frameUntil(
+      [&] {
+        requests = manager.takeRequests();
+        return manager.jobs().empty();
+      },
+      ConstructionManager::kGiveUpIdleFrames + 30));
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_TRUE(requests[0].givenUp);
+  EXPECT_EQ(requests[0].type, UnitTypes::Protoss_Pylon);
+  EXPECT_EQ(requests[0].priority, 60);
+  EXPECT_EQ(reservedTileCount(g.sites()), 0);
 }
