@@ -26,9 +26,9 @@ std::string writePlayer(const TempDirectory& dir, const std::string& name, const
 
 Sweep::GameRow row(const std::string& map, const std::string& race, const std::string& figures) {
   Sweep::GameRow r;
-  r.spec.mapName = map;
-  r.spec.race = race;
-  r.spec.seed = 7;
+  r.setup.mapName = map;
+  r.setup.race = race;
+  r.setup.seed = 7;
   if (figures.empty()) {
     r.outcome.status = Sweep::Status::Hung;
   } else {
@@ -74,15 +74,15 @@ TEST(SweepGames, EndAsThePlayerEnds) {
   };
   int i = 0;
   for (const Case& c : cases) {
-    Sweep::GameSpec spec;
-    spec.mapFile = "/nowhere.map";
-    spec.mapName = "nowhere";
-    spec.race = "zerg";
+    Sweep::GameSetup setup;
+    setup.mapFile = "/nowhere.map";
+    setup.mapName = "nowhere";
+    setup.race = "zerg";
     Sweep::PlaySettings settings;
     settings.player = writePlayer(dir, "player" + std::to_string(i), c.body);
     settings.workDir = (dir.path() / ("game" + std::to_string(i++))).string();
     settings.timeoutSeconds = 1.0;
-    const Sweep::GameOutcome outcome = Sweep::playGame(spec, settings, 150.0);
+    const Sweep::GameOutcome outcome = Sweep::playGame(setup, settings, 150.0);
     EXPECT_EQ(outcome.status, c.status) << c.what;
     EXPECT_EQ(Sweep::statusText(outcome), c.text) << c.what;
   }
@@ -94,12 +94,12 @@ TEST(SweepGames, EndAsThePlayerEnds) {
 
 TEST(SweepGames, HandThePlayerItsGame) {
   TempDirectory dir;
-  Sweep::GameSpec spec{"/maps/a b.map", "a b", "protoss", 12, 3000};
+  Sweep::GameSetup setup{"/maps/a b.map", "a b", "protoss", 12, 3000};
   Sweep::PlaySettings settings;
   settings.player = writePlayer(dir, "player", "echo \"Figures: supply=200 args=$(echo \"$@\" | tr ' ' '|')\"");
   settings.workDir = (dir.path() / "game").string();
   settings.timeoutSeconds = 5.0;
-  const Sweep::GameOutcome outcome = Sweep::playGame(spec, settings, 0.0);
+  const Sweep::GameOutcome outcome = Sweep::playGame(setup, settings, 0.0);
   ASSERT_EQ(outcome.status, Sweep::Status::Ok);
   EXPECT_EQ(outcome.figures.at("args"), "--map|/maps/a|b.map|--enemy-race|protoss|--seed|12|"
                                         "--frames|3000|--workdir|" + settings.workDir);

@@ -89,7 +89,7 @@ std::optional<double> figure(const Figures& figures, const std::string& key) {
   return value;
 }
 
-GameOutcome playGame(const GameSpec& spec, const PlaySettings& settings, double minSupply) {
+GameOutcome playGame(const GameSetup& setup, const PlaySettings& settings, double minSupply) {
   GameOutcome outcome;
   std::error_code error;
   fs::create_directories(settings.workDir, error);
@@ -97,8 +97,8 @@ GameOutcome playGame(const GameSpec& spec, const PlaySettings& settings, double 
   const fs::path errors = fs::path(settings.workDir) / "errors.txt";
 
   const std::vector<std::string> words = {
-      settings.player, "--map",  spec.mapFile, "--enemy-race", spec.race,
-      "--seed",        std::to_string(spec.seed), "--frames",  std::to_string(spec.frames),
+      settings.player, "--map",  setup.mapFile, "--enemy-race", setup.race,
+      "--seed",        std::to_string(setup.seed), "--frames",  std::to_string(setup.frames),
       "--workdir",     settings.workDir};
   std::vector<char*> argv;
   for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));

@@ -9,7 +9,7 @@
 
 namespace Sweep {
 
-struct GameSpec {
+struct GameSetup {
   std::string mapFile;  // path of the map
   std::string mapName;  // its file name without the extension, for the table
   std::string race;     // "terran", "zerg" or "protoss"
@@ -48,11 +48,11 @@ std::optional<Figures> parseFigures(const std::string& output, const std::string
 // A figure as a number; nothing when it is missing or not a number.
 std::optional<double> figure(const Figures& figures, const std::string& key);
 
-// Plays the game: runs the player with the spec's map, race, seed and frames in the work
+// Plays the game: runs the player with the setup's map, race, seed and frames in the work
 // directory (its output kept there in summary.txt, its error output in errors.txt), waits
 // for it at most the timeout, and reads its figures. The status is Ok or BelowFloor by
 // the floor (whole supply) when the player exited with 0 and printed its figures.
-GameOutcome playGame(const GameSpec& spec, const PlaySettings& settings, double minSupply);
+GameOutcome playGame(const GameSetup& setup, const PlaySettings& settings, double minSupply);
 
 // "ok", "low", "crash SIGSEGV", "exit 1", "hang", "no figures".
 std::string statusText(const GameOutcome& outcome);

@@ -181,14 +181,14 @@ void playAll(std::vector<Sweep::GameRow>& rows, const Arguments& args, const std
       Sweep::GameRow& row = rows[i];
       Sweep::PlaySettings settings;
       settings.player = player;
-      settings.workDir = (fs::path(workDir) / (row.spec.mapName + "-" + row.spec.race + "-" +
-                                               std::to_string(row.spec.seed)))
+      settings.workDir = (fs::path(workDir) / (row.setup.mapName + "-" + row.setup.race + "-" +
+                                               std::to_string(row.setup.seed)))
                              .string();
       settings.timeoutSeconds = args.timeoutSeconds;
-      row.outcome = Sweep::playGame(row.spec, settings, args.minSupply);
+      row.outcome = Sweep::playGame(row.setup, settings, args.minSupply);
       std::lock_guard<std::mutex> lock(reportLock);
       std::fprintf(stderr, "[%zu/%zu] %s %s seed %u: %s\n", ++finished, rows.size(),
-                   row.spec.mapName.c_str(), row.spec.race.c_str(), row.spec.seed,
+                   row.setup.mapName.c_str(), row.setup.race.c_str(), row.setup.seed,
                    Sweep::statusText(row.outcome).c_str());
     }
   };
@@ -225,11 +225,11 @@ int main(int argc, char** argv) {
     for (const std::string& race : args->races)
       for (int i = 0; i < args->seeds; ++i) {
         Sweep::GameRow row;
-        row.spec.mapFile = fs::absolute(map).string();
-        row.spec.mapName = map.stem().string();
-        row.spec.race = race;
-        row.spec.seed = args->firstSeed + unsigned(i);
-        row.spec.frames = args->frames;
+        row.setup.mapFile = fs::absolute(map).string();
+        row.setup.mapName = map.stem().string();
+        row.setup.race = race;
+        row.setup.seed = args->firstSeed + unsigned(i);
+        row.setup.frames = args->frames;
         rows.push_back(row);
       }
 

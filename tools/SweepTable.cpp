@@ -125,15 +125,15 @@ std::string addRefusedKinds(const std::vector<std::string>& perGame) {
 std::vector<Column> sweepColumns() {
   std::vector<Column> columns;
   columns.push_back(text(
-      "map", [](const GameRow& row) { return row.spec.mapName; },
+      "map", [](const GameRow& row) { return row.setup.mapName; },
       [](const std::vector<GameRow>& rows) {
         return "total (" + std::to_string(rows.size()) + " games)";
       }));
   columns.push_back(text(
-      "race", [](const GameRow& row) { return row.spec.race; },
+      "race", [](const GameRow& row) { return row.setup.race; },
       [](const std::vector<GameRow>&) { return std::string(); }));
   Column seed = text(
-      "seed", [](const GameRow& row) { return std::to_string(row.spec.seed); },
+      "seed", [](const GameRow& row) { return std::to_string(row.setup.seed); },
       [](const std::vector<GameRow>&) { return std::string(); });
   seed.alignLeft = false;
   columns.push_back(seed);

@@ -11,7 +11,7 @@ namespace Sweep {
 
 // One game of the sweep and how it went.
 struct GameRow {
-  GameSpec spec;
+  GameSetup setup;
   GameOutcome outcome;
 };
 
