@@ -157,4 +157,33 @@ void BM_PylonSiteNearStart(benchmark::State& state) {
 }
 BENCHMARK(BM_PylonSiteNearStart)->Unit(benchmark::kMicrosecond);
 
+// Ground a Pylon would power for a Gateway, nothing being powered yet: found near the start.
+void BM_PoweredGroundNearStart(benchmark::State& state) {
+  UnpoweredGame setup("andromeda.map");
+  BuildSiteFinder finder;
+  const BWAPI::TilePosition start = startOf(*setup.game);
+  for (auto _ : state) {
+    const BuildSiteFinder::PoweredGround ground =
+        finder.findPoweredGround(start, BWAPI::UnitTypes::Protoss_Gateway);
+    if (ground.site == BWAPI::TilePositions::None) state.SkipWithError("none was found");
+    benchmark::DoNotOptimize(ground);
+  }
+}
+BENCHMARK(BM_PoweredGroundNearStart)->Unit(benchmark::kMicrosecond);
+
+// The whole map is reserved: the search for powered ground walks the spiral to its end.
+void BM_PoweredGroundAllReserved(benchmark::State& state) {
+  UnpoweredGame setup("andromeda.map");
+  BuildSiteFinder finder;
+  finder.reserveArea(BWAPI::TilePosition(0, 0), setup.game->mapWidth(), setup.game->mapHeight());
+  const BWAPI::TilePosition start = startOf(*setup.game);
+  for (auto _ : state) {
+    const BuildSiteFinder::PoweredGround ground =
+        finder.findPoweredGround(start, BWAPI::UnitTypes::Protoss_Gateway);
+    if (ground.site != BWAPI::TilePositions::None) state.SkipWithError("one was found");
+    benchmark::DoNotOptimize(ground);
+  }
+}
+BENCHMARK(BM_PoweredGroundAllReserved)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <deque>
 #include <filesystem>
-#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -268,8 +267,8 @@ void BM_BotAgainstScriptedArmies(benchmark::State& state) {
     selfLost = play->game.selfPlayer()->unitsLost;
     enemyLost = play->game.enemyPlayer()->unitsLost;
     winner = play->game.winner() == play->game.selfPlayer() ? 1 : play->game.winner() ? -1 : 0;
-    const std::vector<double>& seconds = play->game.callbackSeconds();
-    botSeconds = std::accumulate(seconds.begin(), seconds.end(), 0.0);
+    const Sim::FrameTimes times = play->game.frameClock().allFrames();
+    botSeconds = times.meanMs * times.frames / 1000.0;
     delete play;
     state.ResumeTiming();
   }

@@ -50,10 +50,11 @@ void BuildDispatcher::update() {
                             BWAPI::Colors::Red, false);
 }
 
-bool BuildDispatcher::dispatch(BWAPI::UnitType type, bool withoutAddon, BWAPI::TilePosition tile) {
+bool BuildDispatcher::dispatch(BWAPI::UnitType type, bool withoutAddon, BWAPI::TilePosition tile,
+                               int priority) {
   if (type == BWAPI::UnitTypes::None || type == BWAPI::UnitTypes::Unknown) return false;
   if (madeByMorph(type)) return morph_->queueMorph(type);
-  if (type.isBuilding()) return construction_->queueBuilding(type, tile);
+  if (type.isBuilding()) return construction_->queueBuilding(type, tile, priority);
   return production_->queueUnit(type, withoutAddon);
 }
 

@@ -36,9 +36,11 @@ public:
   // every reserved tile.
   void update();
   // Hands the type to the manager that makes it; whether it was accepted. None and Unknown
-  // are refused. The tile (where a building's site search starts) matters only to
+  // are refused. The tile (where a building's site search starts) and the priority of the
+  // request (what construction asks for on the building's behalf goes at it) matter only to
   // construction, withoutAddon (a producer without an add-on) only to production.
-  bool dispatch(BWAPI::UnitType type, bool withoutAddon, BWAPI::TilePosition tile);
+  bool dispatch(BWAPI::UnitType type, bool withoutAddon, BWAPI::TilePosition tile,
+                int priority = 0);
   // The own player's completed units of the type plus those its manager has queued or under
   // way.
   int countWithPending(BWAPI::UnitType type) const;

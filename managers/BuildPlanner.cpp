@@ -11,6 +11,7 @@
 #include "host/Player.h"
 #include "host/Unit.h"
 #include "managers/BuildDispatcher.h"
+#include "managers/ConstructionManager.h"
 #include "managers/SupplyPlanner.h"
 #include "managers/TechManager.h"
 #include "managers/UpgradeManager.h"
@@ -241,6 +242,8 @@ void BuildPlanner::replan() {
 
   replanning = false;
   liveCounts.clear();
+  // The walk reserves each task at the frame its own supply allows.
+  slots.setScheduledSupply(0);
 }
 
 void BuildPlanner::planTier(int priority, PriorityTier& tier) {
@@ -359,11 +362,7 @@ void BuildPlanner::scheduleCategory(int priority, Category& category) {
   });
 
   std::set<int> frames{now()};
-  for (BuilderSlot* slot : free)
-    for (const auto& [type, request] : category.at(slot->type())) {
-      const int ready = slots.productionReadyFrame(*slot, type);
-      if (ready > kNever) frames.insert(ready);
-    }
+  addReadyFrames(frames, free, category);
 
   UnitCandidates candidates;
   for (const auto& [producer, group] : category)
@@ -372,7 +371,9 @@ void BuildPlanner::scheduleCategory(int priority, Category& category) {
       if (remaining > 0) candidates.push_back({type, remaining});
     }
 
-  for (int frame : frames) {
+  // Frames are added while the loop runs (a set keeps its iterators), only later ones.
+  for (auto at = frames.begin(); at != frames.end(); ++at) {
+    const int frame = *at;
     std::erase_if(free, [this](BuilderSlot* slot) { return takenSlots.count(slot) > 0; });
     for (BuilderSlot* slot : free) {
       if (candidates.empty()) return;
@@ -383,6 +384,24 @@ void BuildPlanner::scheduleCategory(int priority, Category& category) {
       takenSlots.insert(slot);
       schedule_.push_back(
           {pick, BWAPI::TechTypes::None, BWAPI::UpgradeTypes::None, slot, priority, frame});
+      const int supply = ProducerSlots::supplyTakenBy(pick);
+      if (supply > 0) {
+        // The supply it takes is no longer there for the tasks placed after it, whose
+        // products may now be ready only later.
+        slots.setScheduledSupply(slots.scheduledSupply() + supply);
+        addReadyFrames(frames, free, category);
+      }
+    }
+  }
+}
+
+void BuildPlanner::addReadyFrames(std::set<int>& frames, const std::vector<BuilderSlot*>& free,
+                                  const Category& category) {
+  for (BuilderSlot* slot : free) {
+    if (takenSlots.count(slot)) continue;
+    for (const auto& [type, request] : category.at(slot->type())) {
+      const int ready = slots.productionReadyFrame(*slot, type);
+      if (ready > kNever) frames.insert(ready);
     }
   }
 }
@@ -433,7 +452,29 @@ void BuildPlanner::requestUnitPrerequisites(const BuildRequest& request, int pri
 
 // --- The walk ------------------------------------------------------------------------------
 
+void BuildPlanner::takeConstructionRequests() {
+  ConstructionManager* construction = dispatcher->construction();
+  if (!construction) return;
+  for (const ConstructionRequest& wanted : construction->takeRequests()) {
+    if (!wanted.givenUp) {
+      requestExtra(1, wanted.type, wanted.priority, wanted.seed);
+      continue;
+    }
+    // Never placed, so never paid for: the price counted at its start comes back.
+    if (!wanted.paid) {
+      mineralsSpent_ -= wanted.type.mineralPrice();
+      gasSpent_ -= wanted.type.gasPrice();
+    }
+    // A total at that priority wants it again by itself, the count having fallen.
+    const BuildRequest* request =
+        findRequest(wanted.priority, producerOf(wanted.type), wanted.type);
+    if (!request || request->wantedTotal == 0)
+      requestExtra(1, wanted.type, wanted.priority, wanted.seed);
+  }
+}
+
 void BuildPlanner::update() {
+  takeConstructionRequests();
   const int frame = now();
   if (frame >= nextReplanFrame_) {
     replan();
@@ -529,7 +570,7 @@ void BuildPlanner::startUnit(const ScheduledTask& task) {
   const BWAPI::TilePosition tile =
       request ? takeSeedTile(*request, BWAPI::TilePositions::None) : BWAPI::TilePositions::None;
   const bool withoutAddon = !(producer && producer->getAddon());
-  if (!dispatcher->dispatch(task.type, withoutAddon, tile)) {
+  if (!dispatcher->dispatch(task.type, withoutAddon, tile, task.priority)) {
     // Refused: nothing is spent and the request keeps what it wanted.
     if (request) request->extraCounts = extrasBefore;
     return;

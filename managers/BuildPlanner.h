@@ -134,7 +134,8 @@ public:
   void pruneTier(PriorityTier& tier);
 
   // --- The frame.
-  // Replans when due, then walks the schedule (see the class comment).
+  // Takes what the construction manager asks for (a Pylon to power ground, a building given
+  // up), replans when due, then walks the schedule (see the class comment).
   void update();
   // Throws the schedule and slots away and plans every tier again.
   void replan();
@@ -172,6 +173,9 @@ public:
   std::set<BWAPI::UnitType> unitsStartableBy(const BuilderSlot& slot, int frame) {
     return slots.unitsStartableBy(slot, frame);
   }
+  std::set<BWAPI::UnitType> unitsStartableIfSupplied(const BuilderSlot& slot, int frame) {
+    return slots.unitsStartableIfSupplied(slot, frame);
+  }
   std::set<BWAPI::TechType> techsStartableBy(const BuilderSlot& slot, int frame) {
     return slots.techsStartableBy(slot, frame);
   }
@@ -185,7 +189,8 @@ public:
   const std::map<int, PriorityTier>& tiers() const { return tiers_; }
   const std::list<ScheduledTask>& schedule() const { return schedule_; }
   const ResourceTimeline& timeline() const { return timeline_; }
-  // Prices of every task started since construction; they only grow.
+  // Prices of every task started since construction, less those of buildings given up
+  // before they were placed.
   int mineralsSpent() const { return mineralsSpent_; }
   int gasSpent() const { return gasSpent_; }
   // The frame at or after which the next update replans.
@@ -208,10 +213,18 @@ private:
   // The count the replan plans against: taken when first asked, raised by every task planned.
   int& snapshotCount(BWAPI::UnitType type);
 
+  // A Pylon asked for to power ground is requested as one extra at the tile and the needing
+  // building's priority; a building given up comes back as one extra unless a total at its
+  // priority wants it again anyway, and its price is no longer counted as spent unless it
+  // was placed once.
+  void takeConstructionRequests();
   void planTier(int priority, PriorityTier& tier);
   void planResearch(int priority, PriorityTier& tier);
   void planUnits(int priority, PriorityTier& tier);
   void scheduleCategory(int priority, Category& category);
+  // Adds the frames from which the free slots not taken yet can start their category's types.
+  void addReadyFrames(std::set<int>& frames, const std::vector<BuilderSlot*>& free,
+                      const Category& category);
   void requestPrerequisite(BWAPI::UnitType type, int priority);
   void requestResearchPrerequisites(const ResearchRequest& entry, int priority);
   void requestUnitPrerequisites(const BuildRequest& request, int priority);

@@ -143,6 +143,63 @@ public:
     return (type_.requiresPower() && none(powerReach_)) || (shape_.refinery && none(geyserSite_));
   }
 
+  // canPlaceWithSpace but for the host's test of the type: the widened footprint on the map,
+  // the margin (footprint included) buildable, unreserved and free of grounded buildings, no
+  // add-on parent beside it, and no creep under the footprint.
+  bool fitsUnpowered(BWAPI::TilePosition tile) {
+    const Margin margin(tile, shape_, mapWidth_, mapHeight_);
+    if (margin.cutOnRight(tile, shape_) || tile.y + shape_.height > mapHeight_) {
+      return false;
+    }
+    if (!marginFree(margin)) {
+      return false;
+    }
+    if (tile.x > kAddonClearanceMinTileX && addonParentBeside(margin)) {
+      return false;
+    }
+    for (int x = tile.x; x < tile.x + type_.tileWidth(); ++x) {
+      for (int y = tile.y; y < tile.y + shape_.height; ++y) {
+        if (theGame->hasCreep(x, y)) {
+          return false;
+        }
+      }
+    }
+    return true;
+  }
+
+  // The nearest Pylon site whose field surely powers the type at the site, with the build
+  // distance kept between the two footprints; None when there is none.
+  BWAPI::TilePosition pylonFor(BWAPI::TilePosition site) {
+    const BWAPI::UnitType pylon = BWAPI::UnitTypes::Protoss_Pylon;
+    const Shape pylonShape(pylon, finder_.buildDistance);
+    const int centreX = site.x * 32 + type_.tileWidth() * 16;
+    const int centreY = site.y * 32 + type_.tileHeight() * 16;
+    const int halfPylonPx = pylon.tileWidth() * 16;
+    std::vector<BWAPI::TilePosition> candidates;
+    for (int x = (centreX - BuildSiteFinder::kSurePowerXPx - halfPylonPx + 31) / 32;
+         x * 32 + halfPylonPx <= centreX + BuildSiteFinder::kSurePowerXPx; ++x) {
+      for (int y = (centreY - BuildSiteFinder::kSurePowerYPx - halfPylonPx + 31) / 32;
+           y * 32 + halfPylonPx <= centreY + BuildSiteFinder::kSurePowerYPx; ++y) {
+        if (x >= 0 && y >= 0 && x < mapWidth_ && y < mapHeight_ && apart(site, {x, y})) {
+          candidates.push_back({x, y});
+        }
+      }
+    }
+    auto distance = [&](BWAPI::TilePosition p) {
+      return std::abs(p.x * 32 + halfPylonPx - centreX) + std::abs(p.y * 32 + halfPylonPx - centreY);
+    };
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [&](auto a, auto b) { return distance(a) < distance(b); });
+    for (BWAPI::TilePosition candidate : candidates) {
+      const Margin margin(candidate, pylonShape, mapWidth_, mapHeight_);
+      if (!margin.cutOnRight(candidate, pylonShape) && marginFree(margin) &&
+          finder_.canPlaceWithSpace(candidate, pylon)) {
+        return candidate;
+      }
+    }
+    return BWAPI::TilePositions::None;
+  }
+
   bool passes(BWAPI::TilePosition tile) {
     const Margin margin(tile, shape_, mapWidth_, mapHeight_);
     if (margin.cutOnRight(tile, shape_)) {
@@ -241,6 +298,15 @@ private:
         mark(unit->getTilePosition());
       }
     }
+  }
+
+  // The Pylon's footprint and the site's (as wide as the shape) are the build distance apart
+  // or more, so that each keeps its margin clear of the other.
+  bool apart(BWAPI::TilePosition site, BWAPI::TilePosition pylon) const {
+    const int d = shape_.distance;
+    const int pylonSize = BWAPI::UnitTypes::Protoss_Pylon.tileWidth();
+    return pylon.x + pylonSize + d <= site.x || site.x + shape_.width + d <= pylon.x ||
+           pylon.y + pylonSize + d <= site.y || site.y + shape_.height + d <= pylon.y;
   }
 
   bool marginFree(const Margin& margin) {
@@ -344,6 +410,27 @@ BWAPI::TilePosition BuildSiteFinder::findPlacementNear(BWAPI::TilePosition seed,
   }
   return spiralSearch(seed, reserved_.width(), reserved_.height(),
                       [&search](BWAPI::TilePosition tile) { return search.passes(tile); });
+}
+
+BuildSiteFinder::PoweredGround BuildSiteFinder::findPoweredGround(BWAPI::TilePosition seed,
+                                                                  BWAPI::UnitType type) const {
+  PoweredGround ground;
+  if (!type.requiresPower() || !type.isBuilding()) {
+    return ground;
+  }
+  Search search(*this, type);
+  ground.site = spiralSearch(seed, reserved_.width(), reserved_.height(),
+                             [&](BWAPI::TilePosition tile) {
+                               if (!search.fitsUnpowered(tile)) {
+                                 return false;
+                               }
+                               ground.pylon = search.pylonFor(tile);
+                               return ground.pylon != BWAPI::TilePositions::None;
+                             });
+  if (ground.site == BWAPI::TilePositions::None) {
+    ground.pylon = BWAPI::TilePositions::None;
+  }
+  return ground;
 }
 
 bool BuildSiteFinder::isTileBuildable(int x, int y) const {

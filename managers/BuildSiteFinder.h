@@ -36,6 +36,25 @@ public:
   // completed own Pylon, and about a refinery only on a geyser.
   BWAPI::TilePosition findPlacementNear(BWAPI::TilePosition seed, BWAPI::UnitType type) const;
 
+  // Ground that a Pylon would make a site for a building that needs power: a site for the
+  // building and a site for the Pylon. Both None when there is none.
+  struct PoweredGround {
+    BWAPI::TilePosition pylon = BWAPI::TilePositions::None;
+    BWAPI::TilePosition site = BWAPI::TilePositions::None;
+  };
+  // The first site on the square spiral around the seed (as findPlacementNear) where the
+  // type would pass canPlaceWithSpace were it powered: its footprint on the map, buildable and
+  // free of creep, and its margin as canPlaceWithSpace tests it (the host is not asked about
+  // the type, which it would refuse unpowered); with the nearest Pylon site that passes
+  // canPlaceWithSpace, keeps the build distance from the site (and the site from it), and
+  // whose power field surely holds the site's centre (kSurePowerXPx, kSurePowerYPx). Costs a
+  // spiral search with the Pylon sites tried only at the sites that fit.
+  PoweredGround findPoweredGround(BWAPI::TilePosition seed, BWAPI::UnitType type) const;
+  // A Pylon's power field surely holds a point this far from its centre in x and y at once
+  // (pixels): the game powers about 8 tiles to either side and 5 above and below.
+  static constexpr int kSurePowerXPx = 5 * 32;
+  static constexpr int kSurePowerYPx = 3 * 32;
+
   // The host calls the tile buildable and no grounded building stands on it (lifted
   // buildings do not block). False off the map.
   bool isTileBuildable(int x, int y) const;

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "host/Game.h"
+#include "host/Player.h"
 #include "host/Race.h"
 #include "host/Unit.h"
 #include "managers/BuildSiteFinder.h"
@@ -50,14 +51,23 @@ ConstructionManager::ConstructionManager(Arbitrator::BidEngine* arbitrator,
   for (BWAPI::UnitType type : BWAPI::UnitTypes::allUnitTypes()) pendingCounts[type] = 0;
 }
 
-bool ConstructionManager::queueBuilding(BWAPI::UnitType type, BWAPI::TilePosition goalTile) {
+bool ConstructionManager::queueBuilding(BWAPI::UnitType type, BWAPI::TilePosition goalTile,
+                                        int priority) {
   if (!type.isBuilding()) return false;
   ConstructionJob job;
   job.goalTile = goalTile;
   job.type = type;
+  job.priority = priority;
+  job.idleSinceFrame = theGame->getFrameCount();
   jobs_.push_back(job);
   ++pendingCounts[type];
   return true;
+}
+
+std::vector<ConstructionRequest> ConstructionManager::takeRequests() {
+  std::vector<ConstructionRequest> taken;
+  taken.swap(requests);
+  return taken;
 }
 
 int ConstructionManager::pendingCount(BWAPI::UnitType type) const {
@@ -112,9 +122,13 @@ void ConstructionManager::placeBids() {
     for (BWAPI::Unit* unit : candidates) {
       if (unit->getType() != builderType || builders.count(unit)) continue;
       double nearestPx = kNoDistancePx;
-      for (const ConstructionJob* job : waiting)
+      bool wanted = false;
+      for (const ConstructionJob* job : waiting) {
+        if (job->stuckBuilders.count(unit)) continue;
+        wanted = true;
         nearestPx = std::min(nearestPx, unit->getPosition().getDistance(job->center));
-      arbitrator->setBid(this, unit, builderBid(unit->getType(), nearestPx));
+      }
+      if (wanted) arbitrator->setBid(this, unit, builderBid(unit->getType(), nearestPx));
     }
   }
 }
@@ -122,21 +136,14 @@ void ConstructionManager::placeBids() {
 void ConstructionManager::updateBuildingJob(JobList::iterator it, int index) {
   ConstructionJob& job = *it;
   const int frame = theGame->getFrameCount();
-  const int width = job.type.tileWidth();
-  const int height = job.type.tileHeight();
 
-  // Siting, spread over frames by the job's position in the list.
-  if (job.tile == BWAPI::TilePositions::None) {
-    if ((frame + index) % kSitingPeriodFrames == 0) {
-      const BWAPI::TilePosition tile = siteFinder->findPlacementNear(job.goalTile, job.type);
-      if (tile != BWAPI::TilePositions::None) {
-        job.tile = tile;
-        job.center = footprintCenter(tile, job.type);
-        siteFinder->reserveArea(tile, width, height);
-      }
-    }
-    if (job.tile == BWAPI::TilePositions::None) return;
+  if (job.builder || job.building) {
+    job.idleSinceFrame = frame;
+  } else if (frame - job.idleSinceFrame > kGiveUpIdleFrames) {
+    giveUp(it);
+    return;
   }
+  if (job.tile == BWAPI::TilePositions::None && !siteJob(job, index)) return;
 
   if (job.builder && !job.builder->exists()) {
     builders.erase(job.builder);
@@ -155,6 +162,7 @@ void ConstructionManager::updateBuildingJob(JobList::iterator it, int index) {
     // A Zerg worker turns into the building itself.
     if (!job.building && job.builder && job.builder->getType().isBuilding())
       job.building = job.builder;
+    if (job.building) job.placed = true;
   }
 
   if (job.building) {
@@ -182,6 +190,11 @@ void ConstructionManager::updateBuildingJob(JobList::iterator it, int index) {
   }
   if (job.builder->isConstructing()) return;
   if (job.builder->getPosition().getDistance(job.center) > kBuildReachPx) {
+    if (!approaching(job)) {
+      // The builder cannot get there: another site, and the builder back to its work.
+      unsite(job, true);
+      return;
+    }
     job.builder->rightClickPosition(job.center);
     return;
   }
@@ -189,11 +202,104 @@ void ConstructionManager::updateBuildingJob(JobList::iterator it, int index) {
     // Repeated every frame until the building stands or the builder is at work.
     if (theGame->canMake(job.builder, job.type)) job.builder->build(job.tile, job.type);
   } else {
-    // The host refuses the site: another is searched on a later siting frame.
-    siteFinder->freeArea(job.tile, width, height);
-    job.tile = BWAPI::TilePositions::None;
-    job.center = BWAPI::Positions::None;
+    // The host refuses the site: another is searched on a later siting frame, and the
+    // builder goes back to its work meanwhile.
+    unsite(job, false);
   }
+}
+
+bool ConstructionManager::siteJob(ConstructionJob& job, int index) {
+  const int frame = theGame->getFrameCount();
+  // Siting, spread over frames by the job's position in the list.
+  if ((frame + index) % kSitingPeriodFrames != 0) return false;
+  const int width = job.type.tileWidth();
+  const int height = job.type.tileHeight();
+  // The ground held for the job is its own to take.
+  if (job.powerSite != BWAPI::TilePositions::None)
+    siteFinder->freeArea(job.powerSite, width, height);
+  const BWAPI::TilePosition tile = siteFinder->findPlacementNear(job.goalTile, job.type);
+  if (tile != BWAPI::TilePositions::None) {
+    job.powerSite = BWAPI::TilePositions::None;
+    job.tile = tile;
+    job.center = footprintCenter(tile, job.type);
+    siteFinder->reserveArea(tile, width, height);
+    return true;
+  }
+  if (job.powerSite != BWAPI::TilePositions::None)
+    siteFinder->reserveArea(job.powerSite, width, height);
+  if (job.type.requiresPower()) askForPower(job);
+  return false;
+}
+
+void ConstructionManager::askForPower(ConstructionJob& job) {
+  const int frame = theGame->getFrameCount();
+  if (job.powerAskedFrame >= 0 && frame - job.powerAskedFrame < kPowerRetryFrames) return;
+  // Pylons on their way may bring power (the first one is the only hope): they are given
+  // some time, the first one all it takes.
+  if (frame - job.idleSinceFrame < kPowerPatienceFrames) return;
+  const BWAPI::Player* self = theGame->self();
+  if (pendingCount(BWAPI::UnitTypes::Protoss_Pylon) > 0 && self &&
+      self->completedUnitCount(BWAPI::UnitTypes::Protoss_Pylon) == 0)
+    return;
+  const int width = job.type.tileWidth();
+  const int height = job.type.tileHeight();
+  if (job.powerSite != BWAPI::TilePositions::None)
+    siteFinder->freeArea(job.powerSite, width, height);
+  const BuildSiteFinder::PoweredGround ground =
+      siteFinder->findPoweredGround(job.goalTile, job.type);
+  job.powerAskedFrame = frame;
+  job.powerSite = ground.site;
+  if (ground.site == BWAPI::TilePositions::None) return;
+  siteFinder->reserveArea(ground.site, width, height);
+  requests.push_back({BWAPI::UnitTypes::Protoss_Pylon, ground.pylon, job.priority, false, false});
+}
+
+bool ConstructionManager::approaching(ConstructionJob& job) {
+  const int frame = theGame->getFrameCount();
+  const BWAPI::Position at = job.builder->getPosition();
+  if (job.builderSeenAt == BWAPI::Positions::None || at.getDistance(job.builderSeenAt) >= kStillPx) {
+    job.builderSeenAt = at;
+    job.builderMovedFrame = frame;
+  }
+  return frame - job.builderMovedFrame <= kNoProgressFrames;
+}
+
+void ConstructionManager::unsite(ConstructionJob& job, bool unreachable) {
+  const int frame = theGame->getFrameCount();
+  if (unreachable) {
+    job.unreachedSites.push_back(job.tile);
+    if (job.builder) job.stuckBuilders.insert(job.builder);
+  } else {
+    siteFinder->freeArea(job.tile, job.type.tileWidth(), job.type.tileHeight());
+  }
+  job.tile = BWAPI::TilePositions::None;
+  job.center = BWAPI::Positions::None;
+  job.idleSinceFrame = frame;
+  if (job.builder) {
+    release(job.builder);
+    job.builder = nullptr;
+  }
+}
+
+void ConstructionManager::freeSites(ConstructionJob& job) {
+  const int width = job.type.tileWidth();
+  const int height = job.type.tileHeight();
+  if (job.powerSite != BWAPI::TilePositions::None) siteFinder->freeArea(job.powerSite, width, height);
+  for (BWAPI::TilePosition site : job.unreachedSites) siteFinder->freeArea(site, width, height);
+  job.powerSite = BWAPI::TilePositions::None;
+  job.unreachedSites.clear();
+}
+
+void ConstructionManager::giveUp(JobList::iterator it) {
+  ConstructionJob& job = *it;
+  siteFinder->freeArea(job.tile, job.type.tileWidth(), job.type.tileHeight());
+  freeSites(job);
+  if (job.builder) release(job.builder);
+  --pendingCounts[job.type];
+  stopWaiting(&job);
+  std::erase_if(builders, [&job](const auto& entry) { return entry.second == &job; });
+  requests.push_back({job.type, job.goalTile, job.priority, true, job.placed});
+  jobs_.erase(it);
 }
 
 void ConstructionManager::updateAddonJob(JobList::iterator it) {
@@ -244,10 +350,12 @@ void ConstructionManager::finishJob(JobList::iterator it) {
   ConstructionJob& job = *it;
   --pendingCounts[job.type];
   if (job.builder) release(job.builder);
-  if (job.type.isAddon())
+  if (job.type.isAddon()) {
     freeAddonBlocks(job.tile);
-  else
+  } else {
     siteFinder->freeArea(job.tile, job.type.tileWidth(), job.type.tileHeight());
+    freeSites(job);
+  }
   stopWaiting(&job);
   // No builder entry may outlive its job.
   std::erase_if(builders, [&job](const auto& entry) { return entry.second == &job; });
@@ -276,7 +384,7 @@ void ConstructionManager::onOffer(std::set<BWAPI::Unit*> units) {
       BWAPI::Unit* best = nullptr;
       double bestPx = kNoDistancePx;
       for (BWAPI::Unit* unit : units) {
-        if (unit->getType() != builderType) continue;
+        if (unit->getType() != builderType || job->stuckBuilders.count(unit)) continue;
         if (job->type.isAddon() && unit->getAddon()) continue;
         const double px = unit->getPosition().getDistance(job->center);
         if (px < bestPx) {
@@ -290,6 +398,8 @@ void ConstructionManager::onOffer(std::set<BWAPI::Unit*> units) {
           arbitrator->setBid(this, best, kAcceptedBuilderBid);
           builders[best] = job;
           job->builder = best;
+          // Its way to the site starts now.
+          job->builderSeenAt = BWAPI::Positions::None;
           if (job->type.isAddon()) siteAddon(*job);
           waiting.erase(it);
         }

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "arbitrator/BidEngine.h"
 #include "host/Position.h"
@@ -26,6 +27,35 @@ struct ConstructionJob {
   BWAPI::Unit* building = nullptr;  // the building once found on the site
   BWAPI::Unit* builder = nullptr;   // the accepted builder
   int lastOrderFrame = 0;           // an add-on's last lift or land order
+
+  // Of the request the job came from; what the manager asks the planner for on the job's
+  // behalf goes at this priority.
+  int priority = 0;
+  // The frame since which it has had neither a builder nor a building: it was queued, lost
+  // its site, or its builder or its building went.
+  int idleSinceFrame = 0;
+  // The builder's way to the site: where it was last seen moving, and when.
+  BWAPI::Position builderSeenAt = BWAPI::Positions::None;
+  int builderMovedFrame = 0;
+  // Sites its builders could not get to (held reserved until the job ends), and those
+  // builders (never taken again for this job).
+  std::vector<BWAPI::TilePosition> unreachedSites;
+  std::set<BWAPI::Unit*> stuckBuilders;
+  bool placed = false;            // its building has stood on the site (its price is paid)
+  // Ground held (reserved) for the job while the Pylon asked for it comes; None otherwise.
+  BWAPI::TilePosition powerSite = BWAPI::TilePositions::None;
+  int powerAskedFrame = -1;       // the last frame a Pylon was asked for it; -1 never
+};
+
+// A building the construction manager asks the planner for: a Pylon that will power ground
+// where a job found no site, or a job given up, to be planned again (its price was never
+// paid).
+struct ConstructionRequest {
+  BWAPI::UnitType type;
+  BWAPI::TilePosition seed;
+  int priority = 0;
+  bool givenUp = false;  // else a Pylon for power
+  bool paid = false;     // a job given up whose building had stood: its price was spent
 };
 
 // Turns building requests into buildings, for every race:
@@ -39,6 +69,19 @@ struct ConstructionJob {
 // at 8202 pixels or more; a builder that is not a worker (an add-on's parent) bids 80; an
 // accepted builder 100. Pending counts (per building type: queued or unfinished) feed the
 // dispatcher's counts.
+//
+// No job waits for ever (ordinary buildings):
+// - a site the host refuses when the builder comes is given up and the builder released;
+// - a builder that has stood still short of its site for kNoProgressFrames cannot get there
+//   (or is shut in): it is released and not taken again for that job, and the site stays
+//   reserved while the job lasts, so that its next search finds another;
+// - a building that needs power and finds no site for kPowerPatienceFrames asks the planner
+//   for a Pylon where a site would be powered (BuildSiteFinder::findPoweredGround), holding
+//   that ground meanwhile, and again every kPowerRetryFrames while it stays without a site
+//   (but never while the first Pylon is on its way);
+// - a job with neither a builder nor a building for kGiveUpIdleFrames (no site, or no
+//   builder that could get to its site) is given up: it leaves its pending count and the
+//   planner is asked to plan it again (takeRequests).
 class ConstructionManager : public Arbitrator::UnitController {
 public:
   // Frames between two site searches of one job; jobs at different list positions search
@@ -46,14 +89,21 @@ public:
   static constexpr int kSitingPeriodFrames = 25;
   // A builder within this many pixels of its site's centre is ordered to build.
   static constexpr double kBuildReachPx = 100.0;
+  // The bounds of the waits above, in frames.
+  static constexpr int kNoProgressFrames = 120;
+  // A builder that moved less than this (pixels) stood still.
+  static constexpr int kStillPx = 8;
+  static constexpr int kPowerPatienceFrames = 600;
+  static constexpr int kPowerRetryFrames = 1200;
+  static constexpr int kGiveUpIdleFrames = 3000;
 
   ConstructionManager(Arbitrator::BidEngine* arbitrator, BuildSiteFinder* siteFinder);
   ConstructionManager(const ConstructionManager&) = delete;
   ConstructionManager& operator=(const ConstructionManager&) = delete;
 
-  // Queues a building (add-ons included) whose site is searched from goalTile. A type that
-  // is not a building is refused with false and changes nothing.
-  bool queueBuilding(BWAPI::UnitType type, BWAPI::TilePosition goalTile);
+  // Queues a building (add-ons included) whose site is searched from goalTile, for a request
+  // of the priority. A type that is not a building is refused with false and changes nothing.
+  bool queueBuilding(BWAPI::UnitType type, BWAPI::TilePosition goalTile, int priority = 0);
   // Buildings of the type queued or unfinished; 0 for a type never queued.
   int pendingCount(BWAPI::UnitType type) const;
   // The unit is gone or taken: as a builder it leaves its job (which waits for another), as
@@ -65,6 +115,8 @@ public:
 
   // The jobs, in the order they were queued.
   const std::list<ConstructionJob>& jobs() const { return jobs_; }
+  // What the manager asked of the planner since the last call, oldest first.
+  std::vector<ConstructionRequest> takeRequests();
 
   // Arbitrator::UnitController.
   void onOffer(std::set<BWAPI::Unit*> units) override;
@@ -78,6 +130,19 @@ private:
 
   void placeBids();
   void updateBuildingJob(JobList::iterator job, int index);
+  // Searches a site on the job's cadence; asks for power when a type that needs it finds
+  // none. Whether the job has a site.
+  bool siteJob(ConstructionJob& job, int index);
+  void askForPower(ConstructionJob& job);
+  // Whether the builder has moved lately (kNoProgressFrames).
+  bool approaching(ConstructionJob& job);
+  // The job gives its site and its builder up; the site stays reserved (and the builder is
+  // not taken again) when the builder could not get there.
+  void unsite(ConstructionJob& job, bool unreachable);
+  // The job's sites and the ground held for it go back to the site finder.
+  void freeSites(ConstructionJob& job);
+  // The job leaves the list and its pending count; the planner is asked to plan it again.
+  void giveUp(JobList::iterator job);
   void updateAddonJob(JobList::iterator job);
   // The building is complete: the job ends, its builder is released and its tiles freed.
   void finishJob(JobList::iterator job);
@@ -101,4 +166,5 @@ private:
   // The jobs that need a builder, under the builder type they need.
   std::map<BWAPI::UnitType, std::set<ConstructionJob*>> waitingJobs;
   std::map<BWAPI::UnitType, int> pendingCounts;
+  std::vector<ConstructionRequest> requests;
 };

@@ -70,12 +70,14 @@ ProducerSlots::ProducerSlots(const BuildDispatcher* dispatcher, const SupplyPlan
     : dispatcher(dispatcher),
       supplyPlanner(supplyPlanner),
       byType(BWAPI::UnitTypeIds::Count),
-      typeReadyFrames(BWAPI::UnitTypeIds::Count, kNotCached) {}
+      typeReadyFrames(BWAPI::UnitTypeIds::Count, kNotCached),
+      ownSupplyFrames(BWAPI::UnitTypeIds::Count, kNotCached) {}
 
 void ProducerSlots::rebuild() {
   slots.clear();
   allSlots_.clear();
   for (auto& list : byType) list.clear();
+  scheduledSupplyHalf = 0;
 
   const BWAPI::Player* self = theGame->self();
   if (self) {
@@ -177,7 +179,47 @@ int ProducerSlots::computeTypeReadyFrame(BWAPI::UnitType type) {
   return best;
 }
 
+int ProducerSlots::ownSupplyFrame(BWAPI::UnitType type) {
+  refreshCache();
+  const int id = type.getID();
+  if (ownSupplyFrames[id] == kNotCached) {
+    const int ready = computeOwnSupplyFrame(type);
+    ownSupplyFrames[id] = ready;
+  }
+  return ownSupplyFrames[id];
+}
+
+int ProducerSlots::supplyTakenBy(BWAPI::UnitType type) {
+  return type.supplyRequired() * (type.spawnsTwoPerEgg() ? 2 : 1);
+}
+
+void ProducerSlots::setScheduledSupply(int half) {
+  if (half == scheduledSupplyHalf) return;
+  scheduledSupplyHalf = half;
+  std::fill(ownSupplyFrames.begin(), ownSupplyFrames.end(), kNotCached);
+}
+
+int ProducerSlots::computeOwnSupplyFrame(BWAPI::UnitType type) {
+  const int supply = supplyTakenBy(type);
+  if (supply <= 0) return now();
+  const BWAPI::Player* self = theGame->self();
+  if (!self) return kNever;
+  const int needed = self->supplyUsed() + scheduledSupplyHalf + supply;
+  if (needed <= self->supplyTotal()) return now();
+  if (needed > SupplyPlanner::kMaxSupplyHalf || !supplyPlanner ||
+      supplyPlanner->plannedSupply() < needed)
+    return kNever;
+  return supplyPlanner->supplyReadyFrame(needed);
+}
+
 int ProducerSlots::productionReadyFrame(const BuilderSlot& slot, BWAPI::UnitType type) {
+  const int ready = productionReadyFrameIfSupplied(slot, type);
+  if (ready == kNever) return kNever;
+  const int supplied = ownSupplyFrame(type);
+  return supplied == kNever ? kNever : std::max(ready, supplied);
+}
+
+int ProducerSlots::productionReadyFrameIfSupplied(const BuilderSlot& slot, BWAPI::UnitType type) {
   int ready = slotFreeFrame(slot);
   if (ready == kNever) return kNever;
   for (const auto& [required, count] : type.requiredUnits()) {
@@ -216,13 +258,27 @@ bool ProducerSlots::canStartUpgrade(const BuilderSlot& slot, BWAPI::UpgradeType 
   return upgrade.whatUpgrades() == slot.type() && counts(upgradeReadyFrame(slot, upgrade), frame);
 }
 
-std::set<BWAPI::UnitType> ProducerSlots::unitsStartableBy(const BuilderSlot& slot, int frame) {
+template <class ReadyFrame>
+std::set<BWAPI::UnitType> ProducerSlots::productsReadyBy(const BuilderSlot& slot, int frame,
+                                                         ReadyFrame readyFrame) {
   std::set<BWAPI::UnitType> startable;
   auto products = builderProducts().find(slot.type());
   if (products == builderProducts().end()) return startable;
   for (BWAPI::UnitType type : products->second)
-    if (counts(productionReadyFrame(slot, type), frame)) startable.insert(type);
+    if (counts(readyFrame(type), frame)) startable.insert(type);
   return startable;
+}
+
+std::set<BWAPI::UnitType> ProducerSlots::unitsStartableBy(const BuilderSlot& slot, int frame) {
+  return productsReadyBy(slot, frame,
+                         [&](BWAPI::UnitType type) { return productionReadyFrame(slot, type); });
+}
+
+std::set<BWAPI::UnitType> ProducerSlots::unitsStartableIfSupplied(const BuilderSlot& slot,
+                                                                 int frame) {
+  return productsReadyBy(slot, frame, [&](BWAPI::UnitType type) {
+    return productionReadyFrameIfSupplied(slot, type);
+  });
 }
 
 std::set<BWAPI::TechType> ProducerSlots::techsStartableBy(const BuilderSlot& slot, int frame) {
@@ -266,6 +322,7 @@ void ProducerSlots::forgetCachedFrames() {
   cacheFrame = now();
   freeFrames.assign(slots.size(), kNotCached);
   std::fill(typeReadyFrames.begin(), typeReadyFrames.end(), kNotCached);
+  std::fill(ownSupplyFrames.begin(), ownSupplyFrames.end(), kNotCached);
 }
 
 void ProducerSlots::refreshCache() {

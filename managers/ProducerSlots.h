@@ -79,10 +79,25 @@ public:
   // lacks, the frame the supply is expected. -1 when there is no unit of the type (a larva
   // excepted) or the supply is never expected.
   int typeReadyFrame(BWAPI::UnitType type);
-  // The frame from which the slot can start the type: its free frame and the ready frame of
-  // every required unit type; -1 when any of them is -1, or when an add-on is required and
-  // the slot's unit has none.
+  // The frame from which the slot can start the type: its free frame, the ready frame of
+  // every required unit type and the frame from which the player has the type's own supply
+  // (ownSupplyFrame); -1 when any of them is -1, or when an add-on is required and the slot's
+  // unit has none.
   int productionReadyFrame(const BuilderSlot& slot, BWAPI::UnitType type);
+  // The same but for the type's own supply: what the slot could start if supply were there.
+  int productionReadyFrameIfSupplied(const BuilderSlot& slot, BWAPI::UnitType type);
+  // The frame from which the player has the supply that a start of the type takes (both
+  // units of an egg that spawns two) on top of the supply in use and the scheduled supply:
+  // now when the supply total holds it; else, when the planned supply covers it, the frame
+  // the providers under construction bring it; -1 when no provider covers it, none under
+  // construction is enough yet, or it lies beyond the cap.
+  int ownSupplyFrame(BWAPI::UnitType type);
+  // The supply (half units) that the tasks placed so far in a replan will take; 0 after a
+  // rebuild. The planner raises it with each unit task it places and clears it at the end.
+  int scheduledSupply() const { return scheduledSupplyHalf; }
+  void setScheduledSupply(int half);
+  // The supply a start of the type takes: both units of an egg that spawns two.
+  static int supplyTakenBy(BWAPI::UnitType type);
   // The slot's free frame, and while the player is upgrading it, no earlier than the free
   // frame of every slot busy with that upgrade.
   int upgradeReadyFrame(const BuilderSlot& slot, BWAPI::UpgradeType upgrade);
@@ -91,6 +106,9 @@ public:
   // techs its type researches that the player is not researching, when its free frame
   // counts; upgrades whose upgrade ready frame counts.
   std::set<BWAPI::UnitType> unitsStartableBy(const BuilderSlot& slot, int frame);
+  // The products the slot could start by the frame if supply were there (the supply
+  // planner's measure of what supply the slots could use).
+  std::set<BWAPI::UnitType> unitsStartableIfSupplied(const BuilderSlot& slot, int frame);
   std::set<BWAPI::TechType> techsStartableBy(const BuilderSlot& slot, int frame);
   std::set<BWAPI::UpgradeType> upgradesStartableBy(const BuilderSlot& slot, int frame);
   // Single members of those sets, without building them.
@@ -112,6 +130,11 @@ private:
   // Keeps the later of the producer's mark and the frame; whether the mark changed.
   bool raiseBusyMark(BWAPI::Unit* producer, int untilFrame);
   int computeTypeReadyFrame(BWAPI::UnitType type);
+  int computeOwnSupplyFrame(BWAPI::UnitType type);
+  // The types of the slot's products whose ready frame (by the function) counts for the frame.
+  template <class ReadyFrame>
+  std::set<BWAPI::UnitType> productsReadyBy(const BuilderSlot& slot, int frame,
+                                            ReadyFrame readyFrame);
   std::size_t indexOf(const BuilderSlot& slot) const;
 
   const BuildDispatcher* dispatcher;
@@ -122,8 +145,10 @@ private:
   // Slots by unit type id.
   std::vector<std::vector<BuilderSlot*>> byType;
   std::map<BWAPI::Unit*, int> builderBusyUntil;
+  int scheduledSupplyHalf = 0;
 
   int cacheFrame = -1;
   std::vector<int> freeFrames;       // by slot index
   std::vector<int> typeReadyFrames;  // by unit type id
+  std::vector<int> ownSupplyFrames;  // by unit type id
 };

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
-#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -186,25 +185,23 @@ bool adjust(Grid2D<double>& matrix, const Reach& reach) {
   return true;
 }
 
-// Refuses cells that are not finite, and costs so far apart that the method's sums could
-// overflow (a spread times n squared beyond the largest double; no real distance comes near).
-void requireUsableCosts(const Grid2D<double>& matrix, int n) {
+// Whether the costs are usable: every cell finite, and no spread so wide that the method's
+// sums could overflow (a spread times n squared beyond the largest double; no real distance
+// comes near).
+bool usableCosts(const Grid2D<double>& matrix, int n) {
   double lowest = matrix.column(0)[0];
   double highest = lowest;
   for (int row = 0; row < matrix.width(); ++row) {
     for (int column = 0; column < matrix.height(); ++column) {
       const double cell = matrix.column(row)[column];
-      if (!std::isfinite(cell))
-        throw std::invalid_argument(
-            "solveAssignment: the cost matrix holds a cell that is not finite");
+      if (!std::isfinite(cell)) return false;
       lowest = std::min(lowest, cell);
       highest = std::max(highest, cell);
     }
   }
   // Zero is a cell value too once the matrix is padded.
   const double spread = std::max(highest, 0.0) - std::min(lowest, 0.0);
-  if (!std::isfinite(spread * double(n) * double(n)))
-    throw std::invalid_argument("solveAssignment: the costs are too far apart to be summed");
+  return std::isfinite(spread * double(n) * double(n));
 }
 
 }  // namespace
@@ -218,13 +215,13 @@ std::map<int, int> extractZeroAssignment(const Grid2D<double>& matrix) {
   return matching.asMap();
 }
 
-std::map<int, int> solveAssignment(Grid2D<double>& matrix) {
+std::optional<std::map<int, int>> solveAssignment(Grid2D<double>& matrix) {
   const int rows = matrix.width();
   const int columns = matrix.height();
-  if (rows == 0 || columns == 0) return {};
+  if (rows == 0 || columns == 0) return std::map<int, int>{};
   // Padded square with zero cells: the extra rows or columns take what is left over.
   const int n = std::max(rows, columns);
-  requireUsableCosts(matrix, n);
+  if (!usableCosts(matrix, n)) return std::nullopt;
   Grid2D<double> work(n, n);
   work.fill(0.0);
   for (int row = 0; row < rows; ++row) std::copy_n(matrix.column(row), columns, work.column(row));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 
 #include "util/Grid2D.h"
 
@@ -16,13 +17,13 @@
 // longer side the rows (or columns) left over are simply absent from the result.
 //
 // The matrix is the method's working storage: its cells are left reduced (changed) and the
-// caller discards it. Throws std::invalid_argument, before changing anything, when a cell is
-// not finite or the costs lie so far apart (their spread times n squared, n = max(R, C),
-// beyond the largest double) that the method's sums could overflow.
+// caller discards it. Unusable costs are refused with no result, before anything changes:
+// a cell that is not finite, or costs so far apart (their spread times n squared,
+// n = max(R, C), beyond the largest double) that the method's sums could overflow.
 //
 // Cost: O(n^4) cell visits at worst with n = max(R, C), far less on the matrices the worker
 // manager builds (see bench/HungarianBench.cpp).
-std::map<int, int> solveAssignment(Grid2D<double>& matrix);
+std::optional<std::map<int, int>> solveAssignment(Grid2D<double>& matrix);
 
 // A largest pairing of rows with columns over the cells that are exactly 0.0 (1e-12 is no
 // zero), as row -> column: first a greedy pass (rows, then columns, with a single free zero

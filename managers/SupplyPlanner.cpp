@@ -42,7 +42,8 @@ void SupplyPlanner::update() {
     // A producer lost since the last replan takes no supply.
     if (slot->unit && !slot->unit->exists()) continue;
     int most = 0;
-    for (BWAPI::UnitType type : planner->unitsStartableBy(*slot, horizon))
+    // What the slot could start were the supply there: that is the supply it could use.
+    for (BWAPI::UnitType type : planner->unitsStartableIfSupplied(*slot, horizon))
       most = std::max(most, supplyNeedOf(type, slot->type(), buildFrames));
     needHalf += most;
   }

@@ -37,7 +37,7 @@ constexpr int kSweepPeriod = 48;
 
 // --- The frontier ------------------------------------------------------------------------------
 
-// Own Nexus count at which the rally point is set (one more on the early-expansion maps).
+// Own Nexus count from which the rally point is set (one more on the early-expansion maps).
 constexpr int kRallyNexusCount = 2;
 constexpr int kRallyNexusCountOnEarlyExpansionMaps = 3;
 // The idle army goes to the rally point on these frames.
@@ -160,9 +160,12 @@ void holdFrontier(const StrategyComponents& c) {
   BWAPI::Position& rally = c.attackTarget ? *c.attackTarget : unwired;
   const int mark =
       onEarlyExpansionMap() ? kRallyNexusCountOnEarlyExpansionMaps : kRallyNexusCount;
+  // At the mark or above: a count that passed the mark on a frame without a border
+  // chokepoint, or went past it at once, would otherwise leave the rally point unset for good
+  // (and the Protoss timetable waiting for it).
   if (c.attackTarget && rally == BWAPI::Positions::None && c.frontier &&
       !c.frontier->ownBorderChokepoints().empty() &&
-      int(filterUnits(getOwnUnits(), UnitFilterCode::Protoss_Nexus).size()) == mark)
+      int(filterUnits(getOwnUnits(), UnitFilterCode::Protoss_Nexus).size()) >= mark)
     rally = (*c.frontier->ownBorderChokepoints().begin())->getCenter();
   if (rally != BWAPI::Positions::None) {
     if (now() % kRallyPeriod == 0)

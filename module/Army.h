@@ -20,8 +20,9 @@
 //   supply (half units) exceeded attackSupplyThreshold.
 //
 // The script orders units directly, without bidding for them. A group order skips the units
-// that cannot take an order at all (buildings, unfinished units), so that they do not end the
-// group's orders; the rest are ordered in set order up to the first refusal.
+// that cannot take an order at all (buildings, unfinished units) and orders the rest in set
+// order; a unit that refuses (a High Templar, Observer, Shuttle or Dark Archon cannot attack)
+// is passed over and the units after it are still ordered.
 //
 // The script's state is process-wide, one game at a time.
 
@@ -84,5 +85,6 @@ void attackPeriodically(const StrategyComponents& components);
 void runAttackWaves(const StrategyComponents& components);
 
 // Orders the units of the group that can take orders (not buildings, completed) to
-// attack-move to the position, in set order up to the first refusal; false when one refused.
+// attack-move to the position, each of them whatever the others answered; false when one
+// refused.
 bool attackWithOrderableUnits(const UnitSet& group, BWAPI::Position target);

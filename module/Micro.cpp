@@ -123,7 +123,9 @@ void defendThreatenedNexus() {
     const BWAPI::Position p = nexus->getPosition();
     if (filterUnitsInRadius(threats, kNexusThreatRadiusPx, p).empty()) continue;
     attackWithOrderableUnits(defenders, p);
-    (*darkTemplars.begin())->attackPosition(p);
+    // The first one that can take the order: one still warping in cannot.
+    const UnitSet ready = filterUnits(darkTemplars, Codes::IsCompleted);
+    if (!ready.empty()) (*ready.begin())->attackPosition(p);
   }
 }
 
@@ -131,7 +133,10 @@ void raidWithLastDarkTemplar() {
   const UnitSet darkTemplars = ownOfType(getOwnUnits(), Codes::Protoss_Dark_Templar);
   if (darkTemplars.size() <= 1 || now() % kDarkTemplarRaidPeriod != 0) return;
   const BWAPI::Position target = randomBaseLocationPosition();
-  if (target != BWAPI::Positions::None) (*darkTemplars.rbegin())->attackPosition(target);
+  // The last one that can take the order: the newest may still be warping in.
+  const UnitSet ready = filterUnits(darkTemplars, Codes::IsCompleted);
+  if (target != BWAPI::Positions::None && !ready.empty())
+    (*ready.rbegin())->attackPosition(target);
 }
 
 void followCloakedEnemies() {

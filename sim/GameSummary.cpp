@@ -1,33 +1,86 @@
 #include "sim/GameSummary.h"
 
-#include <algorithm>
-#include <cmath>
 #include <map>
 #include <ostream>
+#include <sstream>
 
 #include "sim/SimGame.h"
 
 namespace Sim {
 
-FrameTimes FrameTimes::of(const std::vector<double>& secondsPerFrame) {
-  FrameTimes times;
-  if (secondsPerFrame.empty()) return times;
-  double total = 0.0;
-  for (std::size_t frame = 0; frame < secondsPerFrame.size(); ++frame) {
-    double ms = secondsPerFrame[frame] * 1000.0;
-    total += ms;
-    if (ms > times.slowestMs) times.slowestMs = ms, times.slowestFrame = int(frame);
-    times.over55ms += ms > 55.0;
-    times.over1s += ms > 1000.0;
-    times.over10s += ms > 10000.0;
+namespace {
+
+bool isArmy(BWAPI::UnitType type) { return !type.isBuilding() && !type.isWorker(); }
+
+// "kind:count,kind:count"; "-" when nothing was refused.
+std::string refusedByKind(const CommandTally& tally) {
+  std::ostringstream text;
+  for (int kind = 0; kind < CommandTally::kKinds; ++kind) {
+    const int count = tally.refused(CommandKind(kind));
+    if (count == 0) continue;
+    if (text.tellp() > 0) text << ",";
+    text << commandName(CommandKind(kind)) << ":" << count;
   }
-  times.meanMs = total / double(secondsPerFrame.size());
-  std::vector<double> sorted(secondsPerFrame);
-  std::sort(sorted.begin(), sorted.end());
-  // Nearest rank: the smallest time that at least 99% of the frames do not exceed.
-  std::size_t rank = std::size_t(std::ceil(0.99 * double(sorted.size())));
-  times.p99Ms = sorted[std::max<std::size_t>(rank, 1) - 1] * 1000.0;
-  return times;
+  return text.tellp() > 0 ? text.str() : "-";
+}
+
+void writeFrameTimes(const char* what, const FrameTimes& times, std::ostream& out) {
+  out << what << ": mean " << times.meanMs << " ms, 99th percentile " << times.p99Ms
+      << " ms, slowest " << times.slowestMs << " ms (frame " << times.slowestFrame << ")\n";
+}
+
+void writeFiguresLine(const SimGame& game, std::ostream& out) {
+  const GameFigures f = gameFigures(game);
+  out << kFiguresLinePrefix << " frames=" << f.frames << " supply=" << f.supply
+      << " nexuses=" << f.nexuses << " workers=" << f.workers << " army=" << f.army
+      << " minerals=" << f.mineralsGathered << " gas=" << f.gasGathered
+      << " idle-workers=" << f.idleWorkerShare << " refused=" << f.refusedCommands
+      << " refused-kinds=" << refusedByKind(game.commandTally())
+      << " frame-mean-ms=" << f.afterFrameZero.meanMs << " frame-p99-ms=" << f.afterFrameZero.p99Ms
+      << " frame-max-ms=" << f.afterFrameZero.slowestMs
+      << " frame-max-at=" << f.afterFrameZero.slowestFrame << " frame0-ms=" << f.frameZeroMs
+      << " over55=" << f.afterFrameZero.over55ms << "\n";
+}
+
+}  // namespace
+
+GameFigures gameFigures(const SimGame& game) {
+  GameFigures f;
+  const SimPlayer* self = game.selfPlayer();
+  f.frames = game.getFrameCount() + 1;
+  f.supply = self->supplyUsed() / 2.0;
+  for (BWAPI::Unit* unit : self->getUnits()) {
+    const BWAPI::UnitType type = unit->getType();
+    f.nexuses += type.isResourceDepot();
+    f.workers += type.isWorker();
+    f.army += isArmy(type);
+  }
+  f.mineralsGathered = self->gatheredMinerals();
+  f.gasGathered = self->gatheredGas();
+  f.idleWorkerShare = game.idleWorkerShare();
+  f.refusedCommands = game.commandTally().refusedInAll();
+  f.afterFrameZero = game.frameClock().afterFrameZero();
+  f.frameZeroMs = game.frameClock().frameZeroMs();
+  return f;
+}
+
+std::string refusedCommandsText(const SimGame& game) {
+  const CommandTally& tally = game.commandTally();
+  std::ostringstream text;
+  int kind = -1;
+  for (const CommandTally::Refusals& r : tally.refusals()) {
+    if (int(r.kind) != kind) {
+      if (kind >= 0) text << "); ";
+      kind = int(r.kind);
+      text << commandName(r.kind) << " " << tally.refused(r.kind) << " (";
+    } else {
+      text << ", ";
+    }
+    text << r.unitType.getName() << " " << r.count;
+  }
+  if (kind < 0) return "none";
+  text << ")";
+  return text.str();
 }
 
 void writeSummary(const SimGame& game, std::ostream& out) {
@@ -54,11 +107,16 @@ void writeSummary(const SimGame& game, std::ostream& out) {
   out << "Text sent:\n";
   for (const TextRecord& text : game.texts())
     if (text.kind == TextKind::SendText) out << "  [" << text.frame << "] " << text.text << "\n";
-  FrameTimes times = FrameTimes::of(game.callbackSeconds());
-  out << "Bot frame time: mean " << times.meanMs << " ms, 99th percentile " << times.p99Ms
-      << " ms, slowest " << times.slowestMs << " ms (frame " << times.slowestFrame << ")\n";
-  out << "Frames over 55 ms: " << times.over55ms << ", over 1 s: " << times.over1s
-      << ", over 10 s: " << times.over10s << "\n";
+  out << "Refused commands: " << refusedCommandsText(game) << "\n";
+  out << "Idle worker share: " << game.idleWorkerShare() * 100.0 << "%\n";
+  const FrameClock& clock = game.frameClock();
+  const FrameTimes all = clock.allFrames();
+  writeFrameTimes("Bot frame time", all, out);
+  writeFrameTimes("Bot frame time after frame 0", clock.afterFrameZero(), out);
+  out << "Frame 0: " << clock.frameZeroMs() << " ms\n";
+  out << "Frames over 55 ms: " << all.over55ms << ", over 1 s: " << all.over1s
+      << ", over 10 s: " << all.over10s << "\n";
+  writeFiguresLine(game, out);
 }
 
 }  // namespace Sim

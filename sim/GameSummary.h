@@ -1,28 +1,45 @@
 #pragma once
 
 #include <iosfwd>
-#include <vector>
+#include <string>
+
+#include "sim/FrameClock.h"
 
 namespace Sim {
 
 class SimGame;
 
-// How long the module's callbacks took per frame, as tournaments count it.
-struct FrameTimes {
-  double meanMs = 0.0;
-  double p99Ms = 0.0;
-  double slowestMs = 0.0;
-  int slowestFrame = -1;
-  int over55ms = 0;
-  int over1s = 0;
-  int over10s = 0;
-
-  static FrameTimes of(const std::vector<double>& secondsPerFrame);
+// The figures of one game that a sweep over many games compares, for the own player.
+struct GameFigures {
+  int frames = 0;
+  double supply = 0.0;  // in use, whole supply (a Zealot is 2)
+  int nexuses = 0;      // resource depots, finished or not
+  int workers = 0;
+  int army = 0;  // units that are neither buildings nor workers
+  int mineralsGathered = 0;
+  int gasGathered = 0;
+  double idleWorkerShare = 0.0;
+  int refusedCommands = 0;
+  FrameTimes afterFrameZero;
+  double frameZeroMs = 0.0;
 };
+
+GameFigures gameFigures(const SimGame& game);
+
+// The refused commands by kind, each with its unit types, as
+// "attackPosition 25 (Protoss_High_Templar 12, Protoss_Observer 13); train 3 (...)"; "none"
+// when the host refused nothing.
+std::string refusedCommandsText(const SimGame& game);
+
+// The prefix of the summary's one line of figures, "key=value" pairs separated by spaces,
+// for programs that read the summary (orvandel-sweep). Values hold no spaces; the refused
+// commands read "kind:count" pairs joined by commas ("-" when none).
+inline constexpr const char* kFiguresLinePrefix = "Figures:";
 
 // The end-of-game report of the player: frames played, who won at which frame (or a draw),
 // each player's gathered resources, supply, units lost and killed in fights and units by
-// type, the text the module sent and its frame times.
+// type, the text the module sent, the refused commands, its frame times, the idle worker
+// share and the line of figures.
 void writeSummary(const SimGame& game, std::ostream& out);
 
 }  // namespace Sim

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -201,11 +202,12 @@ std::vector<Sim::PictureRequest>::const_iterator takePictures(
 }
 
 // Shows on standard error the lines that the bot printed on its screen (Game::printf) since
-// the `shown` first texts of the game: a bot tells its user of its failures there.
-void showScreenLines(const Sim::SimGame& game, std::size_t& shown, bool terminal) {
+// the `shown` first texts of the whole game: a bot tells its user of its failures there.
+void showScreenLines(const Sim::SimGame& game, std::uint64_t& shown, bool terminal) {
   const std::vector<Sim::TextRecord>& texts = game.texts();
-  for (; shown < texts.size(); ++shown) {
-    const Sim::TextRecord& text = texts[shown];
+  shown = std::max(shown, game.textsDropped());
+  for (; shown < game.textsDropped() + texts.size(); ++shown) {
+    const Sim::TextRecord& text = texts[shown - game.textsDropped()];
     if (text.kind != Sim::TextKind::Printf) continue;
     std::cerr << (terminal ? "\r" : "") << "orvandel-play: the bot printed at frame " << text.frame << ": "
               << text.text << "\n";
@@ -257,7 +259,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     bool terminal = isatty(STDERR_FILENO);
-    std::size_t textsShown = 0;
+    std::uint64_t textsShown = 0;
     showScreenLines(game, textsShown, terminal);
     auto nextPicture = takePictures(game, args->pictures.cbegin(), args->pictures.cend(),
                                     picturesWritten);

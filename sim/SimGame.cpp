@@ -23,6 +23,8 @@ constexpr int kStartingLarvae = 3;
 constexpr int kDepotResourceGap = 3;
 // Pixels between a following unit's box and its target's at which it stops closing in.
 constexpr int kFollowRangePx = 32;
+// Room made at the start for one frame's drawing calls.
+constexpr std::size_t kDrawingsReserved = 4096;
 
 Position footprintCentre(TilePosition tile, UnitType type) {
   return {tile.x * 32 + type.tileWidth() * 16, tile.y * 32 + type.tileHeight() * 16};
@@ -361,7 +363,25 @@ void SimGame::callModule(int seat, Callback&& callback) {
 }
 
 void SimGame::beginFrameTiming() { frameSeconds_ = 0.0; }
-void SimGame::endFrameTiming() { callbackSeconds_.push_back(frameSeconds_); }
+void SimGame::endFrameTiming() { frameClock_.record(frameSeconds_); }
+
+void SimGame::keepBooks() {
+  commands_.makeRoom();
+  texts_.makeRoom();
+  refileUnits();
+}
+
+void SimGame::countIdleWorkers() {
+  for (Unit* unit : selfPlayer()->units) {
+    if (!unit->getType().isWorker() || !unit->isCompleted()) continue;
+    ++workerFrames_;
+    idleWorkerFrames_ += unit->isIdle();
+  }
+}
+
+double SimGame::idleWorkerShare() const {
+  return workerFrames_ > 0 ? double(idleWorkerFrames_) / double(workerFrames_) : 0.0;
+}
 
 void SimGame::start() {
   if (started_) return;
@@ -376,7 +396,9 @@ void SimGame::start() {
   started_ = true;
   frame_ = 0;
   drawings_.clear();
+  drawings_.reserve(kDrawingsReserved);
   std::srand(options_.seed);
+  keepBooks();
   beginFrameTiming();
   callModule(0, [](AIModule& m) { m.onStart(); });
   callModule(0, [](AIModule& m) { m.onFrame(); });
@@ -397,7 +419,9 @@ void SimGame::step(int frames) {
       advance();
       inWorldStep_ = false;
       refreshVision();
+      countIdleWorkers();
     }
+    keepBooks();
     beginFrameTiming();
     playSeat(0);
     endFrameTiming();
@@ -445,7 +469,7 @@ void SimGame::finish(SimPlayer* winner) {
 }
 
 void SimGame::typeText(const std::string& text) {
-  texts_.push_back({frame_, TextKind::Typed, text});
+  texts_.add({frame_, TextKind::Typed, text});
   callModule(0, [&text](AIModule& m) { m.onSendText(text); });
 }
 
@@ -592,6 +616,11 @@ const std::set<Unit*>& SimGame::getUnitsOnTile(int tileX, int tileY) const {
 const std::set<Unit*>& SimGame::unitsOnTile(int tileX, int tileY) const {
   static const std::set<Unit*> kNone;
   if (tileX < 0 || tileY < 0 || tileX >= map_.width || tileY >= map_.height) return kNone;
+  refileUnits();
+  return tileUnits_[std::size_t(tileY) * map_.width + tileX];
+}
+
+void SimGame::refileUnits() const {
   if (tileUnitsStale_) {
     // Refile only the units whose tiles changed. Units inside another unit stand on no tile.
     filedTiles_.resize(arena_.size());
@@ -615,7 +644,6 @@ const std::set<Unit*>& SimGame::unitsOnTile(int tileX, int tileY) const {
     tileUnitsStale_ = false;
     vision_.tilesChanged();
   }
-  return tileUnits_[std::size_t(tileY) * map_.width + tileX];
 }
 
 bool SimGame::hasCreep(int tileX, int tileY) const { return creep_.has(tileX, tileY); }
@@ -785,10 +813,10 @@ bool SimGame::canUpgrade(const Unit* unit, UpgradeType upgrade) const {
 
 // --- Text and drawing ------------------------------------------------------------------------------
 
-void SimGame::showText(const std::string& text) { texts_.push_back({frame_, TextKind::Printf, text}); }
+void SimGame::showText(const std::string& text) { texts_.add({frame_, TextKind::Printf, text}); }
 
 void SimGame::sendTextToAll(const std::string& text) {
-  texts_.push_back({frame_, TextKind::SendText, text});
+  texts_.add({frame_, TextKind::SendText, text});
 }
 
 void SimGame::drawFormattedText(CoordinateType ctype, int x, int y, const std::string& text) {
@@ -871,7 +899,8 @@ bool SimGame::command(SimUnit& unit, CommandRecord record) {
     ViewAs owner(*this, unit.owner->neutral ? nullptr : unit.owner);
     record.accepted = !ended_ && ownUnit && acceptable(unit, record);
   }
-  commands_.push_back(record);
+  commands_.add(record);
+  commandTally_.count(record);
   if (record.accepted) pending_.push_back({&unit, record});
   return record.accepted;
 }
@@ -974,10 +1003,11 @@ bool SimGame::acceptable(const SimUnit& unit, const CommandRecord& c) const {
 }
 
 void SimGame::applyCommands() {
-  std::vector<PendingCommand> pending;
-  pending.swap(pending_);
+  // Swapped, so that both keep their room from frame to frame.
+  applying_.clear();
+  applying_.swap(pending_);
   // Judged again: an earlier command of the batch may have spent the money or the place.
-  for (PendingCommand& p : pending) {
+  for (PendingCommand& p : applying_) {
     SimUnit& unit = *p.unit;
     bool accepted = false;
     {

@@ -11,9 +11,11 @@
 #include "host/Game.h"
 #include "sim/Addons.h"
 #include "sim/Combat.h"
+#include "sim/CommandTally.h"
 #include "sim/Construction.h"
 #include "sim/Creep.h"
 #include "sim/Flight.h"
+#include "sim/FrameClock.h"
 #include "sim/Harvesting.h"
 #include "sim/Larvae.h"
 #include "sim/Locomotion.h"
@@ -22,6 +24,7 @@
 #include "sim/Morphing.h"
 #include "sim/PathFinder.h"
 #include "sim/Production.h"
+#include "sim/RecordLog.h"
 #include "sim/Records.h"
 #include "sim/Research.h"
 #include "sim/SiegeMode.h"
@@ -214,13 +217,26 @@ public:
   const std::set<BWAPI::Unit*>& unitsOnTile(int tileX, int tileY) const;
   const Vision& vision() const { return vision_; }
 
-  // Records of the game (the texts and drawings of both modules).
-  const std::vector<CommandRecord>& commands() const { return commands_; }
-  const std::vector<TextRecord>& texts() const { return texts_; }
+  // Records of the game (the texts and drawings of both modules). Commands and texts are the most recent ones (RecordLog: at least
+  // the last kCommandLogLimit / 2 and kTextLogLimit / 2, all of them in a short game); the
+  // first one kept is number commandsDropped() (textsDropped()) of the game.
+  const std::vector<CommandRecord>& commands() const { return commands_.records(); }
+  std::uint64_t commandsDropped() const { return commands_.dropped(); }
+  const std::vector<TextRecord>& texts() const { return texts_.records(); }
+  std::uint64_t textsDropped() const { return texts_.dropped(); }
   // The drawing calls of the current frame.
   const std::vector<DrawRecord>& drawings() const { return drawings_; }
-  // Seconds spent in the bot's (self's) callbacks, one entry per frame played.
-  const std::vector<double>& callbackSeconds() const { return callbackSeconds_; }
+  // Commands refused over the whole game, by kind and unit type.
+  const CommandTally& commandTally() const { return commandTally_; }
+  // The time spent in the bot's (self's) callbacks, one frame per frame played; only the module's
+  // own work is timed (the host's bookkeeping and world step are done outside).
+  const FrameClock& frameClock() const { return frameClock_; }
+  // Of the frames each own completed worker lived, the share in which it stood idle (0 when
+  // none lived yet). Counted at the end of every frame the world advanced.
+  double idleWorkerShare() const;
+
+  static constexpr std::size_t kCommandLogLimit = 1 << 14;
+  static constexpr std::size_t kTextLogLimit = 1 << 12;
 
   // Called by SimUnit's commands: accepted or refused now, applied next frame.
   bool command(SimUnit& unit, CommandRecord record);
@@ -324,6 +340,12 @@ private:
   void callModule(int seat, Callback&& callback);
   void beginFrameTiming();
   void endFrameTiming();
+  // Between frames: records trimmed, the units on each tile filed anew, idle workers
+  // counted; so none of it is timed as the module's work.
+  void keepBooks();
+  // Brings the units on each tile up to date.
+  void refileUnits() const;
+  void countIdleWorkers();
 
   MapData map_;
   GameOptions options_;
@@ -363,12 +385,17 @@ private:
   mutable SimPlayer* viewer_ = nullptr;
   std::string previousDirectory_;
 
+  // Commands accepted in this frame, and the batch being applied (kept to reuse its room).
   std::vector<PendingCommand> pending_;
-  std::vector<CommandRecord> commands_;
-  std::vector<TextRecord> texts_;
+  std::vector<PendingCommand> applying_;
+  RecordLog<CommandRecord> commands_{kCommandLogLimit};
+  RecordLog<TextRecord> texts_{kTextLogLimit};
   std::vector<DrawRecord> drawings_;
-  std::vector<double> callbackSeconds_;
+  CommandTally commandTally_;
+  FrameClock frameClock_;
   double frameSeconds_ = 0.0;
+  long long workerFrames_ = 0;
+  long long idleWorkerFrames_ = 0;
 
   // Units touching each build tile, brought up to date on demand after any change; the tiles
   // each unit was filed under last, by unit id.

@@ -285,6 +285,7 @@ TEST(BuildPlanner, LarvaSlotsTakeZerglingsAtTheFramesTheLarvaeCome) {
   PlannerGame g(emptyStart(Races::Zerg));
   g.spawn(UnitTypes::Zerg_Hatchery, {10, 10});
   g.spawn(UnitTypes::Zerg_Spawning_Pool, {20, 10});
+  g.spawn(UnitTypes::Zerg_Overlord, {20, 20});  // supply for the Zerglings
   g.planner->requestExtra(5, UnitTypes::Zerg_Zergling, 90, TilePositions::None);
   g.planner->replan();
   std::vector<int> frames;
@@ -293,6 +294,47 @@ TEST(BuildPlanner, LarvaSlotsTakeZerglingsAtTheFramesTheLarvaeCome) {
     frames.push_back(task.frame - g.now());
   }
   EXPECT_EQ(frames, (std::vector<int>{334, 668, 1002}));
+}
+
+TEST(BuildPlanner, AUnitIsPlannedWhenItsOwnSupplyIsThereAfterTheTasksPlacedBeforeIt) {
+  // A Nexus (9 supply) and 3 Zealots in use (6): room for one Zealot more. Three Gateways.
+  struct Case {
+    const char* what;
+    int pylonRemainingFrames;  // 0: no Pylon under construction
+    bool pylonPlanned;
+    std::vector<int> zealotOffsets;  // frames after now of the Zealot tasks
+  };
+  const Case cases[] = {
+      {"one fits; no provider covers the rest", 0, false, {0}},
+      {"one fits; a Pylon planned but not begun", 0, true, {0}},
+      {"one fits, and the Pylon under construction brings room for more", 300, true,
+       {0, 300, 300}},
+  };
+  for (const Case& c : cases) {
+    PlannerGame g;
+    g.spawn(UnitTypes::Protoss_Nexus, kStart);
+    for (int i = 0; i < 3; ++i) g.spawn(UnitTypes::Protoss_Zealot, {12 + i, 20});
+    for (int i = 0; i < 3; ++i) g.spawn(UnitTypes::Protoss_Gateway, {20, 20 + 4 * i});
+    if (c.pylonRemainingFrames > 0) {
+      Sim::SimUnit* pylon = g.spawn(UnitTypes::Protoss_Pylon, {30, 20});
+      pylon->completed = false;
+      pylon->remainingBuildFrames = c.pylonRemainingFrames;
+    }
+    // The planner counts the Pylon under construction as planned (its construction job).
+    if (c.pylonPlanned)
+      g.planner->requestExtra(1, UnitTypes::Protoss_Pylon, 50, TilePositions::None);
+    ASSERT_EQ(g.self()->supplyTotal() - g.self()->supplyUsed(), 6) << c.what;
+    g.planner->requestExtra(3, UnitTypes::Protoss_Zealot, 90, TilePositions::None);
+    g.planner->replan();
+    std::vector<int> offsets;
+    for (const ScheduledTask& task : g.tasksOf(UnitTypes::Protoss_Zealot))
+      offsets.push_back(task.frame - g.now());
+    EXPECT_EQ(offsets, c.zealotOffsets) << c.what;
+    if (c.pylonRemainingFrames == 0) {
+      // The Gateways left without a task are free for other work.
+      EXPECT_EQ(g.tasksOf(UnitTypes::Protoss_Zealot).size(), 1u) << c.what;
+    }
+  }
 }
 
 TEST(BuildPlanner, ResearchOfTwoTechsOfOneBuildingYieldsOneTaskPerReplan) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -211,6 +212,78 @@ TEST(BuildPlannerWalk, ARefusedStartCostsNothingMarksNothingAndKeepsItsRequest) 
   EXPECT_EQ(g.planner->mineralsSpent(), 50);
   ASSERT_NE(requestIn(*g.planner, 300, siegeMode), nullptr);
   EXPECT_EQ(g.managers.production().pendingCount(siegeMode), 0);
+}
+
+TEST(BuildPlannerWalk, ABuildingGivenUpIsPlannedAgainAndItsPriceGivenBack) {
+  // Every tile is promised to others, so the Gateway never finds a site and is given up.
+  struct Case {
+    const char* what;
+    int total;  // 0: one extra at the seed instead
+    int remaining;
+    bool extraAtSeed;
+  };
+  const Case cases[] = {
+      {"an extra comes back at its seed", 0, 1, true},
+      {"a total met by the job comes back as an extra", 1, 1, true},
+      {"a total still short wants it again by itself, and no more", 2, 2, false},
+  };
+  const TilePosition seed{20, 30};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlannerGame g(withStartingUnits());
+    g.spawn(UnitTypes::Protoss_Pylon, kPylonTile);
+    g.managers.sites().reserveArea({0, 0}, 64, 64);
+    g.giveResources(150);  // one Gateway
+    if (c.total > 0)
+      g.planner->requestTotal(c.total, UnitTypes::Protoss_Gateway, 70, seed);
+    else
+      g.planner->requestExtra(1, UnitTypes::Protoss_Gateway, 70, seed);
+    ASSERT_TRUE(g.frameUntil([&] { return !g.managers.construction().jobs().empty(); }, 10));
+    EXPECT_EQ(g.planner->mineralsSpent(), 150);
+    // The money goes elsewhere meanwhile, so that nothing is started again at once.
+    g.self()->gatheredMineralCount -= 150;
+    g.self()->mineralCount -= 150;
+
+    ASSERT_TRUE(g.frameUntil([&] { return g.managers.construction().jobs().empty(); },
+                             ConstructionManager::kGiveUpIdleFrames + 10));
+    EXPECT_EQ(g.planner->mineralsSpent(), 0) << "never placed, never paid";
+    const BuildRequest* request = requestIn(*g.planner, 70, UnitTypes::Protoss_Gateway);
+    ASSERT_NE(request, nullptr);
+    EXPECT_EQ(g.planner->remainingCount(*request, -1), c.remaining);
+    if (c.extraAtSeed) {
+      EXPECT_EQ(request->extraCounts, (std::map<TilePosition, int>{{seed, 1}}));
+    } else {
+      EXPECT_TRUE(request->extraCounts.empty());
+    }
+  }
+}
+
+TEST(BuildPlannerWalk, APylonAskedForPowerIsPlannedAtTheNeedingPriorityAndTile) {
+  PlannerGame g(withStartingUnits());
+  g.spawn(UnitTypes::Protoss_Pylon, kPylonTile);
+  // Every site the Pylon powers is promised to others.
+  g.managers.sites().reserveArea({0, 0}, 26, 22);
+  g.giveResources(150);
+  g.planner->requestExtra(1, UnitTypes::Protoss_Forge, 77, TilePositions::None);
+  ASSERT_TRUE(g.frameUntil([&] { return !g.managers.construction().jobs().empty(); }, 10));
+  const ConstructionJob& forge = g.managers.construction().jobs().front();
+  ASSERT_TRUE(g.frameUntil([&] { return forge.powerSite != TilePositions::None; },
+                           ConstructionManager::kPowerPatienceFrames + 30));
+  // Filed in the same frame's planner update.
+  const BuildRequest* pylon = requestIn(*g.planner, 77, UnitTypes::Protoss_Pylon);
+  ASSERT_NE(pylon, nullptr);
+  ASSERT_EQ(pylon->extraCounts.size(), 1u);
+  EXPECT_EQ(pylon->extraCounts.begin()->second, 1);
+  const TilePosition at = pylon->extraCounts.begin()->first;
+  EXPECT_TRUE(g.managers.sites().canPlaceWithSpace(at, UnitTypes::Protoss_Pylon));
+
+  // Bought, placed and built where asked; then the Forge has its site.
+  g.giveResources(100);
+  ASSERT_TRUE(g.frameUntil(
+      [&] { return g.self()->completedUnitCount(UnitTypes::Protoss_Pylon) == 2; }, 2000));
+  EXPECT_NE(testing_support::buildingOn(g.game(), at, UnitTypes::Protoss_Pylon), nullptr);
+  ASSERT_TRUE(g.frameUntil([&] { return forge.tile != TilePositions::None; },
+                           ConstructionManager::kSitingPeriodFrames + 1));
 }
 
 TEST(BuildPlannerWalk, AnUpgradeLevelBeyondTheMaximumIsRefusedWithoutCost) {

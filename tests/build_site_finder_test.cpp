@@ -285,6 +285,69 @@ TEST(BuildSiteFinder, APowerBuildingNeedsACompletedOwnPylon) {
   EXPECT_EQ(site, literalSearch(ground.finder, {10, 10}, UnitTypes::Protoss_Gateway));
 }
 
+TEST(BuildSiteFinder, PoweredGroundIsASiteThatThePylonFoundWithItWouldPower) {
+  struct Case {
+    UnitType type;
+    int buildDistance;
+  };
+  const Case cases[] = {
+      {UnitTypes::Protoss_Forge, 0},         {UnitTypes::Protoss_Forge, 1},
+      {UnitTypes::Protoss_Gateway, 1},       {UnitTypes::Protoss_Gateway, 2},
+      {UnitTypes::Protoss_Photon_Cannon, 0}, {UnitTypes::Protoss_Cybernetics_Core, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type.getName() + " at distance " + std::to_string(c.buildDistance));
+    OpenGround ground;
+    ground.finder.buildDistance = c.buildDistance;
+    ASSERT_EQ(ground.finder.findPlacementNear({10, 10}, c.type), TilePositions::None)
+        << "nothing is powered";
+    const BuildSiteFinder::PoweredGround found = ground.finder.findPoweredGround({10, 10}, c.type);
+    ASSERT_NE(found.site, TilePositions::None);
+    ASSERT_NE(found.pylon, TilePositions::None);
+    EXPECT_EQ(found.site, TilePosition(10, 10)) << "the first site of the spiral";
+    EXPECT_TRUE(ground.finder.canPlaceWithSpace(found.pylon, UnitTypes::Protoss_Pylon));
+    // The two keep the build distance between them.
+    const int d = c.buildDistance;
+    EXPECT_TRUE(found.pylon.x + 2 + d <= found.site.x ||
+                found.site.x + c.type.tileWidth() + d <= found.pylon.x ||
+                found.pylon.y + 2 + d <= found.site.y ||
+                found.site.y + c.type.tileHeight() + d <= found.pylon.y);
+
+    ground.ownPylon(found.pylon, true);
+    EXPECT_TRUE(ground.finder.canPlaceWithSpace(found.site, c.type)) << "powered now";
+    EXPECT_EQ(ground.finder.findPlacementNear({10, 10}, c.type), found.site);
+  }
+}
+
+TEST(BuildSiteFinder, PoweredGroundIsLookedForBeyondCrowdedGround) {
+  // Buildable only in a 6 x 6 patch around the seed, too small for a Gateway and a Pylon, and
+  // in a field far off; the rest of the map is walkable but not buildable.
+  Sim::MapData map = Sim::MapData::grid(40, 40);
+  std::fill(map.buildable.begin(), map.buildable.end(), 0);
+  auto buildable = [&](int x0, int y0, int x1, int y1) {
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) map.buildable[std::size_t(y) * 40 + std::size_t(x)] = 1;
+  };
+  buildable(4, 4, 10, 10);
+  buildable(24, 24, 36, 36);
+  FinderGame game(map, noStartingUnits());
+  game.finder.buildDistance = 1;
+  const BuildSiteFinder::PoweredGround found =
+      game.finder.findPoweredGround({6, 6}, UnitTypes::Protoss_Gateway);
+  ASSERT_NE(found.site, TilePositions::None);
+  EXPECT_TRUE(insideRect(found.site, 24, 24, 36 - 4, 36 - 3));
+  EXPECT_TRUE(insideRect(found.pylon, 24, 24, 36 - 2, 36 - 2));
+  game.ownPylon(found.pylon, true);
+  EXPECT_TRUE(game.finder.canPlaceWithSpace(found.site, UnitTypes::Protoss_Gateway));
+
+  // With the far field taken as well, there is none; nor for a type that needs no power.
+  game.finder.reserveArea({24, 24}, 12, 12);
+  EXPECT_EQ(game.finder.findPoweredGround({6, 6}, UnitTypes::Protoss_Gateway).site,
+            TilePositions::None);
+  EXPECT_EQ(game.finder.findPoweredGround({6, 6}, UnitTypes::Protoss_Pylon).pylon,
+            TilePositions::None);
+}
+
 TEST(BuildSiteFinder, AreasAreClippedToTheMapAndNotCounted) {
   OpenGround ground(20, 10);
   BuildSiteFinder& finder = ground.finder;

@@ -316,7 +316,7 @@ TEST(ConstructionManager, ADestroyedFoundationIsRebuiltOnTheSameTiles) {
   EXPECT_EQ(g.self()->minerals(), 800) << "paid twice";
 }
 
-TEST(ConstructionManager, ASiteTheHostRefusesOnArrivalIsGivenUpAndAnotherFound) {
+TEST(ConstructionManager, ASiteTheHostRefusesOnArrivalIsGivenUpWithItsBuilderAndAnotherFound) {
   ManagersGame g;
   g.self()->mineralCount = 1000;
   ConstructionManager& manager = g.construction();
@@ -324,12 +324,15 @@ TEST(ConstructionManager, ASiteTheHostRefusesOnArrivalIsGivenUpAndAnotherFound) 
   const ConstructionJob& job = manager.jobs().front();
   ASSERT_TRUE(g.frameUntil([&] { return job.builder != nullptr; }, 40));
   const TilePosition first = job.tile;
+  Unit* builder = job.builder;
   // A unit stands on the site before the builder comes.
   g.game.spawnAt(g.game.enemyPlayer(), UnitTypes::Protoss_Zealot, job.center);
 
   ASSERT_TRUE(g.frameUntil([&] { return job.tile == TilePositions::None; }, 600));
   EXPECT_EQ(job.center, Positions::None);
   EXPECT_TRUE(footprintFree(g.sites(), first, UnitTypes::Protoss_Pylon));
+  EXPECT_EQ(job.builder, nullptr) << "the builder is not held while the job has no site";
+  EXPECT_EQ(g.bidOf(&manager, builder), -1.0);
   ASSERT_TRUE(g.frameUntil([&] { return job.tile != TilePositions::None; }, 30));
   EXPECT_NE(job.tile, first);
   const TilePosition second = job.tile;
@@ -567,4 +570,163 @@ TEST(ConstructionManager, ADroneUsedUpOnAnExtractorLeavesTheJobToFinishWithoutIt
   ASSERT_TRUE(g.stepUntil([&] { return manager.jobs().empty(); }, 1000));
   EXPECT_EQ(g.self()->completedUnitCount(UnitTypes::Zerg_Extractor), 1);
   EXPECT_EQ(manager.pendingCount(UnitTypes::Zerg_Extractor), 0);
+}
+
+TEST(ConstructionManager, AJobThatCanNeverBeSitedIsGivenUpAndHandedBackToThePlanner) {
+  // Nothing is powered, and no Pylon comes: the Gateway asks for power, then gives up.
+  ManagersGame g;
+  ConstructionManager& manager = g.construction();
+  const int queued = g.game.getFrameCount();
+  manager.queueBuilding(UnitTypes::Protoss_Gateway, kOpenGround, 77);
+  g.frames(ConstructionManager::kPowerPatienceFrames - 30);
+  EXPECT_TRUE(manager.takeRequests().empty()) << "patience first";
+
+  std::vector<ConstructionRequest> requests;
+  ASSERT_TRUE(g.frameUntil(
+      [&] {
+        for (const ConstructionRequest& r : manager.takeRequests()) requests.push_back(r);
+        return manager.jobs().empty();
+      },
+      ConstructionManager::kGiveUpIdleFrames + 30));
+  EXPECT_EQ(g.game.getFrameCount(), queued + ConstructionManager::kGiveUpIdleFrames + 1);
+  ASSERT_GE(requests.size(), 2u);
+  for (std::size_t i = 0; i + 1 < requests.size(); ++i) {
+    EXPECT_FALSE(requests[i].givenUp);
+    EXPECT_EQ(requests[i].type, UnitTypes::Protoss_Pylon) << "a Pylon to power a site";
+    EXPECT_EQ(requests[i].priority, 77);
+  }
+  const ConstructionRequest& gaveUp = requests.back();
+  EXPECT_TRUE(gaveUp.givenUp);
+  EXPECT_FALSE(gaveUp.paid);
+  EXPECT_EQ(gaveUp.type, UnitTypes::Protoss_Gateway);
+  EXPECT_EQ(gaveUp.seed, kOpenGround);
+  EXPECT_EQ(gaveUp.priority, 77);
+  EXPECT_EQ(manager.pendingCount(UnitTypes::Protoss_Gateway), 0) << "no longer counted as met";
+  EXPECT_EQ(reservedTileCount(g.sites()), 0) << "the ground held for it is given back";
+}
+
+TEST(ConstructionManager, ABuildingThatFindsNoPoweredSiteAsksForAPylonWhereItWouldFit) {
+  ManagersGame g;
+  g.self()->mineralCount = 1000;
+  ConstructionManager& manager = g.construction();
+  g.game.spawn(g.self(), UnitTypes::Protoss_Pylon, testing_support::kPylonTile);
+  // Everything the Pylon powers is promised to others.
+  g.sites().reserveArea({8, 12}, 28, 20);
+  manager.queueBuilding(UnitTypes::Protoss_Forge, {21, 21}, 88);
+  const ConstructionJob& job = manager.jobs().front();
+
+  std::vector<ConstructionRequest> requests;
+  ASSERT_TRUE(g.frameUntil(
+      [&] {
+        requests = manager.takeRequests();
+        return !requests.empty();
+      },
+      ConstructionManager::kPowerPatienceFrames + 30));
+  ASSERT_EQ(requests.size(), 1u);
+  const ConstructionRequest& pylon = requests.front();
+  EXPECT_EQ(pylon.type, UnitTypes::Protoss_Pylon);
+  EXPECT_EQ(pylon.priority, 88);
+  EXPECT_FALSE(pylon.givenUp);
+  ASSERT_NE(job.powerSite, TilePositions::None);
+  EXPECT_TRUE(footprintReserved(g.sites(), job.powerSite, UnitTypes::Protoss_Forge))
+      << "held for the Forge meanwhile";
+  EXPECT_EQ(job.tile, TilePositions::None);
+
+  // The planner's Pylon stands where asked: the Forge has a site at the next search.
+  g.game.spawn(g.self(), UnitTypes::Protoss_Pylon, pylon.seed);
+  ASSERT_TRUE(g.frameUntil([&] { return job.tile != TilePositions::None; },
+                           ConstructionManager::kSitingPeriodFrames));
+  EXPECT_EQ(job.powerSite, TilePositions::None);
+  EXPECT_TRUE(g.game.canBuildHere(nullptr, job.tile, UnitTypes::Protoss_Forge));
+  ASSERT_TRUE(g.frameUntil([&] { return manager.jobs().empty(); }, 2000));
+  EXPECT_EQ(g.self()->completedUnitCount(UnitTypes::Protoss_Forge), 1);
+}
+
+TEST(ConstructionManager, NoPowerIsAskedForWhileTheFirstPylonIsOnItsWay) {
+  ManagersGame g;
+  ConstructionManager& manager = g.construction();
+  // The Pylon waits for money it does not have: it stays on its way.
+  manager.queueBuilding(UnitTypes::Protoss_Pylon, kOpenGround);
+  manager.queueBuilding(UnitTypes::Protoss_Gateway, kOpenGround);
+  g.frames(ConstructionManager::kPowerPatienceFrames + ConstructionManager::kPowerRetryFrames);
+  EXPECT_TRUE(manager.takeRequests().empty());
+  EXPECT_EQ(manager.pendingCount(UnitTypes::Protoss_Pylon), 1);
+}
+
+TEST(ConstructionManager, ABuilderThatCannotReachItsSiteIsReleasedAndTheJobTriesElsewhere) {
+  // A buildable pocket walled all round, which no ground unit can enter, with room for one
+  // Pylon (and its margin).
+  Sim::MapData map = testing_support::openMapWithTwoStarts();
+  const int size = map.width;
+  for (int y = 39; y <= 44; ++y)
+    for (int x = 39; x <= 44; ++x) {
+      if (x != 39 && x != 44 && y != 39 && y != 44) continue;
+      map.buildable[std::size_t(y) * size + std::size_t(x)] = 0;
+      for (int wy = 4 * y; wy < 4 * y + 4; ++wy)
+        for (int wx = 4 * x; wx < 4 * x + 4; ++wx)
+          map.walkable[std::size_t(wy) * 4 * size + std::size_t(wx)] = 0;
+    }
+  ManagersGame g({}, map);
+  g.self()->mineralCount = 1000;
+  ConstructionManager& manager = g.construction();
+  manager.queueBuilding(UnitTypes::Protoss_Pylon, {41, 41});
+  const ConstructionJob& job = manager.jobs().front();
+  ASSERT_TRUE(g.frameUntil([&] { return job.builder != nullptr; }, 40));
+  const TilePosition unreachable = job.tile;
+  Unit* builder = job.builder;
+  EXPECT_EQ(unreachable, TilePosition(41, 41));
+
+  ASSERT_TRUE(g.frameUntil([&] { return job.builder == nullptr; },
+                           ConstructionManager::kNoProgressFrames + 10));
+  EXPECT_EQ(job.tile, TilePositions::None);
+  EXPECT_EQ(g.bidOf(&manager, builder), -1.0) << "back to its other work";
+  EXPECT_TRUE(footprintReserved(g.sites(), unreachable, UnitTypes::Protoss_Pylon))
+      << "kept from the job's later searches";
+  ASSERT_TRUE(g.frameUntil([&] { return job.tile != TilePositions::None; },
+                           ConstructionManager::kSitingPeriodFrames));
+  EXPECT_NE(job.tile, unreachable);
+  EXPECT_EQ(job.stuckBuilders, (std::set<Unit*>{builder}));
+
+  // Another builder builds it outside; then the site it held is free again.
+  ASSERT_TRUE(g.frameUntil([&] { return manager.jobs().empty(); }, 2000));
+  EXPECT_EQ(reservedTileCount(g.sites()), 0);
+  EXPECT_EQ(g.self()->completedUnitCount(UnitTypes::Protoss_Pylon), 1);
+}
+
+TEST(ConstructionManager, AJobNoBuilderCanGetToIsGivenUp) {
+  // The one Probe is shut in: no site is within its reach, and no other builder comes.
+  Sim::MapData map = testing_support::openMapWithTwoStarts();
+  const int size = map.width;
+  for (int y = 29; y <= 35; ++y)
+    for (int x = 29; x <= 35; ++x) {
+      if (x != 29 && x != 35 && y != 29 && y != 35) continue;
+      for (int wy = 4 * y; wy < 4 * y + 4; ++wy)
+        for (int wx = 4 * x; wx < 4 * x + 4; ++wx)
+          map.walkable[std::size_t(wy) * 4 * size + std::size_t(wx)] = 0;
+    }
+  Sim::GameOptions options;
+  options.startingUnits = false;
+  ManagersGame g(options, map);
+  g.self()->mineralCount = 1000;
+  Unit* probe = g.game.spawn(g.self(), UnitTypes::Protoss_Probe, {32, 32});
+  ConstructionManager& manager = g.construction();
+  manager.queueBuilding(UnitTypes::Protoss_Pylon, {12, 44}, 60);
+  const ConstructionJob& job = manager.jobs().front();
+  ASSERT_TRUE(g.frameUntil([&] { return job.builder == probe; }, 40));
+  ASSERT_TRUE(g.frameUntil([&] { return !job.stuckBuilders.empty(); },
+                           ConstructionManager::kNoProgressFrames + 10));
+  EXPECT_EQ(g.bidOf(&manager, probe), -1.0) << "not wanted again by this job";
+
+  std::vector<ConstructionRequest> requests;
+  ASSERT_TRUE(g.frameUntil(
+      [&] {
+        requests = manager.takeRequests();
+        return manager.jobs().empty();
+      },
+      ConstructionManager::kGiveUpIdleFrames + 30));
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_TRUE(requests[0].givenUp);
+  EXPECT_EQ(requests[0].type, UnitTypes::Protoss_Pylon);
+  EXPECT_EQ(requests[0].priority, 60);
+  EXPECT_EQ(reservedTileCount(g.sites()), 0);
 }

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 #include <random>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -82,8 +82,8 @@ Costs randomCosts(std::mt19937& random, int rows, int columns, double low, doubl
 TEST(SolveAssignment, AMatrixWithoutRowsOrColumnsYieldsNothing) {
   Grid2D<double> noRows(0, 4);
   Grid2D<double> noColumns(3, 0);
-  EXPECT_TRUE(solveAssignment(noRows).empty());
-  EXPECT_TRUE(solveAssignment(noColumns).empty());
+  EXPECT_EQ(solveAssignment(noRows), (std::map<int, int>{}));
+  EXPECT_EQ(solveAssignment(noColumns), (std::map<int, int>{}));
 }
 
 TEST(SolveAssignment, AOneByOneMatrixPairsItsOnlyRowAndColumn) {
@@ -140,7 +140,7 @@ TEST(SolveAssignment, MatchesTheBruteForceOptimumOnRandomMatrices) {
       const int columns = 1 + int(random() % 7);
       const Costs costs = randomCosts(random, rows, columns, c.low, c.high, c.integers);
       Grid2D<double> grid = gridOf(costs);
-      const std::map<int, int> result = solveAssignment(grid);
+      const std::map<int, int> result = solveAssignment(grid).value();
       const double expected = bruteForceOptimum(costs);
       const double got = checkedCost(costs, result);
       // Integer costs are summed exactly; real ones up to rounding.
@@ -158,26 +158,28 @@ TEST(SolveAssignment, CompletesSquareMatricesWhoseZerosAGreedyPassPairsBadly) {
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 4; ++c) costs[r][c] = pattern[r][c] == '0' ? 0.0 : 1.0;
   Grid2D<double> grid = gridOf(costs);
-  const std::map<int, int> result = solveAssignment(grid);
+  const std::map<int, int> result = solveAssignment(grid).value();
   EXPECT_EQ(checkedCost(costs, result), 0.0);
 }
 
 TEST(SolveAssignment, LeavesTheMatrixReducedWithZerosUnderThePairs) {
   const Costs costs = {{4, 1, 3}, {2, 0, 5}, {3, 2, 2}};
   Grid2D<double> grid = gridOf(costs);
-  const std::map<int, int> result = solveAssignment(grid);
+  const std::map<int, int> result = solveAssignment(grid).value();
   for (const auto& [row, column] : result) EXPECT_EQ(grid.column(row)[column], 0.0);
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c) EXPECT_GE(grid.column(r)[c], 0.0);
 }
 
-TEST(SolveAssignment, RefusesUnusableCostsBeforeChangingAnything) {
+TEST(SolveAssignment, RefusesUnusableCostsWithNoResultBeforeChangingAnything) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   const double huge = std::numeric_limits<double>::max() / 2;
   for (double bad : {nan, inf, -inf, huge}) {
     Grid2D<double> grid = gridOf({{1, 2}, {3, bad}});
-    EXPECT_THROW(solveAssignment(grid), std::invalid_argument) << bad;
+    std::optional<std::map<int, int>> result;
+    EXPECT_NO_THROW(result = solveAssignment(grid)) << bad;
+    EXPECT_FALSE(result) << bad;
     EXPECT_EQ(grid.column(0)[1], 2.0) << bad;
   }
 }
@@ -187,7 +189,7 @@ TEST(SolveAssignment, HandlesTheWorkerManagersLargestMatricesInFull) {
   for (int n : {60, 120}) {
     const Costs costs = randomCosts(random, n, n, 0.0, 3000.0, true);
     Grid2D<double> grid = gridOf(costs);
-    const std::map<int, int> result = solveAssignment(grid);
+    const std::map<int, int> result = solveAssignment(grid).value();
     EXPECT_EQ(int(result.size()), n);
     checkedCost(costs, result);
   }

@@ -163,6 +163,7 @@ TEST(ProducerSlots, ATypeThatNeedsAnAddOnStartsOnlyOnASlotWithOne) {
 
 TEST(ProducerSlots, ATypeIsReadyWhenOneIsCompleteOrAtTheEarliestFreeSlotOfOne) {
   PlannerGame g;
+  g.spawn(UnitTypes::Protoss_Pylon, {30, 30});  // supply for a Zealot
   g.planner->replan();
   EXPECT_EQ(g.planner->typeReadyFrame(UnitTypes::Protoss_Gateway), -1) << "none at all";
 
@@ -221,6 +222,53 @@ TEST(ProducerSlots, ATypeShortOfSupplyIsReadyWhenTheSupplyIsExpected) {
     ASSERT_GT(g.self()->supplyUsed() + 1, g.self()->supplyTotal()) << c.what;
     const int expected = c.expectedOffset < 0 ? -1 : g.now() + c.expectedOffset;
     EXPECT_EQ(g.planner->typeReadyFrame(UnitTypes::Zerg_Zergling), expected) << c.what;
+  }
+}
+
+TEST(ProducerSlots, AProductIsStartableOnlyWithItsOwnSupply) {
+  // A Gateway, free now, and a Zealot (4 half supplies) to start on it.
+  struct Case {
+    const char* what;
+    int freeSupply;       // half units: supply total less supply used
+    int pylonReadyIn;     // frames; 0: no Pylon under construction
+    bool pylonPlanned;    // one more Pylon planned (the one under construction, if any)
+    int scheduled;        // supply taken by tasks placed before, half units
+    int expectedOffset;   // -1: never
+  };
+  const Case cases[] = {
+      {"the supply is there", 4, 0, false, 0, 0},
+      {"no provider covers it", 2, 0, false, 0, -1},
+      {"a Pylon is planned but not begun", 2, 0, true, 0, -1},
+      {"a Pylon under construction brings it", 2, 300, true, 0, 300},
+      {"the tasks placed before took the room", 4, 0, false, 4, -1},
+      {"after them the Pylon under way brings it", 4, 300, true, 4, 300},
+  };
+  for (const Case& c : cases) {
+    PlannerGame g;
+    g.spawn(UnitTypes::Protoss_Pylon, {30, 30});  // 16
+    for (int used = 0; used < 16 - c.freeSupply; used += 2)
+      g.spawn(UnitTypes::Protoss_Probe, {10 + used / 2, 40});
+    Unit* gateway = g.spawn(UnitTypes::Protoss_Gateway, {20, 20});
+    if (c.pylonReadyIn > 0) {
+      Sim::SimUnit* pylon = g.spawn(UnitTypes::Protoss_Pylon, {30, 40});
+      pylon->completed = false;
+      pylon->remainingBuildFrames = c.pylonReadyIn;
+    }
+    if (c.pylonPlanned)
+      g.planner->requestExtra(1, UnitTypes::Protoss_Pylon, 50, TilePositions::None);
+    ProducerSlots slots(&g.dispatcher(), g.supply.get());
+    slots.rebuild();
+    slots.setScheduledSupply(c.scheduled);
+    ASSERT_EQ(slots.slotsOfType(UnitTypes::Protoss_Gateway).size(), 1u);
+    const BuilderSlot& slot = *slots.slotsOfType(UnitTypes::Protoss_Gateway).front();
+    ASSERT_EQ(slot.unit, gateway);
+    const int expected = c.expectedOffset < 0 ? -1 : g.now() + c.expectedOffset;
+    EXPECT_EQ(slots.productionReadyFrame(slot, UnitTypes::Protoss_Zealot), expected) << c.what;
+    EXPECT_EQ(slots.unitsStartableBy(slot, g.now() + 1000).count(UnitTypes::Protoss_Zealot),
+              expected < 0 ? 0u : 1u)
+        << c.what;
+    EXPECT_EQ(slots.unitsStartableIfSupplied(slot, g.now()).count(UnitTypes::Protoss_Zealot), 1u)
+        << c.what << ": what the slot could use, for the supply planner";
   }
 }
 

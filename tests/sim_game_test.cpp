@@ -112,7 +112,7 @@ TEST(SimGame, FramesRunStartThenCommandsWorldEventsAndOnFrame) {
             (std::vector<std::string>{"0 start", "0 frame", "1 create Protoss_Zealot", "1 frame",
                                       "2 destroy Protoss_Zealot", "2 create Zerg_Lurker",
                                       "2 morph Zerg_Lurker", "2 frame", "3 frame", "3 end loss"}));
-  EXPECT_EQ(game.callbackSeconds().size(), 4u) << "one timing per frame played";
+  EXPECT_EQ(game.frameClock().framesRecorded(), 4) << "one timing per frame played";
 }
 
 TEST(SimGame, UnitPointersFollowCreationOrderAndOutliveDeath) {

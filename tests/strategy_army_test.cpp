@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "support/StrategyHarness.h"
 
@@ -105,16 +106,19 @@ TEST(Sweep, AfterTheTimetableAScoutWalksThePathOneWayPointAtATime) {
   EXPECT_EQ(sweepIndex, 0);
 }
 
-TEST(Frontier, TheRallyPointIsSetWhenTheNexusCountEqualsTheMark) {
+TEST(Frontier, TheRallyPointIsSetOnceTheNexusCountReachesTheMark) {
   struct Case {
     const char* mapName;
     int nexusCount;
     bool set;
   };
+  // A count past the mark sets it as well: it may have passed the mark on a frame without a
+  // border chokepoint, and the Protoss timetable waits for the rally point.
   for (const Case& c : {Case{"Open Field", 1, false}, Case{"Open Field", 2, true},
-                        Case{"Open Field", 3, false},
+                        Case{"Open Field", 3, true},
                         Case{"| iCCup | Andromeda 1.0", 2, false},
-                        Case{"| iCCup | Andromeda 1.0 OBS", 3, true}}) {
+                        Case{"| iCCup | Andromeda 1.0 OBS", 3, true},
+                        Case{"| iCCup | Andromeda 1.0", 4, true}}) {
     TwoRegionFrontier map;
     Sim::MapData data = testing_support::openMapWithTwoStarts();
     data.name = c.mapName;
@@ -312,6 +316,74 @@ TEST(Attacks, BuildingsAndUnfinishedUnitsInTheArmyDoNotStopTheOthersOrders) {
   EXPECT_EQ(attacks.count(warping), 0u);
   EXPECT_EQ(h.commandsSince(mark, Sim::CommandKind::AttackPosition).size(), zealots.size())
       << "no order is tried on a building or an unfinished unit";
+}
+
+TEST(Attacks, UnitsThatCannotAttackFirstInTheArmyStopNoGroupOrder) {
+  struct Case {
+    const char* what;
+    Race race;
+    // Sets the step up and runs it; where the group is sent.
+    std::function<Position(ScriptHarness&, Unit* depot)> run;
+  };
+  const Case cases[] = {
+      {"the periodic attack", Races::Terran,
+       [](ScriptHarness& h, Unit* depot) {
+         timingStart = 100;
+         h.setFrame(17280);
+         updateArmy(h.components());
+         attackPeriodically(h.components());
+         return depot->getPosition();
+       }},
+      {"an attack wave", Races::Zerg,
+       [](ScriptHarness& h, Unit* depot) {
+         timingStart = 100;
+         attackWaveActive = 1;
+         attackWaveEndFrame = 5000;
+         h.setFrame(2160);
+         updateArmy(h.components());
+         runAttackWaves(h.components());
+         return depot->getPosition();
+       }},
+      {"the raid after the trigger", Races::Zerg,
+       [](ScriptHarness& h, Unit* depot) {
+         h.self()->upgradeLevels[UpgradeTypes::Leg_Enhancements] = 1;
+         h.setFrame(1000);
+         updateArmy(h.components());
+         runTimetable(h.components());
+         h.setFrame(1024);
+         runTimetable(h.components());
+         return depot->getPosition();
+       }},
+      {"the rally", Races::Terran,
+       [](ScriptHarness& h, Unit*) {
+         h.attackTarget = Position(700, 700);
+         h.setFrame(192);
+         holdFrontier(h.components());
+         return Position(700, 700);
+       }},
+  };
+  for (const Case& c : cases) {
+    ScriptHarness h(c.race);
+    Unit* depot = rememberedEnemyDepotAt(h, {50, 50});
+    // Pointer order is creation order: the units that cannot attack come first.
+    std::vector<Unit*> unarmed;
+    for (UnitType type : {UnitTypes::Protoss_High_Templar, UnitTypes::Protoss_Observer,
+                          UnitTypes::Protoss_Shuttle, UnitTypes::Protoss_Dark_Archon})
+      unarmed.push_back(h.own(type, {300 + 40 * int(unarmed.size()), 400}));
+    std::vector<Unit*> armed;
+    for (UnitType type : {UnitTypes::Protoss_Zealot, UnitTypes::Protoss_Zealot,
+                          UnitTypes::Protoss_Dragoon, UnitTypes::Protoss_Archon})
+      armed.push_back(h.own(type, {300 + 40 * int(armed.size()), 500}));
+    const std::size_t mark = h.mark();
+    const Position target = c.run(h, depot);
+
+    const auto attacks = attacksSince(h, mark);
+    for (Unit* unit : armed) {
+      ASSERT_TRUE(attacks.count(unit)) << c.what << ": " << unit->getType().getName();
+      EXPECT_EQ(attacks.at(unit), target) << c.what;
+    }
+    for (Unit* unit : unarmed) EXPECT_EQ(attacks.count(unit), 0u) << c.what << ": refused";
+  }
 }
 
 TEST(Attacks, NoTargetMeansNoAttack) {

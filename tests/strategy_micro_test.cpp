@@ -82,23 +82,32 @@ TEST(Micro, WithADarkTemplarTheArmyDefendsANexusThreatenedByAnArmedEnemy) {
   for (const Case& c : cases) {
     ScriptHarness h;
     Unit* nexus = h.ownBuilding(UnitTypes::Protoss_Nexus, {10, 6});
-    Unit* zealot = h.own(UnitTypes::Protoss_Zealot, {900, 900});
+    // The High Templar, who cannot attack, comes first in pointer order.
     Unit* templar = h.own(UnitTypes::Protoss_High_Templar, {940, 900});
+    Unit* zealot = h.own(UnitTypes::Protoss_Zealot, {900, 900});
+    Unit* dragoon = h.own(UnitTypes::Protoss_Dragoon, {920, 940});
     Unit* dark = c.darkTemplar ? h.own(UnitTypes::Protoss_Dark_Templar, {980, 900}) : nullptr;
     h.hostile(c.enemy, c.enemyAt);
     const std::size_t mark = h.mark();
     h.setFrame(c.frame);
     defendThreatenedNexus();
     const std::size_t expected = c.defends ? 1u : 0u;
-    EXPECT_EQ(ordersOf(h, mark, zealot, CommandKind::AttackPosition).size(), expected)
-        << c.enemy.getName() << " at frame " << c.frame;
-    EXPECT_EQ(ordersOf(h, mark, templar, CommandKind::AttackPosition).size(), expected);
-    if (dark) {
-      EXPECT_EQ(ordersOf(h, mark, dark, CommandKind::AttackPosition).size(), expected);
+    auto accepted = [&](const Unit* unit) {
+      std::vector<Position> to;
+      for (const Sim::CommandRecord& order : ordersOf(h, mark, unit, CommandKind::AttackPosition))
+        if (order.accepted) to.push_back(order.position);
+      return to;
+    };
+    EXPECT_EQ(ordersOf(h, mark, templar, CommandKind::AttackPosition).size(), expected)
+        << "tried, and refused";
+    EXPECT_TRUE(accepted(templar).empty());
+    for (const Unit* defender : {zealot, dragoon}) {
+      EXPECT_EQ(accepted(defender), std::vector<Position>(expected, nexus->getPosition()))
+          << defender->getType().getName() << " with " << c.enemy.getName() << " at frame "
+          << c.frame;
     }
-    if (c.defends) {
-      EXPECT_EQ(ordersOf(h, mark, zealot, CommandKind::AttackPosition)[0].position,
-                nexus->getPosition());
+    if (dark) {
+      EXPECT_EQ(accepted(dark), std::vector<Position>(expected, nexus->getPosition()));
     }
   }
 }
@@ -128,6 +137,24 @@ TEST(Micro, TheLastOfSeveralDarkTemplarRaidsARandomBaseLocation) {
       EXPECT_TRUE(h.commandsSince(mark, dark.front()).empty());
     }
   }
+}
+
+TEST(Micro, ADarkTemplarStillWarpingInIsPassedOverForTheRaid) {
+  HandMadeTerrain terrain(64, 64);
+  terrain.baseLocation({10, 40});
+  ScriptHarness h;
+  Unit* first = h.own(UnitTypes::Protoss_Dark_Templar, {300, 300});
+  Unit* second = h.own(UnitTypes::Protoss_Dark_Templar, {340, 300});
+  Sim::SimUnit* warping = h.own(UnitTypes::Protoss_Dark_Templar, {380, 300});
+  warping->completed = false;
+  const std::size_t mark = h.mark();
+  h.setFrame(960);
+  raidWithLastDarkTemplar();
+  const auto raid = ordersOf(h, mark, second, CommandKind::AttackPosition);
+  ASSERT_EQ(raid.size(), 1u) << "the last one that can go";
+  EXPECT_TRUE(raid[0].accepted);
+  EXPECT_TRUE(h.commandsSince(mark, warping).empty());
+  EXPECT_TRUE(h.commandsSince(mark, first).empty());
 }
 
 TEST(Micro, TheFirstObserverFollowsTheLastCloakedEnemy) {

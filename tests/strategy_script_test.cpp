@@ -119,11 +119,10 @@ TEST(StrategyScript, AnAttackWaveSendsTheArmyToTheRememberedEnemyDepot) {
   const int waveEnd = attackWaveEndFrame;
   EXPECT_EQ(waveEnd, timingStart + 2880) << "the wave started with the trigger";
 
-  const std::size_t mark = g.game.commands().size();
+  const std::size_t mark = testing_support::commandMark(g.game);
   g.playTo(720);
   int toDepot = 0;
-  for (std::size_t i = mark; i < g.game.commands().size(); ++i) {
-    const Sim::CommandRecord& c = g.game.commands()[i];
+  for (const Sim::CommandRecord& c : testing_support::commandsSince(g.game, mark)) {
     if (c.kind == Sim::CommandKind::AttackPosition && c.frame == 720 &&
         c.position == depot->getPosition())
       ++toDepot;
@@ -189,11 +188,10 @@ TEST(StrategyScript, LateInTheGameAScoutSweepsTheMapFromItsCorner) {
   EXPECT_EQ(g.wantedTotal(82, UnitTypes::Protoss_Scout), 1) << "a Scout is kept requested";
 
   Unit* scout = g.game.spawnAt(g.game.selfPlayer(), UnitTypes::Protoss_Scout, {1000, 1000});
-  const std::size_t mark = g.game.commands().size();
+  const std::size_t mark = testing_support::commandMark(g.game);
   g.playTo((sweepAfterFrame / 48 + 1) * 48);
   std::vector<Position> wayPoints;
-  for (std::size_t i = mark; i < g.game.commands().size(); ++i) {
-    const Sim::CommandRecord& c = g.game.commands()[i];
+  for (const Sim::CommandRecord& c : testing_support::commandsSince(g.game, mark)) {
     if (c.unit == scout && c.kind == Sim::CommandKind::AttackPosition)
       wayPoints.push_back(c.position);
   }
@@ -260,11 +258,10 @@ TEST(StrategyScript, TheBotStormsAnEnemyNearItsHighTemplarAndItsWorkersStrikeBac
   Sim::SimUnit* zergling = g.game.spawnAt(g.game.enemyPlayer(), UnitTypes::Zerg_Zergling,
                                           probe->getPosition());
   zergling->target = probe;
-  const std::size_t mark = g.game.commands().size();
+  const std::size_t mark = testing_support::commandMark(g.game);
   g.playTo(120);
   std::vector<Sim::CommandRecord> storms, strikes;
-  for (std::size_t i = mark; i < g.game.commands().size(); ++i) {
-    const Sim::CommandRecord& c = g.game.commands()[i];
+  for (const Sim::CommandRecord& c : testing_support::commandsSince(g.game, mark)) {
     if (c.unit == templar && c.kind == Sim::CommandKind::UseTechAtPosition) storms.push_back(c);
     if (c.unit == probe && c.kind == Sim::CommandKind::AttackPosition) strikes.push_back(c);
   }

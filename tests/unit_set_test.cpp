@@ -536,20 +536,40 @@ TEST_F(UnitSets, RadiusFilterIncludesAUnitExactlyAtTheRadius) {
   EXPECT_TRUE(filterUnitsInRadius({zealot}, 49.999, point).empty());
 }
 
-TEST_F(UnitSets, AttackOrdersStopAtTheFirstUnitTheHostRefuses) {
-  // Pointers follow creation order, and so does the set.
-  Sim::SimUnit* first = own(UnitTypes::Protoss_Zealot, {10, 10});
-  Sim::SimUnit* pylon = own(UnitTypes::Protoss_Pylon, {12, 10});
-  Sim::SimUnit* last = own(UnitTypes::Protoss_Dragoon, {16, 10});
+TEST_F(UnitSets, AttackOrdersPassOverEveryUnitTheHostRefuses) {
+  // Pointers follow creation order, and so does the set: the refusing unit comes first.
+  struct Case {
+    const char* what;
+    UnitType type;
+    bool finished;
+  };
+  const Case cases[] = {
+      {"a High Templar cannot attack", UnitTypes::Protoss_High_Templar, true},
+      {"an Observer cannot attack", UnitTypes::Protoss_Observer, true},
+      {"a Shuttle cannot attack", UnitTypes::Protoss_Shuttle, true},
+      {"a Dark Archon cannot attack", UnitTypes::Protoss_Dark_Archon, true},
+      {"a Pylon is a building", UnitTypes::Protoss_Pylon, true},
+      {"an unfinished Zealot takes no order", UnitTypes::Protoss_Zealot, false},
+  };
   const Position target(900, 900);
-  ASSERT_LT(first, pylon);
-  ASSERT_LT(pylon, last);
+  for (const Case& c : cases) {
+    Sim::SimUnit* refuser = own(c.type, {10, 10});
+    refuser->completed = c.finished;
+    Sim::SimUnit* zealot = own(UnitTypes::Protoss_Zealot, {14, 10});
+    Sim::SimUnit* dragoon = own(UnitTypes::Protoss_Dragoon, {16, 10});
+    ASSERT_LT(refuser, zealot);
+    ASSERT_LT(zealot, dragoon);
+    const std::size_t mark = testing_support::commandMark(game);
 
-  EXPECT_FALSE(attackPositionWithUnits({first, pylon, last}, target));
-  std::vector<std::pair<Unit*, bool>> ordered;
-  for (const Sim::CommandRecord& c : game.commands()) ordered.push_back({c.unit, c.accepted});
-  EXPECT_EQ(ordered, (std::vector<std::pair<Unit*, bool>>{{first, true}, {pylon, false}}))
-      << "the Dragoon after the refused Pylon gets no order";
+    EXPECT_FALSE(attackPositionWithUnits({refuser, zealot, dragoon}, target)) << c.what;
+    std::vector<Unit*> accepted;
+    for (const Sim::CommandRecord& order : testing_support::commandsSince(game, mark)) {
+      EXPECT_EQ(order.unit == refuser, !order.accepted) << c.what;
+      if (order.accepted && order.position == target) accepted.push_back(order.unit);
+    }
+    EXPECT_EQ(accepted, (std::vector<Unit*>{zealot, dragoon}))
+        << c.what << ": the units after the refusal attack all the same";
+  }
 }
 
 TEST_F(UnitSets, AttackOrdersReportSuccessWhenEveryOrderIsAccepted) {
@@ -566,13 +586,4 @@ TEST_F(UnitSets, AttackOrdersReportSuccessWhenEveryOrderIsAccepted) {
     EXPECT_TRUE(c.accepted);
     EXPECT_EQ(c.position, Position(900, 900));
   }
-}
-
-TEST_F(UnitSets, AnUnfinishedUnitRefusesTheAttackOrderAndStopsTheRest) {
-  Sim::SimUnit* unfinished = own(UnitTypes::Protoss_Zealot, {10, 10});
-  Sim::SimUnit* ready = own(UnitTypes::Protoss_Zealot, {12, 10});
-  unfinished->completed = false;
-  EXPECT_FALSE(attackPositionWithUnits({unfinished, ready}, Position(900, 900)));
-  ASSERT_EQ(game.commands().size(), 1u);
-  EXPECT_EQ(game.commands()[0].unit, unfinished);
 }

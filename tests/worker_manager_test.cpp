@@ -414,6 +414,73 @@ TEST(WorkerManager, WorkersGoToAFinishedOwnRefineryUpToTheNumberPerRefinery) {
   }
 }
 
+// The open map with walk tiles of the build tiles x0 .. x1 - 1, y0 .. y1 - 1 made unwalkable.
+void wallOff(Sim::MapData& map, int x0, int y0, int x1, int y1) {
+  for (int y = 4 * y0; y < 4 * y1; ++y)
+    for (int x = 4 * x0; x < 4 * x1; ++x)
+      map.walkable[std::size_t(y) * std::size_t(4 * map.width) + std::size_t(x)] = 0;
+}
+
+TEST(WorkerManager, OnlyTheFieldsAWorkerCanWalkToAreMinedAndCounted) {
+  // A second row of fields right behind the start's row (y 2), walled above and at both ends.
+  Sim::MapData map = testing_support::openMapWithTwoStarts();
+  for (int x : {2, 4, 6, 8})
+    map.resources.push_back({Resource_Mineral_Field, {x, 1}, 1500});
+  wallOff(map, 0, 0, 12, 1);
+  wallOff(map, 0, 1, 2, 3);
+  wallOff(map, 10, 1, 12, 3);
+  MiningGame g(map);
+  g.settle();
+  const std::vector<Unit*> front = g.homeFields();
+  std::set<Unit*> reachable;
+  for (Unit* field : front)
+    if (field->getTilePosition().y == 2) reachable.insert(field);
+  ASSERT_EQ(reachable.size(), 4u);
+  ASSERT_EQ(front.size(), 8u) << "both rows lie within the base's radius";
+
+  ASSERT_EQ(g.registry.readyBases().size(), 1u);
+  EXPECT_EQ((*g.registry.readyBases().begin())->getMinerals(), reachable);
+  std::set<Unit*> mined;
+  for (const auto& [resource, base] : g.workers.resourceBase())
+    if (resource->getType() == Resource_Mineral_Field) mined.insert(resource);
+  EXPECT_EQ(mined, reachable) << "the sealed row takes no workers and asks for none";
+  for (const auto& [field, value] : g.workers.mineralTasks()) EXPECT_TRUE(reachable.count(field));
+}
+
+TEST(WorkerManager, AWorkerThatCannotGetToItsFieldIsGivenAnother) {
+  // A Probe in a walled pocket reaches no field; the others mine on.
+  Sim::MapData map = testing_support::openMapWithTwoStarts();
+  wallOff(map, 30, 30, 36, 31);
+  wallOff(map, 30, 35, 36, 36);
+  wallOff(map, 30, 31, 31, 35);
+  wallOff(map, 35, 31, 36, 35);
+  MiningGame g(map);
+  Unit* trapped = g.game.spawn(g.self(), Protoss_Probe, {32, 32});
+  ASSERT_TRUE(g.frameUntil([&] { return g.assignedTo(trapped) != nullptr; }, 50));
+  Unit* first = g.assignedTo(trapped);
+
+  ASSERT_TRUE(g.frameUntil(
+      [&] { return g.workers.workerTasks().at(trapped).unreachable.count(first) == 1; },
+      WorkerManager::kStuckFrames + 10));
+  g.frame();
+  EXPECT_NE(g.assignedTo(trapped), first) << "another field at once";
+  EXPECT_NE(g.assignedTo(trapped), nullptr);
+  for (int i = 0; i < 6 * (WorkerManager::kStuckFrames + 2); ++i) {
+    g.frame();
+    const WorkerTask& task = g.workers.workerTasks().at(trapped);
+    if (task.assignedResource) {
+      ASSERT_EQ(task.unreachable.count(task.assignedResource), 0u) << "never one out of reach";
+    }
+  }
+  EXPECT_EQ(g.workers.workerTasks().at(trapped).unreachable.size(), 4u) << "it tried them all";
+  EXPECT_EQ(g.assignedTo(trapped), nullptr) << "and is left without one";
+  for (Unit* probe : g.probes()) {
+    if (probe != trapped) {
+      EXPECT_TRUE(g.workers.workerTasks().at(probe).unreachable.empty());
+    }
+  }
+}
+
 TEST(WorkerManager, CargoIsNeverTakenToADepotUnderConstruction) {
   MiningGame g;
   // The far start becomes an own base whose Nexus is far from finished. The enemy's depot

@@ -70,3 +70,19 @@ void UnitIndex::updateOwner(BWAPI::Unit* unit) {
   insertIntoTypeSet(unit);
   unitsByPlayer[unitOwner[unit]].insert(unit);
 }
+
+const std::set<BWAPI::Unit*>& UnitIndex::filedUnits() { return allUnits; }
+
+const std::set<BWAPI::Unit*>& UnitIndex::filedUnits(BWAPI::Player* owner) {
+  static const std::set<BWAPI::Unit*> kNone;
+  auto it = unitsByPlayer.find(owner);
+  return it == unitsByPlayer.end() ? kNone : it->second;
+}
+
+const std::set<BWAPI::Unit*>& UnitIndex::filedUnits(BWAPI::Player* owner, BWAPI::UnitType type) {
+  static const std::set<BWAPI::Unit*> kNone;
+  auto byOwner = unitsByPlayerAndType.find(owner);
+  if (byOwner == unitsByPlayerAndType.end()) return kNone;
+  auto byType = byOwner->second.find(type);
+  return byType == byOwner->second.end() ? kNone : byType->second;
+}

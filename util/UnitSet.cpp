@@ -250,10 +250,12 @@ UnitSet filterUnitsInRadius(const UnitSet& units, double radius, BWAPI::Position
 }
 
 bool attackPositionWithUnits(const UnitSet& units, BWAPI::Position p) {
+  bool everyOrderTaken = true;
   for (BWAPI::Unit* unit : units) {
+    // A refusal never ends the group's orders.
     if (unit == nullptr || !unit->attackPosition(p)) {
-      return false;
+      everyOrderTaken = false;
     }
   }
-  return true;
+  return everyOrderTaken;
 }

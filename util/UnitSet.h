@@ -210,6 +210,7 @@ UnitSet filterUnitsByAttribute(const UnitSet& units, int attributeCode, const st
 // Units at most radius pixels from p (BWAPI::Unit::getDistanceToPosition; inclusive).
 UnitSet filterUnitsInRadius(const UnitSet& units, double radius, BWAPI::Position p);
 
-// Orders the units, in set order, to attack-move to p, stopping at the first order the host
-// refuses. True when no order was refused (also for an empty set).
+// Orders every unit, in set order, to attack-move to p; a unit that refuses (one that cannot
+// attack, an unfinished unit, a building) is passed over and the rest are still ordered.
+// True when no order was refused (also for an empty set).
 bool attackPositionWithUnits(const UnitSet& units, BWAPI::Position p);

@@ -227,10 +227,10 @@ struct ScriptHarness {
     return sum;
   }
 
-  // --- Commands given since the mark.
-  std::size_t mark() const { return game.commands().size(); }
+  // --- Commands given since the mark (testing_support::commandMark).
+  std::size_t mark() const { return testing_support::commandMark(game); }
   std::vector<Sim::CommandRecord> commandsSince(std::size_t mark) const {
-    return {game.commands().begin() + long(mark), game.commands().end()};
+    return testing_support::commandsSince(game, mark);
   }
   std::vector<Sim::CommandRecord> commandsSince(std::size_t mark, Sim::CommandKind kind) const {
     std::vector<Sim::CommandRecord> out;

@@ -42,6 +42,19 @@ inline std::string realMap(const std::string& name) {
 
 inline std::string bundledMap() { return std::string(ORVANDEL_SOURCE_DIR) + "/maps/crossing.map"; }
 
+// The number of commands given so far in the game: a mark for commandsSince.
+inline std::size_t commandMark(const Sim::SimGame& game) {
+  return std::size_t(game.commandsDropped()) + game.commands().size();
+}
+
+// The commands given since the mark (the game's log keeps only the most recent ones: those
+// dropped since the mark are missing).
+inline std::vector<Sim::CommandRecord> commandsSince(const Sim::SimGame& game, std::size_t mark) {
+  const std::size_t dropped = std::size_t(game.commandsDropped());
+  const std::size_t first = std::min(mark > dropped ? mark - dropped : 0, game.commands().size());
+  return {game.commands().begin() + long(first), game.commands().end()};
+}
+
 // A plain open map with two start locations in opposite corners, each with a mineral line
 // and a geyser.
 inline Sim::MapData openMapWithTwoStarts(int size = 64) {
