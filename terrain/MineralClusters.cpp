@@ -1,6 +1,7 @@
 #include "terrain/MineralClusters.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -68,9 +69,12 @@ double footprintDistance(const Grid2D<int>& distances, int x, int y) {
   return best;
 }
 
-bool hasBaseLocationAt(const std::set<BaseLocation*>& locations, BWAPI::TilePosition tile) {
-  return std::any_of(locations.begin(), locations.end(),
-                     [&](BaseLocation* location) { return location->getTilePosition() == tile; });
+// Whether a depot at `tile` would overlap the depot site of a base location already made.
+bool overlapsBaseLocation(const std::set<BaseLocation*>& locations, BWAPI::TilePosition tile) {
+  return std::any_of(locations.begin(), locations.end(), [&](BaseLocation* location) {
+    const BWAPI::TilePosition other = location->getTilePosition();
+    return std::abs(other.x - tile.x) < kDepotWidth && std::abs(other.y - tile.y) < kDepotHeight;
+  });
 }
 
 }  // namespace
@@ -174,8 +178,9 @@ void calculateBaseLocations(const Grid2D<bool>& walkable, const Grid2D<bool>& ba
         }
       }
     }
-    // One base location per tile: a second cluster there is served by the first one's.
-    if (bestScore <= 0.0 || hasBaseLocationAt(locations, best)) continue;
+    // No two depot sites overlap, as no player could build both depots: a cluster whose best
+    // site overlaps one made before is served by that base location.
+    if (bestScore <= 0.0 || overlapsBaseLocation(locations, best)) continue;
     auto location = std::make_unique<BaseLocationImpl>(best);
     locations.insert(location.get());
     location.release();

@@ -232,11 +232,13 @@ void fillNearestByGround(const std::set<T*>& objects, Grid2D<T*>& map, MapSize s
 // ---------------------------------------------------------------------------------------------
 // Base-location properties
 
-// A resource's centre within kResourceReachWalk of the depot site searched into `walk`.
-bool withinReach(const Grid2D<int>& walk, BWAPI::Position centre) {
-  if (centre.x < 0 || centre.y < 0 || centre.x >= walk.width() || centre.y >= walk.height()) return false;
+// The walk distance of a resource's centre from the depot site searched into `walk`, when
+// within kResourceReachWalk; above kResourceReachWalk otherwise.
+int reachDistance(const Grid2D<int>& walk, BWAPI::Position centre) {
+  constexpr int kOutOfReach = kResourceReachWalk + 1;
+  if (centre.x < 0 || centre.y < 0 || centre.x >= walk.width() || centre.y >= walk.height()) return kOutOfReach;
   const int distance = walk.column(centre.x)[centre.y];
-  return distance >= 0 && distance <= kResourceReachWalk;
+  return distance >= 0 && distance <= kResourceReachWalk ? distance : kOutOfReach;
 }
 
 BWAPI::Position resourceCentreWalk(BWAPI::Unit* resource, BWAPI::Position offset) {
@@ -338,18 +340,36 @@ void calculateReachabilityAndResultMaps() {
 }
 
 void attachResourcesToBaseLocations(const std::set<BaseLocation*>& locations) {
+  // Each resource's nearest depot site so far; a later base location takes it only when nearer.
+  struct Claim {
+    BWAPI::Unit* resource;
+    BWAPI::Position centre;
+    int distance = kResourceReachWalk + 1;
+    BaseLocationImpl* base = nullptr;
+  };
+  std::vector<Claim> geysers, minerals;
+  for (BWAPI::Unit* geyser : staticGeysers) geysers.push_back({geyser, resourceCentreWalk(geyser, kGeyserCentreWalk)});
+  for (BWAPI::Unit* mineral : staticMinerals) {
+    minerals.push_back({mineral, resourceCentreWalk(mineral, kMineralCentreWalk)});
+  }
   Grid2D<int> walk(4 * mapWidth, 4 * mapHeight);
   for (BaseLocation* location : locations) {
     BaseLocationImpl* base = impl(location);
     const BWAPI::TilePosition tile = base->getTilePosition();
     walkDistanceMapFromRect(BWAPI::Position(4 * tile.x, 4 * tile.y), kDepotWalkWidth, kDepotWalkHeight,
                             kResourceReachWalk, walk);
-    for (BWAPI::Unit* geyser : staticGeysers) {
-      if (withinReach(walk, resourceCentreWalk(geyser, kGeyserCentreWalk))) base->geysers.insert(geyser);
+    for (std::vector<Claim>* claims : {&geysers, &minerals}) {
+      for (Claim& claim : *claims) {
+        const int distance = reachDistance(walk, claim.centre);
+        if (distance < claim.distance) claim = {claim.resource, claim.centre, distance, base};
+      }
     }
-    for (BWAPI::Unit* mineral : staticMinerals) {
-      if (withinReach(walk, resourceCentreWalk(mineral, kMineralCentreWalk))) base->minerals.insert(mineral);
-    }
+  }
+  for (const Claim& claim : geysers) {
+    if (claim.base != nullptr) claim.base->geysers.insert(claim.resource);
+  }
+  for (const Claim& claim : minerals) {
+    if (claim.base != nullptr) claim.base->minerals.insert(claim.resource);
   }
 }
 

@@ -31,10 +31,11 @@ void calculateReachabilityAndResultMaps();
 // calculateReachabilityAndResultMaps. Every element must be a BaseLocationImpl.
 void calculateBaseLocationProperties(const std::set<BaseLocation*>& locations);
 
-// Attaches to every base location the static geysers and mineral fields whose centre lies
-// within a walk distance of 400 (40 walk tiles) of its depot site over rawWalkability (adds to
-// what it has; a resource in reach of two base locations goes to both). Needs theGame. Every
-// element must be a BaseLocationImpl.
+// Attaches every static geyser and mineral field whose centre lies within a walk distance of
+// 400 (40 walk tiles) of a base location's depot site over rawWalkability to the base location
+// whose depot site is nearest (the earlier in set order on a tie): a resource belongs to one
+// base location at most. Adds to what the base locations have. Needs theGame. Every element
+// must be a BaseLocationImpl.
 void attachResourcesToBaseLocations(const std::set<BaseLocation*>& locations);
 
 // The root of `region` in a union-find forest kept as a map from each region to its parent,

@@ -293,6 +293,29 @@ TEST(BaseLocations, TwoClustersWithTheSameBestTileMakeOneBaseLocationThere) {
   EXPECT_EQ(tilesOf(result.locations), (std::vector<TilePosition>{{14, 11}, {24, 30}}));
 }
 
+TEST(BaseLocations, AClusterWhoseDepotSiteWouldOverlapAnEarlierOneIsServedByThatBaseLocation) {
+  // The first cluster (mineral centre at walk tile (44, 42)) is nearest to the depot at
+  // (14, 11); the second, below it, to the other candidate, whose depot overlaps that one
+  // when it is one row lower and does not when it is three rows lower.
+  struct Case {
+    int secondMineralY;
+    TilePosition secondSite;
+    std::vector<TilePosition> expected;
+  };
+  const Case cases[] = {
+      {14, {14, 12}, {{14, 11}}},
+      {15, {14, 14}, {{14, 11}, {14, 14}}},
+  };
+  for (const Case& c : cases) {
+    const ResourceMap map(40, 40, {mineralAt(10, 10), mineralAt(10, c.secondMineralY)});
+    const std::vector<MineralCluster> clusters = {MineralCluster(4, map.unit(0)), MineralCluster(4, map.unit(1))};
+    BaseLocationsOfTheTest result;
+    calculateBaseLocations(map.openWalkGrid(), buildMapWith(40, 40, {{14, 11}, c.secondSite}), clusters,
+                           result.locations);
+    EXPECT_EQ(tilesOf(result.locations), c.expected) << c.secondMineralY;
+  }
+}
+
 TEST(BaseLocations, AClusterThatScoresNothingAboveZeroGetsNone) {
   const ResourceMap map(40, 40, {mineralAt(10, 10), mineralAt(30, 30)});
   Grid2D<bool> walkable = map.openWalkGrid();

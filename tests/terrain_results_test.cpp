@@ -413,17 +413,40 @@ TEST(AttachResources, TakesAResourceWhoseCentreIsWithin40WalkTilesOfTheDepotSite
   }
 }
 
-TEST(AttachResources, AddsToWhatABaseLocationHasAndGivesAResourceInReachOfTwoToBoth) {
-  Sim::MapData grid = Sim::MapData::grid(40, 16);
-  grid.resources.push_back({BWAPI::UnitTypes::Resource_Mineral_Field, {16, 6}, 1500});
-  SmallMap map(std::move(grid));
-  BaseLocationImpl* west = baseAt({10, 6});
-  BaseLocationImpl* east = baseAt({20, 6});
-  BWAPI::Unit* mineral = *staticMinerals.begin();
-  attachResourcesToBaseLocations(baseLocations);
-  attachResourcesToBaseLocations(baseLocations);  // as after a load: nothing is doubled
-  EXPECT_EQ(west->getAllMinerals(), std::set<BWAPI::Unit*>{mineral});
-  EXPECT_EQ(east->getAllMinerals(), std::set<BWAPI::Unit*>{mineral});
+TEST(AttachResources, GivesAResourceInReachOfTwoOnlyToTheNearerTheEarlierOnATieAndAddsToWhatItHas) {
+  // Depot sites at tiles (10, 6) and (20, 6) cover walk tiles x 40..55 and x 80..95 on rows
+  // 24..35; a mineral field at tile (16, 6) is centred 13 walk tiles from the first and 12 from
+  // the second, one at (15, 6) 9 and 16. A geyser at (20, 20), centred at walk tile (88, 84),
+  // lies 9 walk tiles below the depot site at (20, 16) and 9 right of the one at (16, 19).
+  const BWAPI::UnitType mineral = BWAPI::UnitTypes::Resource_Mineral_Field;
+  const BWAPI::UnitType geyser = BWAPI::UnitTypes::Resource_Vespene_Geyser;
+  struct Case {
+    const char* name;
+    BWAPI::UnitType type;
+    BWAPI::TilePosition resource;
+    std::vector<BWAPI::TilePosition> bases;  // in creation, so set, order
+    std::size_t owner;
+  };
+  const Case cases[] = {
+      {"nearer to the second", mineral, {16, 6}, {{10, 6}, {20, 6}}, 1},
+      {"nearer to the first", mineral, {15, 6}, {{10, 6}, {20, 6}}, 0},
+      {"tie, the northern base first", geyser, {20, 20}, {{20, 16}, {16, 19}}, 0},
+      {"tie, the western base first", geyser, {20, 20}, {{16, 19}, {20, 16}}, 0},
+  };
+  for (const Case& c : cases) {
+    Sim::MapData grid = Sim::MapData::grid(40, 32);
+    grid.resources.push_back({c.type, c.resource, 1500});
+    SmallMap map(std::move(grid));
+    std::vector<BaseLocationImpl*> bases;
+    for (const BWAPI::TilePosition tile : c.bases) bases.push_back(baseAt(tile));
+    BWAPI::Unit* resource = c.type == geyser ? *staticGeysers.begin() : *staticMinerals.begin();
+    attachResourcesToBaseLocations(baseLocations);
+    attachResourcesToBaseLocations(baseLocations);  // as after a load: nothing is doubled
+    for (std::size_t i = 0; i < bases.size(); ++i) {
+      const std::set<BWAPI::Unit*> expected = i == c.owner ? std::set<BWAPI::Unit*>{resource} : std::set<BWAPI::Unit*>{};
+      EXPECT_EQ(c.type == geyser ? bases[i]->getGeysers() : bases[i]->getAllMinerals(), expected) << c.name << " " << i;
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
