@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -56,17 +57,36 @@ void clearBox(Grid2D<bool>& out, int left, int top, int right, int bottom) {
   }
 }
 
-// The walk distance from the last search to the nearest cell of the depot footprint whose
-// top-left build tile is (x, y); kUnreachedFootprint when the search reached none of it.
-double footprintDistance(const Grid2D<int>& distances, int x, int y) {
-  double best = kUnreachedFootprint;
-  for (int i = 4 * x; i < 4 * (x + kDepotWidth); ++i) {
-    for (int j = 4 * y; j < 4 * (y + kDepotHeight); ++j) {
-      const int value = valueAt(distances, BWAPI::Position(i, j));
-      if (value >= 0) best = std::min(best, double(value));
+// A walk distance larger than any a bounded search gives: a tile whose cells it reached none of.
+constexpr int kNoWalkDistance = std::numeric_limits<int>::max();
+
+// For each build tile (x, y) with x0 <= x <= x1 and y0 <= y <= y1, the smallest distance that
+// the search gave one of its 4 x 4 walk tiles (cells off the grid count as unreached), or
+// kNoWalkDistance; cells of `out` outside the map are left alone.
+void nearestPerTile(const Grid2D<int>& distances, int x0, int y0, int x1, int y1, Grid2D<int>& out) {
+  for (int x = x0; x <= std::min(x1, out.width() - 1); ++x) {
+    for (int y = y0; y <= std::min(y1, out.height() - 1); ++y) {
+      int best = kNoWalkDistance;
+      for (int i = 4 * x; i < std::min(4 * x + 4, distances.width()); ++i) {
+        const int* column = distances.column(i);
+        for (int j = 4 * y; j < std::min(4 * y + 4, distances.height()); ++j) {
+          if (column[j] >= 0) best = std::min(best, column[j]);
+        }
+      }
+      out.column(x)[y] = best;
     }
   }
-  return best;
+}
+
+// The walk distance from the last search to the nearest cell of the depot footprint whose
+// top-left build tile is (x, y), from the tiles' nearest cells; kUnreachedFootprint when the
+// search reached none of it.
+double footprintDistance(const Grid2D<int>& tileNearest, int x, int y) {
+  int best = kNoWalkDistance;
+  for (int i = x; i < std::min(x + kDepotWidth, tileNearest.width()); ++i) {
+    for (int j = y; j < std::min(y + kDepotHeight, tileNearest.height()); ++j) best = std::min(best, tileNearest.column(i)[j]);
+  }
+  return best == kNoWalkDistance ? kUnreachedFootprint : double(best);
 }
 
 // Whether a depot at `tile` would overlap the depot site of a base location already made.
@@ -93,11 +113,11 @@ void findMineralClusters(const Grid2D<bool>& walkable, const std::set<BWAPI::Uni
   std::vector<int> parent(n);
   for (std::size_t i = 0; i < n; ++i) parent[i] = int(i);
 
-  Grid2D<int> distances(walkable.width(), walkable.height());
+  WalkSearchGrid search(walkable.width(), walkable.height());
   for (std::size_t i = 0; i < n; ++i) {
-    walkDistanceMap(walkable, resourceWalkPosition(resources[i]), kClusterSearchBound, distances);
+    search.fromPoint(walkable, resourceWalkPosition(resources[i]), kClusterSearchBound);
     for (std::size_t j = i + 1; j < n; ++j) {
-      const int d = valueAt(distances, resourceWalkPosition(resources[j]));
+      const int d = valueAt(search.distances(), resourceWalkPosition(resources[j]));
       const bool withGeyser = isGeyser(resources[i]) || isGeyser(resources[j]);
       const int joinTenths = 10 * (kJoinWalkTiles + (withGeyser ? kGeyserExtraJoinWalkTiles : 0));
       if (d >= 0 && d < joinTenths)
@@ -152,18 +172,21 @@ void calculateBaseLocations(const Grid2D<bool>& walkable, const Grid2D<bool>& ba
   const int w = baseBuildMap.width();
   const int h = baseBuildMap.height();
   Grid2D<double> score(w, h);
-  Grid2D<int> distances(walkable.width(), walkable.height());
+  WalkSearchGrid search(walkable.width(), walkable.height());
+  Grid2D<int> tileNearest(w, h);
   for (const MineralCluster& cluster : clusters) {
     score.fill(0.0);
     for (const BWAPI::Unit* resource : cluster) {
       const BWAPI::Position p = resourceWalkPosition(resource);
-      walkDistanceMap(walkable, p, kSiteSearchBound, distances);
+      search.fromPoint(walkable, p, kSiteSearchBound);
       const int cx = p.x / 4;
       const int cy = p.y / 4;
-      for (int x = std::max(cx - kSiteReachTiles, 0); x <= std::min(cx + kSiteReachTiles, w - 1); ++x) {
-        for (int y = std::max(cy - kSiteReachTiles, 0); y <= std::min(cy + kSiteReachTiles, h - 1); ++y) {
-          if (baseBuildMap.column(x)[y])
-            score.column(x)[y] += kSiteScoreBase - footprintDistance(distances, x, y);
+      const int x0 = std::max(cx - kSiteReachTiles, 0), x1 = std::min(cx + kSiteReachTiles, w - 1);
+      const int y0 = std::max(cy - kSiteReachTiles, 0), y1 = std::min(cy + kSiteReachTiles, h - 1);
+      nearestPerTile(search.distances(), x0, y0, x1 + kDepotWidth - 1, y1 + kDepotHeight - 1, tileNearest);
+      for (int x = x0; x <= x1; ++x) {
+        for (int y = y0; y <= y1; ++y) {
+          if (baseBuildMap.column(x)[y]) score.column(x)[y] += kSiteScoreBase - footprintDistance(tileNearest, x, y);
         }
       }
     }

@@ -14,14 +14,18 @@ namespace ZEMT {
 // nearest to it: the first polygon in set order that contains the point (Polygon::contains),
 // else the one whose Polygon::nearestBoundaryPoint lies nearest to it, the earlier one in set
 // order on a tie; null when there are no polygons. The answer is that of a walk over every
-// polygon; boxes round runs of edges skip the polygons that can neither hold the point nor
-// beat the best distance found so far. Points and polygons share a unit (walk tiles for the
-// obstacle polygons). The polygons must outlive the object and stay unchanged.
+// polygon; boxes round runs of edges skip the polygons, and the runs of a polygon's outline
+// and its holes, that can neither hold the point nor beat the best distance found so far.
+// Points and polygons share a unit (walk tiles for the obstacle polygons). The polygons must
+// outlive the object and stay unchanged.
 class NearestObstacle {
 public:
   explicit NearestObstacle(const std::set<Polygon*>& polygons);
 
   Polygon* at(BWAPI::Position p);
+  // The polygon whose boundary lies nearest to p, as `at` answers for a point that no polygon
+  // contains (containment is not tested).
+  Polygon* nearestByBoundary(BWAPI::Position p);
 
 private:
   // The smallest box holding some boundary points; the truncated nearest point of an edge lies
@@ -34,13 +38,16 @@ private:
   };
   struct Candidate {
     Polygon* polygon;
-    Box bounds;                // every point, holes included
-    std::vector<Box> pieces;   // runs of outline edges, and each hole whole; empty: no points
+    Box bounds;               // every point, holes included
+    std::vector<Box> runs;    // runs of outline edges
+    std::vector<Box> holes;   // each hole whole (empty for a hole without points)
   };
 
   // The polygon's measured distance (squared) is not below this; LLONG_MIN for a polygon
   // without points, which is always measured.
   static long long lowerBound(const Candidate& candidate, BWAPI::Position p);
+  // The squared distance from p to the polygon's nearestBoundaryPoint(p), found without
+  // measuring the runs and holes that cannot hold it.
   long long measured(std::size_t i, BWAPI::Position p) const;
 
   std::vector<Candidate> candidates;

@@ -16,6 +16,7 @@
 #include "terrain/BaseLocationImpl.h"
 #include "terrain/Chokepoint.h"
 #include "terrain/DistanceMaps.h"
+#include "terrain/LatticeContainment.h"
 #include "terrain/NearestObstacle.h"
 #include "terrain/Polygon.h"
 #include "terrain/RegionImpl.h"
@@ -68,29 +69,6 @@ BWAPI::TilePosition searchTile(Chokepoint* chokepoint) {
   return {centre.x / 32, centre.y / 32};
 }
 
-// The smallest box holding every point of a polygon, its holes' included.
-struct Box {
-  int minX = INT_MAX, minY = INT_MAX, maxX = INT_MIN, maxY = INT_MIN;
-
-  bool holds(BWAPI::Position p) const { return p.x >= minX && p.x <= maxX && p.y >= minY && p.y <= maxY; }
-};
-
-void addToBox(const Polygon& polygon, Box& box) {
-  for (const BWAPI::Position& p : polygon.outline()) {
-    box.minX = std::min(box.minX, p.x);
-    box.minY = std::min(box.minY, p.y);
-    box.maxX = std::max(box.maxX, p.x);
-    box.maxY = std::max(box.maxY, p.y);
-  }
-  for (const Polygon& hole : polygon.holes()) addToBox(hole, box);
-}
-
-Box boxOf(const Polygon& polygon) {
-  Box box;
-  addToBox(polygon, box);
-  return box;
-}
-
 // The grids' common size, so that no cell of any of them is addressed outside it.
 struct MapSize {
   int width = 0;
@@ -130,34 +108,41 @@ void fillReachableSets(std::map<Region*, Region*>& parents) {
 // ---------------------------------------------------------------------------------------------
 // Region and obstacle-polygon maps
 
-// The regions in set order with their boxes.
-struct BoxedRegion {
-  Region* region;
-  Box box;
-};
+// The tile centres in pixels, and in walk tiles.
+Lattice tileCentresInPixels(MapSize size) { return {16, 16, 32, size.width, size.height}; }
+Lattice tileCentresInWalkTiles(MapSize size) { return {2, 2, 4, size.width, size.height}; }
 
-Region* regionHolding(const std::vector<BoxedRegion>& boxed, BWAPI::Position pixel) {
-  for (const BoxedRegion& r : boxed) {
-    if (r.box.holds(pixel) && r.region->getPolygon().contains(pixel)) return r.region;
+// Every cell of `map` within `size` gets the first object in set order whose polygon contains
+// the lattice point of the cell, or null.
+template <class T, class PolygonOf>
+void fillFirstContaining(const std::set<T*>& objects, PolygonOf polygonOf, const Lattice& lattice, Grid2D<T*>& map) {
+  for (int x = 0; x < lattice.columns; ++x) {
+    std::fill(map.column(x), map.column(x) + lattice.rows, nullptr);
   }
-  return nullptr;
-}
-
-std::vector<BoxedRegion> boxedRegions() {
-  std::vector<BoxedRegion> boxed;
-  for (Region* region : regions) boxed.push_back({region, boxOf(region->getPolygon())});
-  return boxed;
+  for (T* object : objects) {
+    forEachContainedPoint(polygonOf(object), lattice, [&](int x, int y) {
+      T*& cell = map.column(x)[y];
+      if (cell == nullptr) cell = object;
+    });
+  }
 }
 
 void fillRegionAndPolygonMaps(MapSize size) {
-  const std::vector<BoxedRegion> boxed = boxedRegions();
+  for (int x = 0; x < size.width; ++x) {
+    std::fill(chokepointMap.column(x), chokepointMap.column(x) + size.height, nullptr);
+    std::fill(baseLocationMap.column(x), baseLocationMap.column(x) + size.height, nullptr);
+  }
+  fillFirstContaining(
+      regions, [](Region* region) -> const Polygon& { return region->getPolygon(); }, tileCentresInPixels(size),
+      regionMap);
+  fillFirstContaining(
+      polygons, [](Polygon* polygon) -> const Polygon& { return *polygon; }, tileCentresInWalkTiles(size), polygonMap);
+  // Tiles in no obstacle polygon: the one whose boundary is nearest.
   NearestObstacle nearestObstacle(polygons);
   for (int x = 0; x < size.width; ++x) {
     for (int y = 0; y < size.height; ++y) {
-      chokepointMap.column(x)[y] = nullptr;
-      baseLocationMap.column(x)[y] = nullptr;
-      regionMap.column(x)[y] = regionHolding(boxed, BWAPI::Position(32 * x + 16, 32 * y + 16));
-      polygonMap.column(x)[y] = nearestObstacle.at(BWAPI::Position(4 * x + 2, 4 * y + 2));
+      Polygon*& cell = polygonMap.column(x)[y];
+      if (cell == nullptr) cell = nearestObstacle.nearestByBoundary(BWAPI::Position(4 * x + 2, 4 * y + 2));
     }
   }
 }
@@ -352,15 +337,15 @@ void attachResourcesToBaseLocations(const std::set<BaseLocation*>& locations) {
   for (BWAPI::Unit* mineral : staticMinerals) {
     minerals.push_back({mineral, resourceCentreWalk(mineral, kMineralCentreWalk)});
   }
-  Grid2D<int> walk(4 * mapWidth, 4 * mapHeight);
+  WalkSearchGrid search(rawWalkability.width(), rawWalkability.height());
   for (BaseLocation* location : locations) {
     BaseLocationImpl* base = impl(location);
     const BWAPI::TilePosition tile = base->getTilePosition();
-    walkDistanceMapFromRect(BWAPI::Position(4 * tile.x, 4 * tile.y), kDepotWalkWidth, kDepotWalkHeight,
-                            kResourceReachWalk, walk);
+    search.fromRectangle(rawWalkability, BWAPI::Position(4 * tile.x, 4 * tile.y), kDepotWalkWidth,
+                         kDepotWalkHeight, kResourceReachWalk);
     for (std::vector<Claim>* claims : {&geysers, &minerals}) {
       for (Claim& claim : *claims) {
-        const int distance = reachDistance(walk, claim.centre);
+        const int distance = reachDistance(search.distances(), claim.centre);
         if (distance < claim.distance) claim = {claim.resource, claim.centre, distance, base};
       }
     }

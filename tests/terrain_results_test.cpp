@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -728,6 +729,38 @@ TEST(ResultsOfRealMaps, ThePolygonMapEqualsAWalkOverEveryPolygon) {
     }
     EXPECT_EQ(differences, 0) << name;
     theGame = nullptr;
+  }
+}
+
+TEST(PolygonMap, EqualsAWalkOverEveryPolygonForLongCrossingOutlinesWithHoles) {
+  // Outlines of many edges (the search skips runs of them) and holes (whole, with holes of
+  // their own), also crossing themselves and each other.
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> coordinate(0, 95);
+  const auto ring = [&](int points, int x0, int y0, int span) {
+    std::vector<BWAPI::Position> outline;
+    std::uniform_int_distribution<int> offset(0, span);
+    for (int k = 0; k < points; ++k) outline.emplace_back(x0 + offset(random), y0 + offset(random));
+    return outline;
+  };
+  for (int round = 0; round < 12; ++round) {
+    SmallMap map(Sim::MapData::grid(24, 24));
+    for (int k = 0; k < 4; ++k) {
+      const int x0 = coordinate(random), y0 = coordinate(random);
+      Polygon obstacle(ring(10 + 20 * k, x0 - 20, y0 - 20, 40));
+      if (k % 2 == 1) {
+        Polygon hole(ring(6, x0 - 8, y0 - 8, 16));
+        if (round % 2 == 0) hole.holes().push_back(Polygon(ring(4, x0 - 3, y0 - 3, 6)));
+        obstacle.holes().push_back(std::move(hole));
+      }
+      addObstaclePolygon(obstacle);
+    }
+    calculateReachabilityAndResultMaps();
+    for (int x = 0; x < 24; ++x) {
+      for (int y = 0; y < 24; ++y) {
+        ASSERT_EQ(polygonMap.column(x)[y], nearestObstacleByWalk(x, y)) << "round " << round << ", tile " << x << "," << y;
+      }
+    }
   }
 }
 
