@@ -153,8 +153,12 @@ void walkDistanceMapFromRect(BWAPI::Position topLeft, int w, int h, int maxDist,
 
 void computeGroundDistances(BWAPI::TilePosition start, Grid2D<double>& out) {
   assert(theGame != nullptr);
-  const int width = std::max(theGame->mapWidth(), 0);
-  const int height = std::max(theGame->mapHeight(), 0);
+  groundDistancesOnMap(start, theGame->mapWidth(), theGame->mapHeight(), out);
+}
+
+void groundDistancesOnMap(BWAPI::TilePosition start, int width, int height, Grid2D<double>& out) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
   out.resize(width, height);
   out.fill(kUnreachedGround);
   if (start.x < 0 || start.y < 0 || start.x >= width || start.y >= height) return;

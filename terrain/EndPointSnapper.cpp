@@ -2,6 +2,7 @@
 
 #include <CGAL/Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Triangulation_vertex_base_with_info_2.h>
 
 #include <cmath>
 #include <cstdint>
@@ -13,9 +14,15 @@ namespace ZEMT {
 
 // Every point taken is a pair of doubles, so the triangulation holds them as such: its
 // predicates are exact either way, and it decides exactly as one over the exact kernel would,
-// without building lazy numbers.
+// without building lazy numbers. Each vertex knows its point's exact form, handed out every
+// time the point is: equal exact points that share their numbers compare without being
+// evaluated exactly.
 struct EndPointSnapper::Taken {
-  CGAL::Delaunay_triangulation_2<CGAL::Exact_predicates_inexact_constructions_kernel> triangulation;
+  using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
+  using Vertex = CGAL::Triangulation_vertex_base_with_info_2<std::size_t, Kernel>;
+  using Structure = CGAL::Triangulation_data_structure_2<Vertex>;
+  CGAL::Delaunay_triangulation_2<Kernel, Structure> triangulation;
+  std::vector<ExactPoint> points;
 };
 
 // Every point met, with what it became, in cells of kSamePointDistance: the points within that
@@ -68,14 +75,16 @@ ExactPoint EndPointSnapper::snap(const SitePoint& p) {
   if (triangulation.number_of_vertices() > 0) {
     const auto nearest = triangulation.nearest_vertex({p.x, p.y});
     if (nearest != decltype(nearest)()) {
-      const ExactPoint exactNearest(nearest->point().x(), nearest->point().y());
+      const ExactPoint& exactNearest = taken_->points[nearest->info()];
       if (pointDistance(exactNearest, exactP) < kSnapDistance) {
         met_->add(p, exactNearest);
         return exactNearest;
       }
     }
   }
-  triangulation.insert({p.x, p.y});
+  const auto vertex = triangulation.insert({p.x, p.y});
+  vertex->info() = taken_->points.size();
+  taken_->points.push_back(exactP);
   met_->add(p, exactP);
   return exactP;
 }

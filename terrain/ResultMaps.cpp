@@ -13,6 +13,7 @@
 #include "host/Position.h"
 #include "host/TilePosition.h"
 #include "host/Unit.h"
+#include "terrain/AnalysisThreads.h"
 #include "terrain/BaseLocationImpl.h"
 #include "terrain/Chokepoint.h"
 #include "terrain/DistanceMaps.h"
@@ -127,14 +128,13 @@ void fillFirstContaining(const std::set<T*>& objects, PolygonOf polygonOf, const
   }
 }
 
-void fillRegionAndPolygonMaps(MapSize size) {
-  for (int x = 0; x < size.width; ++x) {
-    std::fill(chokepointMap.column(x), chokepointMap.column(x) + size.height, nullptr);
-    std::fill(baseLocationMap.column(x), baseLocationMap.column(x) + size.height, nullptr);
-  }
+void fillRegionMap(MapSize size) {
   fillFirstContaining(
       regions, [](Region* region) -> const Polygon& { return region->getPolygon(); }, tileCentresInPixels(size),
       regionMap);
+}
+
+void fillPolygonMap(MapSize size) {
   fillFirstContaining(
       polygons, [](Polygon* polygon) -> const Polygon& { return *polygon; }, tileCentresInWalkTiles(size), polygonMap);
   // Tiles in no obstacle polygon: the one whose boundary is nearest.
@@ -161,6 +161,7 @@ void fillNearestByGround(const std::set<T*>& objects, Grid2D<T*>& map, MapSize s
   assert(theGame != nullptr);
   const int width = std::max(theGame->mapWidth(), 0);
   const int height = std::max(theGame->mapHeight(), 0);
+  for (int x = 0; x < size.width; ++x) std::fill(map.column(x), map.column(x) + size.height, nullptr);
   const std::vector<T*> numbered(objects.begin(), objects.end());
   // Per tile: the distance (-1: unreached) and the object number of its label.
   Grid2D<int> distance(width, height);
@@ -250,7 +251,7 @@ T cellOr(const Grid2D<T>& grid, BWAPI::Position p, T outside) {
 void setDistances(BaseLocationImpl* base, const std::set<BaseLocation*>& locations) {
   const BWAPI::TilePosition from = searchTile(base);
   Grid2D<double> tiles(0, 0);
-  computeGroundDistances(from, tiles);
+  groundDistancesOnMap(from, mapWidth, mapHeight, tiles);
   Grid2D<int> walk(0, 0);
   bool walkSearched = false;
   base->island = true;
@@ -314,14 +315,26 @@ Region* unionFindGet(std::map<Region*, Region*>& parents, Region* region) {
   return root;
 }
 
-void calculateReachabilityAndResultMaps() {
+void joinReachableRegions() {
   std::map<Region*, Region*> parents;
   joinRegions(parents);
   fillReachableSets(parents);
-  const MapSize size = resultMapSize();
-  fillRegionAndPolygonMaps(size);
-  fillNearestByGround(baseLocations, baseLocationMap, size);
-  fillNearestByGround(chokepoints, chokepointMap, size);
+}
+
+void fillRegionMap() { fillRegionMap(resultMapSize()); }
+
+void fillPolygonMap() { fillPolygonMap(resultMapSize()); }
+
+void fillBaseLocationMap() { fillNearestByGround(baseLocations, baseLocationMap, resultMapSize()); }
+
+void fillChokepointMap() { fillNearestByGround(chokepoints, chokepointMap, resultMapSize()); }
+
+void calculateReachabilityAndResultMaps() {
+  joinReachableRegions();
+  fillRegionMap();
+  fillPolygonMap();
+  fillBaseLocationMap();
+  fillChokepointMap();
 }
 
 void attachResourcesToBaseLocations(const std::set<BaseLocation*>& locations) {
@@ -360,9 +373,15 @@ void attachResourcesToBaseLocations(const std::set<BaseLocation*>& locations) {
 
 void calculateBaseLocationProperties(const std::set<BaseLocation*>& locations) {
   attachResourcesToBaseLocations(locations);
+  completeBaseLocations(locations);
+}
+
+void completeBaseLocations(const std::set<BaseLocation*>& locations) {
+  // The distances of each base location are its own: measured on the analysis's threads.
+  const std::vector<BaseLocation*> bases(locations.begin(), locations.end());
+  forEachInParallel(bases.size(), [&](std::size_t i) { setDistances(impl(bases[i]), locations); });
   for (BaseLocation* location : locations) {
     BaseLocationImpl* base = impl(location);
-    setDistances(base, locations);
     setStartLocationFlag(base);
     setRegion(base);
   }

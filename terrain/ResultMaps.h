@@ -20,6 +20,14 @@ class Region;
 // alone. Needs theGame (the ground searches ask it the map's size).
 void calculateReachabilityAndResultMaps();
 
+// The parts of calculateReachabilityAndResultMaps, each on its own (the analysis makes some of
+// them while other steps are still running): the reachable-region sets, and each map in full.
+void joinReachableRegions();
+void fillRegionMap();
+void fillPolygonMap();
+void fillBaseLocationMap();
+void fillChokepointMap();
+
 // Attaches the resources to every base location (attachResourcesToBaseLocations) and sets its
 // ground and air distances to every base location (pixels; ground -1.0 where unreachable, 0.0
 // to itself; measured from build tile to build tile, or over walk tiles where the build tiles
@@ -30,6 +38,11 @@ void calculateReachabilityAndResultMaps();
 // outline holds its position; null for none, and then in no region's set). Call after
 // calculateReachabilityAndResultMaps. Every element must be a BaseLocationImpl.
 void calculateBaseLocationProperties(const std::set<BaseLocation*>& locations);
+
+// calculateBaseLocationProperties but for the resources: distances, flags and regions. The
+// ground distances of the base locations are measured on the analysis's threads
+// (AnalysisThreads.h).
+void completeBaseLocations(const std::set<BaseLocation*>& locations);
 
 // Attaches every static geyser and mineral field whose centre lies within a walk distance of
 // 400 (40 walk tiles) of a base location's depot site over rawWalkability to the base location

@@ -1,10 +1,14 @@
 #include "terrain/TerrainAnalysis.h"
 
+#include <future>
 #include <iostream>
 #include <list>
 #include <memory>
+#include <tuple>
+#include <utility>
 #include <vector>
 
+#include "terrain/AnalysisThreads.h"
 #include "terrain/ChokepointWalls.h"
 #include "terrain/ConnectedComponents.h"
 #include "terrain/MineralClusters.h"
@@ -34,7 +38,7 @@ struct AnalysisRun {
   // Walk tiles.
   Grid2D<ConnectedComponent*> componentLabels{0, 0};
   std::list<ConnectedComponent> components;
-  // Walk tiles, with holes.
+  // Walk tiles, with holes; the filtered list once the obstacles are traced.
   std::vector<Polygon> obstaclePolygons;
   // The border sides and the obstacles' edges, in insertion order.
   std::vector<SiteSegment> sites;
@@ -50,63 +54,100 @@ struct AnalysisRun {
   std::unique_ptr<RegionGraph> regionGraph;
   // The regions and chokepoints made for the graph's nodes.
   NodeResults nodeResults;
+  // Objects that are no longer needed, being destroyed on other threads meanwhile; joined
+  // before the analysis returns (declared last: waited for first).
+  std::vector<std::unique_ptr<BackgroundWork>> releases;
 };
 
-void findClusters(AnalysisRun& run) {
+// Moves the object's content into a temporary that goes at once.
+template <class T>
+void destroyNow(T& object) {
+  [[maybe_unused]] const T gone = std::move(object);
+}
+
+// Destroys the objects, in the order given, on another thread while the analysis goes on.
+// Nothing else may use them any more; what they share with objects still in use (exact
+// numbers) is counted atomically.
+template <class... Objects>
+void releaseMeanwhile(AnalysisRun& run, Objects... objects) {
+  auto held = std::make_shared<std::tuple<Objects...>>(std::move(objects)...);
+  run.releases.push_back(std::make_unique<BackgroundWork>([held] {
+    std::apply([](auto&... object) { (destroyNow(object), ...); }, *held);
+  }));
+}
+
+// --- The obstacles and the skeleton's inputs, on a thread of their own ---
+
+// Components, obstacle polygons (filtered) and the Voronoi diagram with its pieces. Reads only
+// walkability; `traced` is set once the filtered polygons are in place, which the host's
+// thread then reads alongside.
+void traceObstaclesAndSkeleton(AnalysisRun& run, std::promise<void>& traced) {
+  try {
+    labelConnectedComponents(walkability, run.componentLabels, run.components);
+    traceObstaclePolygons(walkability, run.components, run.obstaclePolygons);
+    filterObstaclePolygons(run.obstaclePolygons, walkability.width(), walkability.height());
+    traced.set_value();
+  } catch (...) {
+    traced.set_exception(std::current_exception());
+    throw;
+  }
+  run.voronoiGraph = std::make_unique<SegmentDelaunayGraph>();
+  std::vector<SiteSegment> inserted;
+  insertObstacleSites(run.obstaclePolygons, walkability.width(), walkability.height(), inserted, *run.voronoiGraph);
+  getVoronoiEdges(*run.voronoiGraph, run.voronoiSegments, run.nearestObstacleMap, run.radiusMap,
+                  run.obstaclePolygons);
+}
+
+// --- On the host's thread ---
+
+void placeBaseLocationsOfClusters(AnalysisRun& run) {
   findMineralClusters(walkability, clusterMinerals, staticGeysers, run.clusters);
-  terrainLog("Found %d mineral clusters.", int(run.clusters.size()));
-}
-
-void markBaseBuildTiles(AnalysisRun& run) {
   calculateBaseBuildMap(buildability, run.clusters, run.baseBuildMap);
-  terrainLog("Calculated base build map.");
-}
-
-void labelComponents(AnalysisRun& run) {
-  labelConnectedComponents(walkability, run.componentLabels, run.components);
-  terrainLog("Calculated connected components.");
-}
-
-void placeBaseLocations(AnalysisRun& run) {
   calculateBaseLocations(walkability, run.baseBuildMap, run.clusters, baseLocations);
-  terrainLog("Calculated base locations.");
 }
 
-void traceObstacles(AnalysisRun& run) {
-  extractPolygons(walkability, run.components, run.obstaclePolygons);
+// The log lines of the steps up to the polygons, in the pipeline's order.
+void logFirstSteps(const AnalysisRun& run) {
+  terrainLog("Found %d mineral clusters.", int(run.clusters.size()));
+  terrainLog("Calculated base build map.");
+  terrainLog("Calculated connected components.");
+  terrainLog("Calculated base locations.");
+  terrainLog("Simplified polygons.");
   terrainLog("Extracted polygons.");
 }
 
-// Small obstacles away from the map border go; the rest are kept as results, in list order.
+// The kept obstacles become results, in list order.
 void keepObstacles(AnalysisRun& run) {
-  filterObstaclePolygons(run.obstaclePolygons, walkability.width(), walkability.height());
   for (const Polygon& obstacle : run.obstaclePolygons) addObstaclePolygon(obstacle);
 }
 
-// Segment Voronoi diagram of the obstacles and the map border.
-void buildVoronoiDiagram(AnalysisRun& run) {
-  run.voronoiGraph = std::make_unique<SegmentDelaunayGraph>();
-  insertObstacleSites(run.obstaclePolygons, walkability.width(), walkability.height(), run.sites, *run.voronoiGraph);
-  terrainLog("Created voronoi diagram.");
-  std::cout << "\n\n" << std::flush;
-  terrainLog("Verified voronoi diagram.");
-}
-
-// Straight pieces of the Voronoi diagram with their clearances.
-void extractVoronoiEdges(AnalysisRun& run) {
-  getVoronoiEdges(*run.voronoiGraph, run.voronoiSegments, run.nearestObstacleMap, run.radiusMap,
-                  run.obstaclePolygons);
-  terrainLog("Got voronoi edges.");
-}
-
-// Obstacles, then Voronoi pieces, in the terrain arrangement.
-void buildArrangement(AnalysisRun& run) {
+// The arrangement with the obstacles in it, coloured.
+void arrangeObstacles(AnalysisRun& run) {
+  run.sites = obstacleSites(run.obstaclePolygons, walkability.width(), walkability.height());
   run.arrangement = std::make_unique<Arrangement>();
   run.observer = std::make_unique<My_observer>(*run.arrangement);
   run.regionGraph = std::make_unique<RegionGraph>(*run.arrangement);
   insertObstacles(*run.arrangement, run.sites);
-  terrainLog("Inserted polygons into arrangement.");
   markObstacles(*run.arrangement);
+}
+
+// The results that need neither regions nor chokepoints.
+void completeEarlyResults() {
+  fillPolygonMap();
+  fillBaseLocationMap();
+  attachResourcesToBaseLocations(baseLocations);
+}
+
+void logSkeletonSteps() {
+  terrainLog("Created voronoi diagram.");
+  std::cout << "\n\n" << std::flush;
+  terrainLog("Verified voronoi diagram.");
+  terrainLog("Got voronoi edges.");
+  terrainLog("Inserted polygons into arrangement.");
+}
+
+// The Voronoi pieces in the arrangement, coloured.
+void arrangeSkeleton(AnalysisRun& run) {
   insertVoronoiSegments(*run.arrangement, run.voronoiSegments, run.obstaclePolygons);
   terrainLog("Added voronoi edges.");
   markVoronoi(*run.arrangement);
@@ -115,12 +156,14 @@ void buildArrangement(AnalysisRun& run) {
 // Pruned skeleton, region and chokepoint nodes, merged regions, walls.
 void buildRegionGraph(AnalysisRun& run) {
   const SegmentDelaunayGraph& graph = *run.voronoiGraph;
-  const std::vector<SiteSegment>& sites = run.sites;
   pruneVoronoiGraph(*run.arrangement, run.radiusMap,
                     [&](const ExactPoint& p) { return graph.clearanceAt(toDouble(p.x()), toDouble(p.y())); });
+  releaseMeanwhile(run, std::move(run.voronoiGraph), std::move(run.voronoiSegments));
   identifyRegionNodes(*run.arrangement, *run.regionGraph);
+  const std::vector<SiteSegment>& sites = run.sites;
   identifyChokepointNodes(*run.regionGraph, run.radiusMap, run.nearestObstacleMap,
                           [&](const ExactPoint& p) { return nearestObstacleSides(sites, p); });
+  releaseMeanwhile(run, std::move(run.radiusMap), std::move(run.nearestObstacleMap));
   mergeRegions(*run.regionGraph);
   terrainLog("Merged regions.");
   removeVoronoiEdges(*run.arrangement);
@@ -140,34 +183,50 @@ void makeChokepoints(AnalysisRun& run) {
   createChokepoints(*run.regionGraph, run.nodeResults);
   terrainLog("Linking regions to chokepoints.");
   linkRegionsToChokepoints(*run.regionGraph, run.nodeResults);
+  // The region graph first: its point location watches the arrangement.
+  releaseMeanwhile(run, std::move(run.regionGraph), std::move(run.observer), std::move(run.arrangement),
+                   std::move(run.nodeResults));
 }
 
 void completeResults() {
-  calculateReachabilityAndResultMaps();
-  calculateBaseLocationProperties(baseLocations);
+  joinReachableRegions();
+  fillRegionMap();
+  fillChokepointMap();
+  completeBaseLocations(baseLocations);
   terrainLog("Calculated base location properties.");
   terrainLog("Created result sets.");
 }
 
+void joinReleases(AnalysisRun& run) {
+  for (std::unique_ptr<BackgroundWork>& release : run.releases) release->join();
+}
+
 }  // namespace
 
+// The obstacles and the skeleton's inputs are made on another thread (when there is more than
+// one) while this one places the base locations and, once the obstacles are traced, puts them
+// into the arrangement and fills the results that need no regions. Every log line and every
+// result object is made here, in the pipeline's order.
 void runTerrainAnalysis() {
   resetTerrainResults();
-  // Each step logs its line; the run's local objects go when it returns.
   AnalysisRun run;
-  findClusters(run);
-  markBaseBuildTiles(run);
-  labelComponents(run);
-  placeBaseLocations(run);
-  traceObstacles(run);
+  std::promise<void> traced;
+  std::future<void> obstaclesTraced = traced.get_future();
+  BackgroundWork skeleton([&] { traceObstaclesAndSkeleton(run, traced); });
+  placeBaseLocationsOfClusters(run);
+  obstaclesTraced.get();
+  logFirstSteps(run);
   keepObstacles(run);
-  buildVoronoiDiagram(run);
-  extractVoronoiEdges(run);
-  buildArrangement(run);
+  arrangeObstacles(run);
+  completeEarlyResults();
+  skeleton.join();
+  logSkeletonSteps();
+  arrangeSkeleton(run);
   buildRegionGraph(run);
   makeRegions(run);
   makeChokepoints(run);
   completeResults();
+  joinReleases(run);
 }
 
 }  // namespace ZEMT

@@ -1,6 +1,9 @@
 #include "terrain/VoronoiEdges.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 #include <optional>
 #include <tuple>
 
@@ -53,14 +56,23 @@ private:
   // the whole line through the segment site. A projection asked for again is the same object,
   // which compares equal to itself without evaluating it exactly.
   ExactPoint nearestPoint(const VoronoiSite& site, const ExactPoint& p) {
+    if (site.isPoint || site.a == site.b) return sitePoint(site.a);
     const ExactPoint a = exact(site.a);
-    if (site.isPoint || site.a == site.b) return a;
     const Projection key{site.a.x, site.a.y, site.b.x, site.b.y, p};
     const auto known = projections_.find(key);
     if (known != projections_.end()) return known->second;
     const ExactPoint projection = ExactKernel::Line_2(a, exact(site.b)).projection(p);
     projections_.emplace(key, projection);
     return projection;
+  }
+
+  // The exact form of a point site, the same one every time it is asked for (bit for bit the
+  // same doubles): equal points that share their numbers compare without exact evaluation.
+  const ExactPoint& sitePoint(const SitePoint& p) {
+    const std::pair<std::uint64_t, std::uint64_t> key{std::bit_cast<std::uint64_t>(p.x), std::bit_cast<std::uint64_t>(p.y)};
+    const auto known = sitePoints_.find(key);
+    if (known != sitePoints_.end()) return known->second;
+    return sitePoints_.emplace(key, exact(p)).first->second;
   }
 
   // A point reached from several pieces keeps the smallest clearance written for it. Each
@@ -91,8 +103,8 @@ private:
     const ExactPoint p1 = taken_.snap(b);
 
     if (piece.p.isPoint && piece.q.isPoint) {
-      const ExactPoint siteA = exact(piece.p.a);
-      const ExactPoint siteB = exact(piece.q.a);
+      const ExactPoint siteA = sitePoint(piece.p.a);
+      const ExactPoint siteB = sitePoint(piece.q.a);
       const ExactPoint middle = CGAL::midpoint(siteA, siteB);
       if (CGAL::is_negative((p1 - middle) * (p0 - middle))) {
         segments_.emplace_back(p0, middle);
@@ -138,6 +150,7 @@ private:
   ObstacleTiles obstacles_;
   EndPointSnapper taken_;
   std::map<Projection, ExactPoint, ProjectionLess> projections_;
+  std::map<std::pair<std::uint64_t, std::uint64_t>, ExactPoint> sitePoints_;
 };
 
 }  // namespace

@@ -12,12 +12,14 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "sim/MapData.h"
 #include "sim/SimGame.h"
 #include "support/TerrainDataDigest.h"
 #include "support/TestGame.h"
+#include "terrain/AnalysisThreads.h"
 #include "terrain/Terrain.h"
 #include "terrain/TerrainAnalysis.h"
 #include "terrain/TerrainDataFile.h"
@@ -26,8 +28,9 @@
 
 // The data file that the analysis writes for a real map is byte for byte the one recorded in
 // tests/terrain_data_digests.txt: a change to the analysis that keeps its results keeps every
-// file. A few maps in every run (among them the two whose files the mending of two faults
-// changed); all of them with ORVANDEL_ALL_MAPS=1.
+// file. Each map is analysed with all the work on one thread and with the most threads the
+// analysis uses. A few maps in every run (among them the two whose files the mending of two
+// faults changed); all of them with ORVANDEL_ALL_MAPS=1.
 
 using namespace ZEMT;
 namespace fs = std::filesystem;
@@ -94,7 +97,9 @@ std::string hex(std::uint64_t digest) {
   return text;
 }
 
-class DataFileOfRealMap : public testing::TestWithParam<std::string> {};
+using MapAndThreads = std::tuple<std::string, unsigned>;
+
+class DataFileOfRealMap : public testing::TestWithParam<MapAndThreads> {};
 
 }  // namespace
 
@@ -105,15 +110,21 @@ TEST(RecordedDigests, NameEveryRealMapAndNothingElse) {
 }
 
 TEST_P(DataFileOfRealMap, IsByteForByteTheRecordedOne) {
+  const auto& [map, threads] = GetParam();
   const std::map<std::string, std::string> digests = recordedDigests();
-  const auto recorded = digests.find(GetParam());
-  ASSERT_NE(recorded, digests.end()) << "no digest recorded for " << GetParam();
-  EXPECT_EQ(hex(testing_support::dataDigest(analysedDataFile(GetParam()))), recorded->second);
+  const auto recorded = digests.find(map);
+  ASSERT_NE(recorded, digests.end()) << "no digest recorded for " << map;
+  limitAnalysisThreads(threads);
+  const std::string file = analysedDataFile(map);
+  limitAnalysisThreads(0);
+  EXPECT_EQ(hex(testing_support::dataDigest(file)), recorded->second);
 }
 
-INSTANTIATE_TEST_SUITE_P(SharedMaps, DataFileOfRealMap, testing::ValuesIn(checkedMaps()),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                           std::string name = info.param;
+INSTANTIATE_TEST_SUITE_P(SharedMaps, DataFileOfRealMap,
+                         testing::Combine(testing::ValuesIn(checkedMaps()), testing::Values(1u, kMaxAnalysisThreads)),
+                         [](const testing::TestParamInfo<MapAndThreads>& info) {
+                           std::string name = std::get<0>(info.param) + "_" + std::to_string(std::get<1>(info.param)) +
+                                              "_threads";
                            std::replace(name.begin(), name.end(), '-', '_');
                            return name;
                          });
