@@ -62,6 +62,17 @@ struct Crossing {
 // of the containment test, so the same crossings are counted).
 void flagRing(const std::vector<BWAPI::Position>& ring, const Lattice& lattice, BoxCells& box) {
   const std::size_t n = ring.size();
+  // The edges by the first row of the box they reach; a row looks only at the edges that
+  // reach it.
+  std::vector<std::vector<std::size_t>> startingAt(std::size_t(box.rows));
+  for (std::size_t k = 0; k < n; ++k) {
+    const long long lowY = std::min(ring[k].y, ring[(k + 1) % n].y);
+    const long long highY = std::max(ring[k].y, ring[(k + 1) % n].y);
+    const long long first = std::max<long long>(box.j0, ceilDiv(lowY - lattice.originY, lattice.step));
+    const long long last = std::min<long long>(box.j0 + box.rows - 1, floorDiv(highY - lattice.originY, lattice.step));
+    if (first <= last) startingAt[std::size_t(first - box.j0)].push_back(k);
+  }
+  std::vector<std::size_t> active;
   std::vector<Crossing> crossings;
   for (int j = box.j0; j < box.j0 + box.rows; ++j) {
     const long long y = lattice.originY + (long long)lattice.step * j;
@@ -71,7 +82,11 @@ void flagRing(const std::vector<BWAPI::Position>& ring, const Lattice& lattice, 
       const long long i = (x - lattice.originX) / lattice.step;
       if (i >= box.i0 && i < box.i0 + box.columns) box.at(int(i), j) = 1;
     };
-    for (std::size_t k = 0; k < n; ++k) {
+    const std::vector<std::size_t>& starting = startingAt[std::size_t(j - box.j0)];
+    active.insert(active.end(), starting.begin(), starting.end());
+    // Edges that end above this row leave.
+    std::erase_if(active, [&](std::size_t k) { return std::max(ring[k].y, ring[(k + 1) % n].y) < y; });
+    for (const std::size_t k : active) {
       const BWAPI::Position a = ring[k];
       const BWAPI::Position b = ring[(k + 1) % n];
       const long long lowY = std::min(a.y, b.y), highY = std::max(a.y, b.y);

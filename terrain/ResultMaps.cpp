@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstddef>
 #include <functional>
+#include <list>
+#include <mutex>
 #include <queue>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "host/Unit.h"
 #include "terrain/AnalysisThreads.h"
 #include "terrain/BaseLocationImpl.h"
+#include "terrain/ConnectedComponents.h"
 #include "terrain/Chokepoint.h"
 #include "terrain/DistanceMaps.h"
 #include "terrain/LatticeContainment.h"
@@ -26,6 +29,15 @@
 #include "util/TheGame.h"
 
 namespace ZEMT {
+
+// The searches of one base location to every base location (in set order), which need no
+// regions: the ground distance over build tiles (-1.0 where unreached) and, where that is
+// unreached but a walk-tile search over the eroded walkability gets there, the walk distance
+// (else -1).
+struct BaseSearch {
+  std::vector<double> ground;
+  std::vector<int> walk;
+};
 
 namespace {
 
@@ -241,6 +253,67 @@ T cellOr(const Grid2D<T>& grid, BWAPI::Position p, T outside) {
   return grid.column(p.x)[p.y];
 }
 
+// The walk tiles joined to one another by the walk-distance search: the walkable cells of
+// `walkability`, eight neighbours each.
+class WalkableGround {
+public:
+  WalkableGround() : labels_(walkability.width(), walkability.height()) {
+    labels_.fill(nullptr);
+    for (int x = 0; x < walkability.width(); ++x) {
+      for (int y = 0; y < walkability.height(); ++y) {
+        if (!walkability.column(x)[y] || labels_.column(x)[y] != nullptr) continue;
+        ConnectedComponent& component = components_.emplace_back();
+        component.value = 1;
+        floodFillComponent(walkability, x, y, &component, kEightNeighbours, labels_);
+      }
+    }
+  }
+
+  // Whether a walk-distance search from `start` reaches `target`: the start itself, or a
+  // walkable cell of the ground of a walkable cell round the start.
+  bool searchReaches(BWAPI::Position start, BWAPI::Position target) const {
+    if (start == target) return true;
+    const ConnectedComponent* ground = labelAt(target);
+    if (ground == nullptr) return false;
+    for (int x = start.x - 1; x <= start.x + 1; ++x) {
+      for (int y = start.y - 1; y <= start.y + 1; ++y) {
+        if (labelAt({x, y}) == ground) return true;
+      }
+    }
+    return false;
+  }
+
+private:
+  const ConnectedComponent* labelAt(BWAPI::Position p) const {
+    return cellOr<ConnectedComponent*>(labels_, p, nullptr);
+  }
+
+  Grid2D<ConnectedComponent*> labels_;
+  std::list<ConnectedComponent> components_;
+};
+
+BaseSearch searchFrom(BaseLocation* base, const std::vector<BaseLocation*>& bases,
+                      const std::function<const WalkableGround&()>& walkableGround) {
+  const BWAPI::TilePosition from = searchTile(base);
+  Grid2D<double> tiles(0, 0);
+  groundDistancesOnMap(from, mapWidth, mapHeight, tiles);
+  BaseSearch search{std::vector<double>(bases.size()), std::vector<int>(bases.size(), kUnreachedWalk)};
+  std::vector<std::size_t> walkTargets;
+  for (std::size_t i = 0; i < bases.size(); ++i) {
+    const BWAPI::TilePosition to = searchTile(bases[i]);
+    search.ground[i] = cellOr(tiles, BWAPI::Position(to.x, to.y), kUnreachedGround);
+    if (bases[i] != base && search.ground[i] == kUnreachedGround &&
+        walkableGround().searchReaches(walkCentre(from), walkCentre(to))) {
+      walkTargets.push_back(i);
+    }
+  }
+  if (walkTargets.empty()) return search;
+  Grid2D<int> walk(0, 0);
+  walkDistanceMap(walkability, walkCentre(from), 0, walk);
+  for (const std::size_t i : walkTargets) search.walk[i] = cellOr(walk, walkCentre(searchTile(bases[i])), kUnreachedWalk);
+  return search;
+}
+
 // Distances to every base location and the island flag: an island reaches no other base
 // location, neither through the regions nor by the build-tile search (which shows a way even
 // where a search tile lies in no region).
@@ -248,30 +321,21 @@ T cellOr(const Grid2D<T>& grid, BWAPI::Position p, T outside) {
 // The build-tile search needs every walk tile of a tile walkable, so a narrow diagonal ramp can
 // cut it. Where it reaches no further but the regions join both ends, a walk-tile search over
 // the eroded walkability that the regions were built on measures the way instead.
-void setDistances(BaseLocationImpl* base, const std::set<BaseLocation*>& locations) {
+void setDistances(BaseLocationImpl* base, const std::vector<BaseLocation*>& bases, const BaseSearch& search) {
   const BWAPI::TilePosition from = searchTile(base);
-  Grid2D<double> tiles(0, 0);
-  groundDistancesOnMap(from, mapWidth, mapHeight, tiles);
-  Grid2D<int> walk(0, 0);
-  bool walkSearched = false;
   base->island = true;
-  for (BaseLocation* other : locations) {
+  for (std::size_t i = 0; i < bases.size(); ++i) {
+    BaseLocation* other = bases[i];
     if (other == base) {
       base->groundDistances[base] = 0.0;
       base->airDistances[base] = 0.0;
       continue;
     }
-    const BWAPI::TilePosition to = searchTile(other);
-    const bool joinedByRegions = tilesMutuallyReachable(from, to);
-    double ground = cellOr(tiles, BWAPI::Position(to.x, to.y), kUnreachedGround);
+    const bool joinedByRegions = tilesMutuallyReachable(from, searchTile(other));
+    double ground = search.ground[i];
     if (joinedByRegions || ground != kUnreachedGround) base->island = false;
-    if (ground == kUnreachedGround && joinedByRegions) {
-      if (!walkSearched) {
-        walkDistanceMap(walkability, walkCentre(from), 0, walk);
-        walkSearched = true;
-      }
-      const int byWalk = cellOr(walk, walkCentre(to), kUnreachedWalk);
-      if (byWalk != kUnreachedWalk) ground = std::round(byWalk * kPixelsPerWalkUnit);
+    if (ground == kUnreachedGround && joinedByRegions && search.walk[i] != kUnreachedWalk) {
+      ground = std::round(search.walk[i] * kPixelsPerWalkUnit);
     }
     base->groundDistances[other] = ground;
     base->airDistances[other] = base->getPosition().getDistance(other->getPosition());
@@ -371,15 +435,32 @@ void attachResourcesToBaseLocations(const std::set<BaseLocation*>& locations) {
   }
 }
 
-void calculateBaseLocationProperties(const std::set<BaseLocation*>& locations) {
-  attachResourcesToBaseLocations(locations);
-  completeBaseLocations(locations);
+BaseLocationSearches::BaseLocationSearches(const std::set<BaseLocation*>& locations)
+    : bases_(locations.begin(), locations.end()), searches_(bases_.size()) {
+  // The walkable ground is labelled once, by the first search that needs it.
+  std::once_flag labelled;
+  std::unique_ptr<WalkableGround> ground;
+  const std::function<const WalkableGround&()> walkableGround = [&]() -> const WalkableGround& {
+    std::call_once(labelled, [&] { ground = std::make_unique<WalkableGround>(); });
+    return *ground;
+  };
+  forEachInParallel(bases_.size(), [&](std::size_t i) {
+    searches_[i] = std::make_shared<const BaseSearch>(searchFrom(bases_[i], bases_, walkableGround));
+  });
 }
 
-void completeBaseLocations(const std::set<BaseLocation*>& locations) {
-  // The distances of each base location are its own: measured on the analysis's threads.
-  const std::vector<BaseLocation*> bases(locations.begin(), locations.end());
-  forEachInParallel(bases.size(), [&](std::size_t i) { setDistances(impl(bases[i]), locations); });
+BaseLocationSearches::~BaseLocationSearches() = default;
+
+void calculateBaseLocationProperties(const std::set<BaseLocation*>& locations) {
+  attachResourcesToBaseLocations(locations);
+  completeBaseLocations(locations, BaseLocationSearches(locations));
+}
+
+void completeBaseLocations(const std::set<BaseLocation*>& locations, const BaseLocationSearches& searches) {
+  assert(searches.bases_ == std::vector<BaseLocation*>(locations.begin(), locations.end()));
+  for (std::size_t i = 0; i < searches.bases_.size(); ++i) {
+    setDistances(impl(searches.bases_[i]), searches.bases_, *searches.searches_[i]);
+  }
   for (BaseLocation* location : locations) {
     BaseLocationImpl* base = impl(location);
     setStartLocationFlag(base);

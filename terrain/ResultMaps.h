@@ -1,7 +1,9 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <set>
+#include <vector>
 
 // The last steps of an analysis: what the bot's queries read, completed from the regions,
 // chokepoints, base locations and obstacle polygons. attachResourcesToBaseLocations also
@@ -39,10 +41,26 @@ void fillChokepointMap();
 // calculateReachabilityAndResultMaps. Every element must be a BaseLocationImpl.
 void calculateBaseLocationProperties(const std::set<BaseLocation*>& locations);
 
-// calculateBaseLocationProperties but for the resources: distances, flags and regions. The
-// ground distances of the base locations are measured on the analysis's threads
-// (AnalysisThreads.h).
-void completeBaseLocations(const std::set<BaseLocation*>& locations);
+// The ground searches from every base location to every other one, which need neither
+// regions nor chokepoints: made on the analysis's threads (AnalysisThreads.h) while other
+// steps may still run, used by completeBaseLocations. The base locations must not change
+// meanwhile.
+struct BaseSearch;
+
+class BaseLocationSearches {
+public:
+  explicit BaseLocationSearches(const std::set<BaseLocation*>& locations);
+  ~BaseLocationSearches();
+
+private:
+  friend void completeBaseLocations(const std::set<BaseLocation*>& locations, const BaseLocationSearches& searches);
+  std::vector<BaseLocation*> bases_;
+  std::vector<std::shared_ptr<const BaseSearch>> searches_;
+};
+
+// calculateBaseLocationProperties but for the resources: distances, flags and regions, from
+// the searches made for the same base locations. Call after calculateReachabilityAndResultMaps.
+void completeBaseLocations(const std::set<BaseLocation*>& locations, const BaseLocationSearches& searches);
 
 // Attaches every static geyser and mineral field whose centre lies within a walk distance of
 // 400 (40 walk tiles) of a base location's depot site over rawWalkability to the base location

@@ -54,6 +54,8 @@ struct AnalysisRun {
   std::unique_ptr<RegionGraph> regionGraph;
   // The regions and chokepoints made for the graph's nodes.
   NodeResults nodeResults;
+  // The base locations' ground searches, made before the regions exist.
+  std::unique_ptr<BaseLocationSearches> baseSearches;
   // Objects that are no longer needed, being destroyed on other threads meanwhile; joined
   // before the analysis returns (declared last: waited for first).
   std::vector<std::unique_ptr<BackgroundWork>> releases;
@@ -132,10 +134,11 @@ void arrangeObstacles(AnalysisRun& run) {
 }
 
 // The results that need neither regions nor chokepoints.
-void completeEarlyResults() {
+void completeEarlyResults(AnalysisRun& run) {
   fillPolygonMap();
   fillBaseLocationMap();
   attachResourcesToBaseLocations(baseLocations);
+  run.baseSearches = std::make_unique<BaseLocationSearches>(baseLocations);
 }
 
 void logSkeletonSteps() {
@@ -188,11 +191,11 @@ void makeChokepoints(AnalysisRun& run) {
                    std::move(run.nodeResults));
 }
 
-void completeResults() {
+void completeResults(const AnalysisRun& run) {
   joinReachableRegions();
   fillRegionMap();
   fillChokepointMap();
-  completeBaseLocations(baseLocations);
+  completeBaseLocations(baseLocations, *run.baseSearches);
   terrainLog("Calculated base location properties.");
   terrainLog("Created result sets.");
 }
@@ -218,14 +221,14 @@ void runTerrainAnalysis() {
   logFirstSteps(run);
   keepObstacles(run);
   arrangeObstacles(run);
-  completeEarlyResults();
+  completeEarlyResults(run);
   skeleton.join();
   logSkeletonSteps();
   arrangeSkeleton(run);
   buildRegionGraph(run);
   makeRegions(run);
   makeChokepoints(run);
-  completeResults();
+  completeResults(run);
   joinReleases(run);
 }
 

@@ -1,5 +1,6 @@
 #include "terrain/VoronoiEdges.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -13,6 +14,9 @@
 namespace ZEMT {
 
 namespace {
+
+// Truncated coordinates beyond this cannot belong to any map.
+constexpr double kLargestCoordinate = 1e9;
 
 ExactPoint exact(const SitePoint& p) { return ExactPoint(p.x, p.y); }
 
@@ -156,7 +160,9 @@ private:
 }  // namespace
 
 bool isInsideAnyPolygon(double x, double y, const std::vector<Polygon>& polygons) {
-  return ObstacleTiles(polygons).contains(x, y);
+  if (!(std::abs(x) < kLargestCoordinate && std::abs(y) < kLargestCoordinate)) return false;
+  const BWAPI::Position tile{int(x), int(y)};
+  return std::any_of(polygons.begin(), polygons.end(), [&](const Polygon& polygon) { return polygon.contains(tile); });
 }
 
 void getVoronoiEdges(const SegmentDelaunayGraph& graph, std::vector<ExactSegment>& voronoiSegments,
