@@ -25,22 +25,36 @@ unsigned analysisThreads() {
 void limitAnalysisThreads(unsigned threads) { threadLimit.store(std::min(threads, kMaxAnalysisThreads)); }
 
 BackgroundWork::BackgroundWork(std::function<void()> work) : work_(std::move(work)) {
-  const auto run = [this] {
-    try {
-      work_();
-    } catch (...) {
-      failure_ = std::current_exception();
-    }
-  };
   if (analysisThreads() > 1) {
     try {
-      thread_ = std::thread(run);
+      thread_ = std::thread([this] { run(); });
       return;
     } catch (const std::system_error&) {
       // No thread to be had: the work runs here.
     }
   }
   run();
+}
+
+BackgroundWork::BackgroundWork(std::function<void()> work, OnThreadOnly) : work_(std::move(work)) {
+  thread_ = std::thread([this] { run(); });
+}
+
+std::unique_ptr<BackgroundWork> BackgroundWork::onThreadOnly(std::function<void()> work) {
+  if (analysisThreads() <= 1) return nullptr;
+  try {
+    return std::unique_ptr<BackgroundWork>(new BackgroundWork(std::move(work), OnThreadOnly()));
+  } catch (const std::system_error&) {
+    return nullptr;
+  }
+}
+
+void BackgroundWork::run() {
+  try {
+    work_();
+  } catch (...) {
+    failure_ = std::current_exception();
+  }
 }
 
 BackgroundWork::~BackgroundWork() {

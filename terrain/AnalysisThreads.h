@@ -1,9 +1,13 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 // Threads for the independent steps of one terrain analysis. The analysis runs inside the
 // host's callback; every thread it starts is joined before the analysis returns, and each
@@ -35,12 +39,52 @@ public:
   BackgroundWork(const BackgroundWork&) = delete;
   BackgroundWork& operator=(const BackgroundWork&) = delete;
 
+  // The work on a thread of its own; null, the work not done, when the analysis has one thread
+  // or no thread can be started (for work that must not run before its caller goes on).
+  static std::unique_ptr<BackgroundWork> onThreadOnly(std::function<void()> work);
+
   void join();
 
 private:
+  struct OnThreadOnly {};
+  BackgroundWork(std::function<void()> work, OnThreadOnly);
+  void run();
+
   std::function<void()> work_;
   std::thread thread_;
   std::exception_ptr failure_;
+};
+
+// Items handed from one thread to another in the order they were sent. Unbounded.
+template <class Item>
+class WorkChannel {
+public:
+  void send(Item item) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    waiting_.push_back(std::move(item));
+    if (waiting_.size() == 1) arrived_.notify_one();
+  }
+  // No item follows (also when the sender failed).
+  void close() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    closed_ = true;
+    arrived_.notify_one();
+  }
+  // The items sent since the last call, in order, after waiting for some; false once the
+  // channel is closed and empty.
+  bool receive(std::vector<Item>& items) {
+    items.clear();
+    std::unique_lock<std::mutex> lock(mutex_);
+    arrived_.wait(lock, [&] { return closed_ || !waiting_.empty(); });
+    items.swap(waiting_);
+    return !items.empty();
+  }
+
+private:
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::vector<Item> waiting_;
+  bool closed_ = false;
 };
 
 // Calls body(i) for every i in [0, count), spread over analysisThreads() threads (the

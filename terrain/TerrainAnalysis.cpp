@@ -45,6 +45,10 @@ struct AnalysisRun {
   std::unique_ptr<SegmentDelaunayGraph> voronoiGraph;
   // The skeleton's pieces and what is known of their end points.
   std::vector<ExactSegment> voronoiSegments;
+  // The Voronoi segments, handed to the thread that puts them into the arrangement as they
+  // are read. Their end points are exact numbers made from doubles (or their exact
+  // midpoints), whose approximations never change, so both threads may read them meanwhile.
+  WorkChannel<ExactSegment> segmentsRead;
   NearestObstacleMap nearestObstacleMap;
   RadiusMap radiusMap;
   // Declared after the arrangement: the observer goes first, and the region graph, with its
@@ -91,13 +95,17 @@ void traceObstaclesAndSkeleton(AnalysisRun& run, std::promise<void>& traced) {
     traced.set_value();
   } catch (...) {
     traced.set_exception(std::current_exception());
+    run.segmentsRead.close();
     throw;
   }
+  // The channel closes when the reading ends, however it ends.
+  const std::unique_ptr<WorkChannel<ExactSegment>, void (*)(WorkChannel<ExactSegment>*)> closing(
+      &run.segmentsRead, [](WorkChannel<ExactSegment>* channel) { channel->close(); });
   run.voronoiGraph = std::make_unique<SegmentDelaunayGraph>();
   std::vector<SiteSegment> inserted;
   insertObstacleSites(run.obstaclePolygons, walkability.width(), walkability.height(), inserted, *run.voronoiGraph);
-  getVoronoiEdges(*run.voronoiGraph, run.voronoiSegments, run.nearestObstacleMap, run.radiusMap,
-                  run.obstaclePolygons);
+  getVoronoiEdges(*run.voronoiGraph, run.voronoiSegments, run.nearestObstacleMap, run.radiusMap, run.obstaclePolygons,
+                  [&](const ExactSegment& segment) { run.segmentsRead.send(segment); }, RecordEnds::Meanwhile);
 }
 
 // --- On the host's thread ---
@@ -149,9 +157,16 @@ void logSkeletonSteps() {
   terrainLog("Inserted polygons into arrangement.");
 }
 
-// The Voronoi pieces in the arrangement, coloured.
+// The Voronoi pieces into the arrangement as they are read, in their order.
 void arrangeSkeleton(AnalysisRun& run) {
-  insertVoronoiSegments(*run.arrangement, run.voronoiSegments, run.obstaclePolygons);
+  VoronoiSegmentInserter inserter(*run.arrangement, run.obstaclePolygons, walkability.width(), walkability.height());
+  std::vector<ExactSegment> arrived;
+  while (run.segmentsRead.receive(arrived)) {
+    for (const ExactSegment& segment : arrived) inserter.insert(segment);
+  }
+}
+
+void colourSkeleton(AnalysisRun& run) {
   terrainLog("Added voronoi edges.");
   markVoronoi(*run.arrangement);
 }
@@ -208,8 +223,9 @@ void joinReleases(AnalysisRun& run) {
 
 // The obstacles and the skeleton's inputs are made on another thread (when there is more than
 // one) while this one places the base locations and, once the obstacles are traced, puts them
-// into the arrangement and fills the results that need no regions. Every log line and every
-// result object is made here, in the pipeline's order.
+// into the arrangement, fills the results that need no regions and puts the Voronoi segments
+// into the arrangement as they are read. Every log line and every result object is made here,
+// in the pipeline's order.
 void runTerrainAnalysis() {
   resetTerrainResults();
   AnalysisRun run;
@@ -222,9 +238,10 @@ void runTerrainAnalysis() {
   keepObstacles(run);
   arrangeObstacles(run);
   completeEarlyResults(run);
+  arrangeSkeleton(run);
   skeleton.join();
   logSkeletonSteps();
-  arrangeSkeleton(run);
+  colourSkeleton(run);
   buildRegionGraph(run);
   makeRegions(run);
   makeChokepoints(run);

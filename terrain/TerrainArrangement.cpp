@@ -439,20 +439,21 @@ void forEachObstacleSegment(const std::vector<SiteSegment>& sites, Insert insert
   }
 }
 
-// Calls insert(a, b) for every segment whose ends are finite and distinct and lie outside the
-// obstacle polygons, in list order.
+// Whether the segment's ends are finite and distinct and lie outside the obstacle polygons.
+bool keptVoronoiSegment(const ExactSegment& segment, const ObstacleTiles& obstacles) {
+  const ExactPoint& a = segment.source();
+  const ExactPoint& b = segment.target();
+  if (a == b || !finite(a) || !finite(b)) return false;
+  return !obstacles.contains(toDouble(a.x()), toDouble(a.y())) && !obstacles.contains(toDouble(b.x()), toDouble(b.y()));
+}
+
+// Calls insert(a, b) for every segment kept, in list order.
 template <class Insert>
 void forEachVoronoiSegment(const std::vector<ExactSegment>& segments, const std::vector<Polygon>& obstaclePolygons,
                            Insert insert) {
   const ObstacleTiles obstacles(obstaclePolygons);
   for (const ExactSegment& segment : segments) {
-    const ExactPoint& a = segment.source();
-    const ExactPoint& b = segment.target();
-    if (a == b || !finite(a) || !finite(b)) continue;
-    if (obstacles.contains(toDouble(a.x()), toDouble(a.y())) || obstacles.contains(toDouble(b.x()), toDouble(b.y()))) {
-      continue;
-    }
-    insert(a, b);
+    if (keptVoronoiSegment(segment, obstacles)) insert(segment.source(), segment.target());
   }
 }
 
@@ -485,6 +486,25 @@ void insertVoronoiSegments(Arrangement& arrangement, const std::vector<ExactSegm
   DirectInserter inserter(arrangement, ends);
   forEachVoronoiSegment(segments, obstaclePolygons,
                         [&](const ExactPoint& a, const ExactPoint& b) { inserter.insert(a, b); });
+}
+
+struct VoronoiSegmentInserter::Parts {
+  // The edge grid spans the map (the segments to come are not known yet).
+  Parts(Arrangement& arrangement, const std::vector<Polygon>& obstaclePolygons, int walkWidth, int walkHeight)
+      : obstacles(obstaclePolygons), inserter(arrangement, {ExactPoint(0, 0), ExactPoint(walkWidth, walkHeight)}) {}
+
+  ObstacleTiles obstacles;
+  DirectInserter inserter;
+};
+
+VoronoiSegmentInserter::VoronoiSegmentInserter(Arrangement& arrangement, const std::vector<Polygon>& obstaclePolygons,
+                                               int walkWidth, int walkHeight)
+    : parts_(std::make_unique<Parts>(arrangement, obstaclePolygons, walkWidth, walkHeight)) {}
+
+VoronoiSegmentInserter::~VoronoiSegmentInserter() = default;
+
+void VoronoiSegmentInserter::insert(const ExactSegment& segment) {
+  if (keptVoronoiSegment(segment, parts_->obstacles)) parts_->inserter.insert(segment.source(), segment.target());
 }
 
 void insertVoronoiSegmentsByZone(Arrangement& arrangement, const std::vector<ExactSegment>& segments,
