@@ -67,6 +67,9 @@ public:
     return true;
   }
 
+  // Every cell at a distance below this has been expanded at its final distance.
+  int settledBelow() const { return current; }
+
 private:
   std::size_t slot(int distance) const { return std::size_t(distance) % buckets.size(); }
 
@@ -80,9 +83,10 @@ private:
 // cell holds `unreached`). Neighbours are taken within width x height; a cell is entered only
 // when it is `passable`, except that a shorter path to a cell already entered lowers it. Every
 // cell entered is added to `entered` when it is given.
-template <class Key, class T, class Passable>
+template <class Key, class T, class Passable, class Done = bool (*)(int)>
 void runSearch(BucketQueue<Key, T>& queue, Grid2D<T>& out, T unreached, int width, int height,
-               Passable passable, int straightStep, int diagonalStep, int maxDist, std::vector<Key>* entered) {
+               Passable passable, int straightStep, int diagonalStep, int maxDist, std::vector<Key>* entered,
+               Done done = [](int) { return false; }) {
   const auto expand = [&](const Key& cell, int value) {
     const int xLow = std::max(cell.x - 1, 0);
     const int xHigh = std::min(cell.x + 1, width - 1);
@@ -104,7 +108,7 @@ void runSearch(BucketQueue<Key, T>& queue, Grid2D<T>& out, T unreached, int widt
       }
     }
   };
-  while (queue.expandNearest(out, maxDist, expand)) {
+  while (queue.expandNearest(out, maxDist, expand) && !done(queue.settledBelow())) {
   }
 }
 
@@ -200,6 +204,34 @@ void WalkSearchGrid::fromRectangle(const Grid2D<bool>& walkable, BWAPI::Position
   runSearch(
       queue, grid_, kUnreachedWalk, walkable.width(), walkable.height(),
       [&](int x, int y) { return walkable.column(x)[y]; }, kWalkStraightStep, kWalkDiagonalStep, maxDist, &entered_);
+}
+
+std::vector<int> walkDistancesAt(const Grid2D<bool>& walkable, BWAPI::Position start,
+                                 const std::vector<BWAPI::Position>& targets) {
+  Grid2D<int> out(walkable.width(), walkable.height());
+  out.fill(kUnreachedWalk);
+  const auto at = [&](BWAPI::Position p) {
+    return p.x < 0 || p.y < 0 || p.x >= out.width() || p.y >= out.height() ? kUnreachedWalk : out.column(p.x)[p.y];
+  };
+  if (start.x >= 0 && start.y >= 0 && start.x < walkable.width() && start.y < walkable.height()) {
+    BucketQueue<BWAPI::Position, int> queue(kWalkDiagonalStep);
+    queue.add(start, 0);
+    out.column(start.x)[start.y] = 0;
+    // A target is final once every distance up to its own has been expanded.
+    const auto allSettled = [&](int settledBelow) {
+      return std::all_of(targets.begin(), targets.end(), [&](BWAPI::Position t) {
+        const int d = at(t);
+        return d != kUnreachedWalk && d < settledBelow;
+      });
+    };
+    runSearch(
+        queue, out, kUnreachedWalk, walkable.width(), walkable.height(),
+        [&](int x, int y) { return walkable.column(x)[y]; }, kWalkStraightStep, kWalkDiagonalStep, 0,
+        static_cast<std::vector<BWAPI::Position>*>(nullptr), allSettled);
+  }
+  std::vector<int> distances;
+  for (const BWAPI::Position& t : targets) distances.push_back(at(t));
+  return distances;
 }
 
 bool tilesMutuallyReachable(BWAPI::TilePosition a, BWAPI::TilePosition b) {

@@ -41,6 +41,11 @@ void computeGroundDistances(BWAPI::TilePosition start, Grid2D<double>& out);
 // other than the host's; with the host's size it gives what computeGroundDistances gives).
 void groundDistancesOnMap(BWAPI::TilePosition start, int width, int height, Grid2D<double>& out);
 
+// What walkDistanceMap(walkable, start, 0, grid) gives at each target (-1 where unreached),
+// found by a search that stops once every target's distance is final.
+std::vector<int> walkDistancesAt(const Grid2D<bool>& walkable, BWAPI::Position start,
+                                 const std::vector<BWAPI::Position>& targets);
+
 // Whether the regions at both tiles (regionMap) exist and reach each other by ground.
 bool tilesMutuallyReachable(BWAPI::TilePosition a, BWAPI::TilePosition b);
 

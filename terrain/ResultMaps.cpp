@@ -308,9 +308,10 @@ BaseSearch searchFrom(BaseLocation* base, const std::vector<BaseLocation*>& base
     }
   }
   if (walkTargets.empty()) return search;
-  Grid2D<int> walk(0, 0);
-  walkDistanceMap(walkability, walkCentre(from), 0, walk);
-  for (const std::size_t i : walkTargets) search.walk[i] = cellOr(walk, walkCentre(searchTile(bases[i])), kUnreachedWalk);
+  std::vector<BWAPI::Position> targets;
+  for (const std::size_t i : walkTargets) targets.push_back(walkCentre(searchTile(bases[i])));
+  const std::vector<int> walk = walkDistancesAt(walkability, walkCentre(from), targets);
+  for (std::size_t k = 0; k < walkTargets.size(); ++k) search.walk[walkTargets[k]] = walk[k];
   return search;
 }
 
