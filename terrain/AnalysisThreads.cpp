@@ -66,7 +66,7 @@ void BackgroundWork::join() {
   if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 
-void forEachInParallel(std::size_t count, const std::function<void(std::size_t)>& body) {
+void forEachInParallel(std::size_t count, const std::function<void(std::size_t)>& body, unsigned threads) {
   std::atomic<std::size_t> next{0};
   std::mutex failureMutex;
   std::exception_ptr failure;
@@ -80,17 +80,18 @@ void forEachInParallel(std::size_t count, const std::function<void(std::size_t)>
       }
     }
   };
-  const std::size_t helpers = std::min<std::size_t>(analysisThreads() - 1, count > 0 ? count - 1 : 0);
-  std::vector<std::thread> threads;
+  const unsigned allowed = std::clamp(threads, 1u, analysisThreads());
+  const std::size_t helpers = std::min<std::size_t>(allowed - 1, count > 0 ? count - 1 : 0);
+  std::vector<std::thread> helperThreads;
   for (std::size_t k = 0; k < helpers; ++k) {
     try {
-      threads.emplace_back(drain);
+      helperThreads.emplace_back(drain);
     } catch (const std::system_error&) {
       break;  // the threads started so far, and this one, do the work
     }
   }
   drain();
-  for (std::thread& thread : threads) thread.join();
+  for (std::thread& thread : helperThreads) thread.join();
   if (failure) std::rethrow_exception(failure);
 }
 

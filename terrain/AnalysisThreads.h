@@ -15,10 +15,10 @@
 // not depend on the number of threads or on their timing. The host and the terrain log are
 // used only by the calling thread.
 //
-// The analysis uses up to kMaxAnalysisThreads threads, the calling one included, and no more
-// than the machine has cores; on a machine with one core (or when a thread cannot be started)
-// every piece of work runs on the calling thread, one after another, in the order the
-// analysis starts them.
+// The analysis runs up to kMaxAnalysisThreads threads at a time, the calling one included, and
+// no more than the machine has cores (analysisThreads()); on a machine with one core (or when
+// a thread cannot be started) every piece of work runs on the calling thread, one after
+// another, in the order the analysis starts them.
 namespace ZEMT {
 
 inline constexpr unsigned kMaxAnalysisThreads = 4;
@@ -87,10 +87,10 @@ private:
   bool closed_ = false;
 };
 
-// Calls body(i) for every i in [0, count), spread over analysisThreads() threads (the
-// calling one among them), and returns when all calls are done; throws the first exception a
-// call threw (the others still run to their end). The calls for different i must be
-// independent.
-void forEachInParallel(std::size_t count, const std::function<void(std::size_t)>& body);
+// Calls body(i) for every i in [0, count), spread over `threads` threads (the calling one
+// among them; at most analysisThreads()), and returns when all calls are done; throws the
+// first exception a call threw (the others still run to their end). The calls for different
+// i must be independent.
+void forEachInParallel(std::size_t count, const std::function<void(std::size_t)>& body, unsigned threads);
 
 }  // namespace ZEMT

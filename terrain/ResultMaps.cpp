@@ -436,7 +436,7 @@ void attachResourcesToBaseLocations(const std::set<BaseLocation*>& locations) {
   }
 }
 
-BaseLocationSearches::BaseLocationSearches(const std::set<BaseLocation*>& locations)
+BaseLocationSearches::BaseLocationSearches(const std::set<BaseLocation*>& locations, unsigned threads)
     : bases_(locations.begin(), locations.end()), searches_(bases_.size()) {
   // The walkable ground is labelled once, by the first search that needs it.
   std::once_flag labelled;
@@ -445,16 +445,19 @@ BaseLocationSearches::BaseLocationSearches(const std::set<BaseLocation*>& locati
     std::call_once(labelled, [&] { ground = std::make_unique<WalkableGround>(); });
     return *ground;
   };
-  forEachInParallel(bases_.size(), [&](std::size_t i) {
-    searches_[i] = std::make_shared<const BaseSearch>(searchFrom(bases_[i], bases_, walkableGround));
-  });
+  forEachInParallel(
+      bases_.size(),
+      [&](std::size_t i) {
+        searches_[i] = std::make_shared<const BaseSearch>(searchFrom(bases_[i], bases_, walkableGround));
+      },
+      threads);
 }
 
 BaseLocationSearches::~BaseLocationSearches() = default;
 
 void calculateBaseLocationProperties(const std::set<BaseLocation*>& locations) {
   attachResourcesToBaseLocations(locations);
-  completeBaseLocations(locations, BaseLocationSearches(locations));
+  completeBaseLocations(locations, BaseLocationSearches(locations, analysisThreads()));
 }
 
 void completeBaseLocations(const std::set<BaseLocation*>& locations, const BaseLocationSearches& searches) {

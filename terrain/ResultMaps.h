@@ -49,7 +49,8 @@ struct BaseSearch;
 
 class BaseLocationSearches {
 public:
-  explicit BaseLocationSearches(const std::set<BaseLocation*>& locations);
+  // On up to `threads` threads, the calling one included.
+  BaseLocationSearches(const std::set<BaseLocation*>& locations, unsigned threads);
   ~BaseLocationSearches();
 
 private:

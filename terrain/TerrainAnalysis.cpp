@@ -1,5 +1,6 @@
 #include "terrain/TerrainAnalysis.h"
 
+#include <functional>
 #include <future>
 #include <iostream>
 #include <list>
@@ -29,6 +30,15 @@
 namespace ZEMT {
 
 namespace {
+
+// The threads of the analysis (at most analysisThreads() at a time): the host's; from two, one
+// making the obstacles and the skeleton and, later, one releasing what is no longer needed;
+// from three, one recording the skeleton's ends while it is read; from four, helpers for the
+// base locations' searches made meanwhile.
+constexpr unsigned kThreadsToRecordEnds = 3;
+// The threads busy with the skeleton while the base locations are searched: reading it and
+// recording its ends.
+constexpr unsigned kSkeletonThreads = 2;
 
 // What one analysis hands from step to step; released when the analysis returns.
 struct AnalysisRun {
@@ -60,9 +70,11 @@ struct AnalysisRun {
   NodeResults nodeResults;
   // The base locations' ground searches, made before the regions exist.
   std::unique_ptr<BaseLocationSearches> baseSearches;
-  // Objects that are no longer needed, being destroyed on other threads meanwhile; joined
-  // before the analysis returns (declared last: waited for first).
-  std::vector<std::unique_ptr<BackgroundWork>> releases;
+  // Objects that are no longer needed, destroyed in turn on a thread of their own meanwhile;
+  // waited for before the analysis returns (declared last: waited for first).
+  WorkChannel<std::function<void()>> releases;
+  std::unique_ptr<BackgroundWork> releasing;
+  ~AnalysisRun() { releases.close(); }
 };
 
 // Moves the object's content into a temporary that goes at once.
@@ -71,15 +83,26 @@ void destroyNow(T& object) {
   [[maybe_unused]] const T gone = std::move(object);
 }
 
-// Destroys the objects, in the order given, on another thread while the analysis goes on.
-// Nothing else may use them any more; what they share with objects still in use (exact
-// numbers) is counted atomically.
+// Destroys the objects, in the order given, on the releasing thread while the analysis goes on
+// (here, with one thread). Nothing else may use them any more; what they share with objects
+// still in use (exact numbers) is counted atomically.
 template <class... Objects>
 void releaseMeanwhile(AnalysisRun& run, Objects... objects) {
   auto held = std::make_shared<std::tuple<Objects...>>(std::move(objects)...);
-  run.releases.push_back(std::make_unique<BackgroundWork>([held] {
-    std::apply([](auto&... object) { (destroyNow(object), ...); }, *held);
-  }));
+  std::function<void()> release = [held] { std::apply([](auto&... object) { (destroyNow(object), ...); }, *held); };
+  if (!run.releasing) {
+    run.releasing = BackgroundWork::onThreadOnly([&releases = run.releases] {
+      std::vector<std::function<void()>> due;
+      while (releases.receive(due)) {
+        for (std::function<void()>& release : due) release();
+      }
+    });
+  }
+  if (run.releasing) {
+    run.releases.send(std::move(release));
+  } else {
+    release();
+  }
 }
 
 // --- The obstacles and the skeleton's inputs, on a thread of their own ---
@@ -104,8 +127,10 @@ void traceObstaclesAndSkeleton(AnalysisRun& run, std::promise<void>& traced) {
   run.voronoiGraph = std::make_unique<SegmentDelaunayGraph>();
   std::vector<SiteSegment> inserted;
   insertObstacleSites(run.obstaclePolygons, walkability.width(), walkability.height(), inserted, *run.voronoiGraph);
+  // With three threads or more, one records the pieces' ends while this one reads on.
   getVoronoiEdges(*run.voronoiGraph, run.voronoiSegments, run.nearestObstacleMap, run.radiusMap, run.obstaclePolygons,
-                  [&](const ExactSegment& segment) { run.segmentsRead.send(segment); }, RecordEnds::Meanwhile);
+                  [&](const ExactSegment& segment) { run.segmentsRead.send(segment); },
+                  analysisThreads() >= kThreadsToRecordEnds ? RecordEnds::Meanwhile : RecordEnds::Here);
 }
 
 // --- On the host's thread ---
@@ -146,7 +171,9 @@ void completeEarlyResults(AnalysisRun& run) {
   fillPolygonMap();
   fillBaseLocationMap();
   attachResourcesToBaseLocations(baseLocations);
-  run.baseSearches = std::make_unique<BaseLocationSearches>(baseLocations);
+  // The threads that neither read nor record the skeleton meanwhile.
+  const unsigned spare = analysisThreads() > kSkeletonThreads ? analysisThreads() - kSkeletonThreads : 1;
+  run.baseSearches = std::make_unique<BaseLocationSearches>(baseLocations, spare);
 }
 
 void logSkeletonSteps() {
@@ -216,7 +243,8 @@ void completeResults(const AnalysisRun& run) {
 }
 
 void joinReleases(AnalysisRun& run) {
-  for (std::unique_ptr<BackgroundWork>& release : run.releases) release->join();
+  run.releases.close();
+  if (run.releasing) run.releasing->join();
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ TEST(ForEachInParallel, CallsTheBodyOnceForEveryIndexWithAnyNumberOfThreads) {
     const ThreadLimit limit(threads);
     for (std::size_t count : {std::size_t(0), std::size_t(1), std::size_t(3), std::size_t(1000)}) {
       std::vector<std::atomic<int>> calls(count);
-      forEachInParallel(count, [&](std::size_t i) { ++calls[i]; });
+      forEachInParallel(count, [&](std::size_t i) { ++calls[i]; }, threads);
       for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(calls[i].load(), 1) << threads << " threads, index " << i;
     }
   }
@@ -53,7 +53,8 @@ TEST(ForEachInParallel, ThrowsWhatACallThrewAfterTheOtherCallsHaveRun) {
                                    [&](std::size_t i) {
                                      ++calls;
                                      if (i == 7) throw std::runtime_error("seven");
-                                   }),
+                                   },
+                                   threads),
                  std::runtime_error);
     EXPECT_EQ(calls.load(), 50) << threads;
   }

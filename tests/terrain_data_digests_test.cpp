@@ -28,8 +28,8 @@
 
 // The data file that the analysis writes for a real map is byte for byte the one recorded in
 // tests/terrain_data_digests.txt: a change to the analysis that keeps its results keeps every
-// file. Each map is analysed with all the work on one thread and with the most threads the
-// analysis uses. A few maps in every run (among them the two whose files the mending of two
+// file. Each map is analysed with all the work on one thread, and with two, three and four
+// threads (each number adds a thread of its own to the analysis). A few maps in every run (among them the two whose files the mending of two
 // faults changed); all of them with ORVANDEL_ALL_MAPS=1.
 
 using namespace ZEMT;
@@ -121,7 +121,7 @@ TEST_P(DataFileOfRealMap, IsByteForByteTheRecordedOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SharedMaps, DataFileOfRealMap,
-                         testing::Combine(testing::ValuesIn(checkedMaps()), testing::Values(1u, kMaxAnalysisThreads)),
+                         testing::Combine(testing::ValuesIn(checkedMaps()), testing::Values(1u, 2u, 3u, kMaxAnalysisThreads)),
                          [](const testing::TestParamInfo<MapAndThreads>& info) {
                            std::string name = std::get<0>(info.param) + "_" + std::to_string(std::get<1>(info.param)) +
                                               "_threads";
