@@ -14,7 +14,7 @@
 
 namespace {
 
-// The mineral fields a worker can walk to from the start base of a shared map, as a base's
+// The mineral fields a worker can walk to from the start base of a real map, as a base's
 // minerals are counted at every rebalance of the worker manager.
 void BM_ReachableFieldsOfTheStartBase(benchmark::State& state, const char* mapName) {
   Sim::GameOptions options;

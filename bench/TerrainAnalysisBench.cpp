@@ -15,6 +15,7 @@
 
 #include "sim/MapData.h"
 #include "sim/SimGame.h"
+#include "terrain/AnalysisThreads.h"
 #include "terrain/Terrain.h"
 #include "terrain/TerrainAnalysis.h"
 #include "terrain/TerrainDataFile.h"
@@ -22,16 +23,20 @@
 #include "util/TheGame.h"
 
 // The whole terrain analysis of every real map, and the load of the data file it saves,
-// as the game start does them. After the usual output a table gives both per map.
+// as the game start does them. After the usual output a table gives both per map: the median
+// over the repetitions (--benchmark_repetitions=N) of each one's wall-clock time per run.
+// --analysis-threads=N limits the threads the analysis uses (1: all on the calling thread).
 
 using namespace ZEMT;
 namespace fs = std::filesystem;
 
 namespace {
 
-// The targets the table marks: a whole analysis of a 128 x 128 map, and any load.
-constexpr double kAnalysisTargetMs = 1000.0;
+// The targets the table marks: a whole analysis of a real map, and any load.
+constexpr double kAnalysisTargetMs = 300.0;
 constexpr double kLoadTargetMs = 20.0;
+// And the median of the analyses over the maps.
+constexpr double kMedianAnalysisTargetMs = 150.0;
 
 const fs::path kMapsDir = fs::path(ORVANDEL_MAPS_DIR);
 
@@ -142,7 +147,16 @@ struct Row {
   double analysisMs = -1.0;
   double loadMs = -1.0;
   double regions = 0, chokepoints = 0, bases = 0, fileKb = 0;
+  // Milliseconds of each repetition.
+  std::vector<double> analysisRuns, loadRuns;
 };
+
+double median(std::vector<double> values) {
+  if (values.empty()) return -1.0;
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
 
 // The console's report, and the rows of the table gathered from it.
 class TableReporter : public benchmark::ConsoleReporter {
@@ -165,8 +179,10 @@ public:
         const auto found = run.counters.find(key);
         return found == run.counters.end() ? 0.0 : double(found->second);
       };
-      if (name.starts_with("TerrainAnalysis/")) row.analysisMs = ms;
-      if (name.starts_with("TerrainLoad/")) row.loadMs = ms;
+      if (name.starts_with("TerrainAnalysis/")) row.analysisRuns.push_back(ms);
+      if (name.starts_with("TerrainLoad/")) row.loadRuns.push_back(ms);
+      row.analysisMs = median(row.analysisRuns);
+      row.loadMs = median(row.loadRuns);
       row.fileKb = counter("file_kB");
       row.regions = counter("regions");
       row.chokepoints = counter("chokepoints");
@@ -191,6 +207,30 @@ void printTable(const std::map<std::string, Row>& rows) {
   }
   std::printf("%zu maps; * over target (analysis %.0f ms, load %.0f ms): %d analyses, %d loads\n", rows.size(),
               kAnalysisTargetMs, kLoadTargetMs, slowAnalyses, slowLoads);
+  std::vector<double> analyses, loads;
+  for (const auto& [name, row] : rows) {
+    if (row.analysisMs >= 0.0) analyses.push_back(row.analysisMs);
+    if (row.loadMs >= 0.0) loads.push_back(row.loadMs);
+  }
+  const double medianAnalysis = median(analyses);
+  std::printf("median over the maps: analysis %.1f ms%s, load %.2f ms; analysis threads: %u\n", medianAnalysis,
+              medianAnalysis > kMedianAnalysisTargetMs ? " (over the 150 ms target)" : "", median(loads),
+              analysisThreads());
+}
+
+// Takes --analysis-threads=N out of the arguments.
+void takeThreadOption(int& argc, char** argv) {
+  const std::string option = "--analysis-threads=";
+  int kept = 0;
+  for (int i = 0; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument.starts_with(option)) {
+      limitAnalysisThreads(unsigned(std::max(1, std::atoi(argument.c_str() + option.size()))));
+      continue;
+    }
+    argv[kept++] = argv[i];
+  }
+  argc = kept;
 }
 
 std::string mapSize(const std::string& name) {
@@ -208,6 +248,7 @@ std::string mapSize(const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  takeThreadOption(argc, argv);
   const std::vector<std::string> names = realMapNames();
   if (names.empty()) std::fprintf(stderr, "no real maps in %s\n", kMapsDir.c_str());
   for (const std::string& name : names) {

@@ -26,6 +26,7 @@
 #include "terrain/VoronoiEdges.h"
 #include "util/Grid2D.h"
 #include "util/TheGame.h"
+#include "tests/support/CrowdedMaps.h"
 
 using namespace ZEMT;
 
@@ -371,6 +372,26 @@ void BM_WholeAnalysis(benchmark::State& state) {
   resetTerrainResults();
 }
 BENCHMARK(BM_WholeAnalysis)->Unit(benchmark::kMillisecond);
+
+// The whole analysis of maps of the largest size crowded with resources (tests/support/
+// CrowdedMaps.h). Arg 0: 9,600 mineral fields in one field; 1: 9,600 in walled cells of 13
+// tiles; 2: 2,500 in 625 walled cells of 10 tiles, a base location in each.
+void BM_CrowdedMapAnalysis(benchmark::State& state) {
+  const int layout = int(state.range(0));
+  Sim::SimGame game(layout == 0   ? testing_support::crowdedField(9600)
+                    : layout == 1 ? testing_support::crowdedCells(9600, 13)
+                                  : testing_support::crowdedCells(2500, 10, 4));
+  BWAPI::Game* const previous = theGame;
+  theGame = &game;
+  captureMapInfo();
+  for (auto _ : state) runTerrainAnalysis();
+  state.counters["bases"] = double(baseLocations.size());
+  state.counters["regions"] = double(regions.size());
+  resetTerrainResults();
+  theGame = previous;
+  if (capturedMap() != nullptr) captureMapInfo();  // the real map's inputs again
+}
+BENCHMARK(BM_CrowdedMapAnalysis)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 // The searches that later steps repeat: one bounded walk search around a resource (as the
 // cluster and base-location steps make for every resource) and one whole-map ground search

@@ -1,7 +1,7 @@
 #include "terrain/ConnectedComponents.h"
 
 #include <algorithm>
-#include <deque>
+#include <vector>
 
 #include "host/Position.h"
 
@@ -32,25 +32,37 @@ void floodFillComponent(const Grid2D<bool>& grid, int startX, int startY, Connec
   if (component == nullptr) return;
   if (startX < 0 || startY < 0 || startX >= grid.width() || startY >= grid.height()) return;
   const bool value = component->value != 0;
-  // Breadth first; a cell is labelled when it is queued, so it is queued once.
-  std::deque<BWAPI::Position> queue;
-  if (labels.column(startX)[startY] == nullptr) {
-    labels.column(startX)[startY] = component;
-    queue.emplace_back(startX, startY);
-  }
-  while (!queue.empty()) {
-    const BWAPI::Position c = queue.front();
-    queue.pop_front();
-    if (c.x < component->topLeftX || (c.x == component->topLeftX && c.y < component->topLeftY)) {
-      component->topLeftX = c.x;
-      component->topLeftY = c.y;
+  const int width = grid.width();
+  const int height = grid.height();
+  const auto open = [&](int x, int y) { return grid.column(x)[y] == value && labels.column(x)[y] == nullptr; };
+  // Span by span: a seed's column is filled up and down as far as it goes, and the cells of
+  // the columns beside it that touch the span (diagonally too with eight neighbours) seed
+  // further spans. The cells labelled do not depend on the order they are reached in.
+  std::vector<BWAPI::Position> seeds;
+  if (labels.column(startX)[startY] == nullptr) seeds.emplace_back(startX, startY);
+  const int reach = mode == kFourNeighbours ? 0 : 1;
+  while (!seeds.empty()) {
+    const BWAPI::Position seed = seeds.back();
+    seeds.pop_back();
+    if (labels.column(seed.x)[seed.y] != nullptr) continue;
+    int top = seed.y;
+    int bottom = seed.y;
+    while (top > 0 && open(seed.x, top - 1)) --top;
+    while (bottom < height - 1 && open(seed.x, bottom + 1)) ++bottom;
+    ConnectedComponent** cells = labels.column(seed.x);
+    for (int y = top; y <= bottom; ++y) cells[y] = component;
+    if (seed.x < component->topLeftX || (seed.x == component->topLeftX && top < component->topLeftY)) {
+      component->topLeftX = seed.x;
+      component->topLeftY = top;
     }
-    for (int x = std::max(c.x - 1, 0); x <= std::min(c.x + 1, grid.width() - 1); ++x) {
-      for (int y = std::max(c.y - 1, 0); y <= std::min(c.y + 1, grid.height() - 1); ++y) {
-        if (mode == kFourNeighbours && x != c.x && y != c.y) continue;
-        if (grid.column(x)[y] != value || labels.column(x)[y] != nullptr) continue;
-        labels.column(x)[y] = component;
-        queue.emplace_back(x, y);
+    for (int x = seed.x - 1; x <= seed.x + 1; x += 2) {
+      if (x < 0 || x >= width) continue;
+      const int from = std::max(top - reach, 0);
+      const int to = std::min(bottom + reach, height - 1);
+      for (int y = from; y <= to; ++y) {
+        if (!open(x, y)) continue;
+        seeds.emplace_back(x, y);
+        while (y < to && open(x, y + 1)) ++y;  // one seed per run of open cells
       }
     }
   }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "host/Position.h"
 #include "host/TilePosition.h"
 #include "util/Grid2D.h"
@@ -35,8 +37,41 @@ void walkDistanceMapFromRect(BWAPI::Position topLeft, int w, int h, int maxDist,
 // is not tested), with no bound. Sizes `out` to the host's map (W x H); unreached tiles hold
 // -1.0, the others whole numbers. A start off the map reaches nothing.
 void computeGroundDistances(BWAPI::TilePosition start, Grid2D<double>& out);
+// The same on a map of width x height build tiles, without asking the host (for a thread
+// other than the host's; with the host's size it gives what computeGroundDistances gives).
+void groundDistancesOnMap(BWAPI::TilePosition start, int width, int height, Grid2D<double>& out);
+
+// What walkDistanceMap(walkable, start, 0, grid) gives at each target (-1 where unreached),
+// found by a search that stops once every target's distance is final.
+std::vector<int> walkDistancesAt(const Grid2D<bool>& walkable, BWAPI::Position start,
+                                 const std::vector<BWAPI::Position>& targets);
 
 // Whether the regions at both tiles (regionMap) exist and reach each other by ground.
 bool tilesMutuallyReachable(BWAPI::TilePosition a, BWAPI::TilePosition b);
+
+// Bounded walk searches one after another on one grid, each giving what walkDistanceMap (or
+// walkDistanceMapFromRect) gives with the same bound: a search resets only the cells that the
+// search before it reached, where those functions overwrite the whole grid every time.
+class WalkSearchGrid {
+public:
+  // width x height walk tiles, all unreached.
+  WalkSearchGrid(int width, int height);
+
+  // As walkDistanceMap(walkable, start, maxDist, grid); maxDist must be positive.
+  void fromPoint(const Grid2D<bool>& walkable, BWAPI::Position start, int maxDist);
+  // As walkDistanceMapFromRect over `walkable` (rawWalkability there), whose size is the
+  // map's; maxDist must be positive.
+  void fromRectangle(const Grid2D<bool>& walkable, BWAPI::Position topLeft, int w, int h, int maxDist);
+
+  // The last search's distances; cells it did not reach hold -1.
+  const Grid2D<int>& distances() const { return grid_; }
+
+private:
+  void clearLastSearch();
+
+  Grid2D<int> grid_;
+  // The cells the last search gave a distance.
+  std::vector<BWAPI::Position> entered_;
+};
 
 }  // namespace ZEMT

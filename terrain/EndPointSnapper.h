@@ -13,9 +13,15 @@ namespace ZEMT {
 
 // Walk tiles: a new end point this close to one already taken is replaced by it.
 inline constexpr double kSnapDistance = 0.1;
+// Walk tiles: points this close are one point computed twice (the end of two pieces, with
+// different rounding).
+inline constexpr double kSamePointDistance = 1e-6;
 
 // Merges the end points of the Voronoi pieces that lie within kSnapDistance of each other.
-// The first point taken in a neighbourhood stands for the later ones near it.
+// The first point taken in a neighbourhood stands for the later ones near it, and a point
+// met again (within kSamePointDistance of one met before) becomes what it became the first
+// time: where several pieces meet, every one of them ends at the same point, even when a
+// point taken in between lies nearer.
 class EndPointSnapper {
 public:
   EndPointSnapper();
@@ -23,9 +29,10 @@ public:
   EndPointSnapper(const EndPointSnapper&) = delete;
   EndPointSnapper& operator=(const EndPointSnapper&) = delete;
 
-  // The point taken before that is nearest to p (a Delaunay triangulation's nearest-vertex
-  // query), when its pointDistance from p is below kSnapDistance; otherwise p itself, which
-  // is taken. p must be finite.
+  // What the nearest point met before became, when it lies within kSamePointDistance of p.
+  // Otherwise the point taken before that is nearest to p (a Delaunay triangulation's
+  // nearest-vertex query), when its pointDistance from p is below kSnapDistance, or else p
+  // itself, which is taken. p must be finite.
   ExactPoint snap(const SitePoint& p);
 
   // Points taken so far.
@@ -34,6 +41,8 @@ public:
 private:
   struct Taken;
   std::unique_ptr<Taken> taken_;
+  struct Met;
+  std::unique_ptr<Met> met_;
 };
 
 }  // namespace ZEMT

@@ -24,7 +24,17 @@ bool isFiniteValue(double x) { return x + 1.0 > x; }
 bool isFiniteValue(const ExactNumber& x) { return x < x + 1; }
 
 double pointDistance(const ExactPoint& p, const ExactPoint& q) {
-  return std::sqrt(toDouble(squaredDistance(p, q)));
+  // The interval that squaredDistance(p, q) would get, operation by operation in the same
+  // rounding mode, without making its lazy nodes (which nothing would evaluate exactly).
+  using Interval = ExactNumber::Approximate_type;
+  Interval squared;
+  {
+    typename Interval::Protector upwards;
+    const Interval dx = p.x().approx() - q.x().approx();
+    const Interval dy = p.y().approx() - q.y().approx();
+    squared = dx * dx + dy * dy;
+  }
+  return std::sqrt((squared.inf() + squared.sup()) * 0.5);
 }
 
 double pointDistanceRefined(const ExactPoint& p, const ExactPoint& q) {

@@ -1,8 +1,12 @@
 #include "terrain/MineralClusters.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 #include "host/Unit.h"
 #include "host/UnitType.h"
@@ -14,11 +18,11 @@ namespace ZEMT {
 
 namespace {
 
-// Clustering: each resource searches this far (tenths of a walk tile) ...
-constexpr int kClusterSearchBound = 400;
-// ... and joins those it reaches within this many walk tiles, more with a geyser.
+// Clustering: a resource joins those it reaches within this many walk tiles, more with a
+// geyser.
 constexpr int kJoinWalkTiles = 24;
 constexpr int kGeyserExtraJoinWalkTiles = 12;
+constexpr int kMostJoinWalkTiles = kJoinWalkTiles + kGeyserExtraJoinWalkTiles;
 // A cluster needs more resources than this.
 constexpr std::size_t kMaxDroppedClusterSize = 3;
 
@@ -43,6 +47,60 @@ bool isGeyser(const BWAPI::Unit* resource) {
   return resource->getInitialType() == BWAPI::UnitTypes::Resource_Vespene_Geyser;
 }
 
+// Tenths of a walk tile: two resources join nearer than this.
+int joinTenths(bool withGeyser) { return 10 * (kJoinWalkTiles + (withGeyser ? kGeyserExtraJoinWalkTiles : 0)); }
+
+// What the clustering reads of a resource, asked of the host once.
+struct ResourceSite {
+  BWAPI::Position walk;
+  bool geyser;
+};
+
+std::vector<ResourceSite> resourceSites(const std::vector<BWAPI::Unit*>& resources) {
+  std::vector<ResourceSite> sites;
+  sites.reserve(resources.size());
+  for (const BWAPI::Unit* resource : resources) sites.push_back({resourceWalkPosition(resource), isGeyser(resource)});
+  return sites;
+}
+
+// The resources by squares of kMostJoinWalkTiles walk tiles, each square's in list order.
+class ResourcesNearby {
+public:
+  explicit ResourcesNearby(const std::vector<ResourceSite>& sites) : sites_(sites) {
+    for (std::size_t i = 0; i < sites.size(); ++i) squares_[key(square(sites[i].walk.x), square(sites[i].walk.y))].push_back(i);
+  }
+
+  // The resources listed after resource i whose walk positions lie less than
+  // kMostJoinWalkTiles from its own in both coordinates, in list order.
+  void later(std::size_t i, std::vector<std::size_t>& out) const {
+    out.clear();
+    const BWAPI::Position p = sites_[i].walk;
+    for (long long sx = square(p.x) - 1; sx <= square(p.x) + 1; ++sx) {
+      for (long long sy = square(p.y) - 1; sy <= square(p.y) + 1; ++sy) {
+        const auto found = squares_.find(key(sx, sy));
+        if (found == squares_.end()) continue;
+        for (const std::size_t j : found->second) {
+          const BWAPI::Position q = sites_[j].walk;
+          if (j > i && std::abs((long long)q.x - p.x) < kMostJoinWalkTiles &&
+              std::abs((long long)q.y - p.y) < kMostJoinWalkTiles) {
+            out.push_back(j);
+          }
+        }
+      }
+    }
+    std::sort(out.begin(), out.end());
+  }
+
+private:
+  static long long square(int coordinate) {
+    return coordinate >= 0 ? coordinate / kMostJoinWalkTiles : -((-(long long)coordinate + kMostJoinWalkTiles - 1) / kMostJoinWalkTiles);
+  }
+  static std::uint64_t key(long long x, long long y) { return (std::uint64_t(x) << 32) ^ (std::uint64_t(y) & 0xffffffffULL); }
+
+  const std::vector<ResourceSite>& sites_;
+  std::unordered_map<std::uint64_t, std::vector<std::size_t>> squares_;
+};
+
 int valueAt(const Grid2D<int>& grid, BWAPI::Position p) {
   if (p.x < 0 || p.y < 0 || p.x >= grid.width() || p.y >= grid.height()) return kUnreachedWalk;
   return grid.column(p.x)[p.y];
@@ -55,22 +113,89 @@ void clearBox(Grid2D<bool>& out, int left, int top, int right, int bottom) {
   }
 }
 
-// The walk distance from the last search to the nearest cell of the depot footprint whose
-// top-left build tile is (x, y); kUnreachedFootprint when the search reached none of it.
-double footprintDistance(const Grid2D<int>& distances, int x, int y) {
-  double best = kUnreachedFootprint;
-  for (int i = 4 * x; i < 4 * (x + kDepotWidth); ++i) {
-    for (int j = 4 * y; j < 4 * (y + kDepotHeight); ++j) {
-      const int value = valueAt(distances, BWAPI::Position(i, j));
-      if (value >= 0) best = std::min(best, double(value));
+// A walk distance larger than any a bounded search gives: a tile whose cells it reached none of.
+constexpr int kNoWalkDistance = std::numeric_limits<int>::max();
+
+// For each build tile (x, y) with x0 <= x <= x1 and y0 <= y <= y1, the smallest distance that
+// the search gave one of its 4 x 4 walk tiles (cells off the grid count as unreached), or
+// kNoWalkDistance; cells of `out` outside the map are left alone.
+void nearestPerTile(const Grid2D<int>& distances, int x0, int y0, int x1, int y1, Grid2D<int>& out) {
+  for (int x = x0; x <= std::min(x1, out.width() - 1); ++x) {
+    for (int y = y0; y <= std::min(y1, out.height() - 1); ++y) {
+      int best = kNoWalkDistance;
+      for (int i = 4 * x; i < std::min(4 * x + 4, distances.width()); ++i) {
+        const int* column = distances.column(i);
+        for (int j = 4 * y; j < std::min(4 * y + 4, distances.height()); ++j) {
+          if (column[j] >= 0) best = std::min(best, column[j]);
+        }
+      }
+      out.column(x)[y] = best;
     }
   }
-  return best;
 }
 
-bool hasBaseLocationAt(const std::set<BaseLocation*>& locations, BWAPI::TilePosition tile) {
-  return std::any_of(locations.begin(), locations.end(),
-                     [&](BaseLocation* location) { return location->getTilePosition() == tile; });
+// The walk distance from the last search to the nearest cell of the depot footprint whose
+// top-left build tile is (x, y), from the tiles' nearest cells; kUnreachedFootprint when the
+// search reached none of it.
+double footprintDistance(const Grid2D<int>& tileNearest, int x, int y) {
+  int best = kNoWalkDistance;
+  for (int i = x; i < std::min(x + kDepotWidth, tileNearest.width()); ++i) {
+    for (int j = y; j < std::min(y + kDepotHeight, tileNearest.height()); ++j) best = std::min(best, tileNearest.column(i)[j]);
+  }
+  return best == kNoWalkDistance ? kUnreachedFootprint : double(best);
+}
+
+// A box of build tiles, corners included; empty until a box is added.
+struct TileBox {
+  int x0 = std::numeric_limits<int>::max();
+  int y0 = std::numeric_limits<int>::max();
+  int x1 = std::numeric_limits<int>::min();
+  int y1 = std::numeric_limits<int>::min();
+
+  void add(const TileBox& other) {
+    x0 = std::min(x0, other.x0);
+    y0 = std::min(y0, other.y0);
+    x1 = std::max(x1, other.x1);
+    y1 = std::max(y1, other.y1);
+  }
+};
+
+// How many true cells a box of a grid holds, each box answered at once (sums over the
+// rectangles from the grid's corner).
+class TileCount {
+public:
+  explicit TileCount(const Grid2D<bool>& grid)
+      : width_(grid.width()), height_(grid.height()), sums_(std::size_t(width_ + 1) * std::size_t(height_ + 1), 0) {
+    for (int x = 0; x < width_; ++x) {
+      for (int y = 0; y < height_; ++y) {
+        sum(x + 1, y + 1) = sum(x, y + 1) + sum(x + 1, y) - sum(x, y) + (grid.column(x)[y] ? 1 : 0);
+      }
+    }
+  }
+
+  // The true cells of the box (clamped to the grid).
+  long long in(const TileBox& box) const {
+    const int x0 = std::max(box.x0, 0), y0 = std::max(box.y0, 0);
+    const int x1 = std::min(box.x1, width_ - 1), y1 = std::min(box.y1, height_ - 1);
+    if (x0 > x1 || y0 > y1) return 0;
+    return sum(x1 + 1, y1 + 1) - sum(x0, y1 + 1) - sum(x1 + 1, y0) + sum(x0, y0);
+  }
+
+private:
+  long long& sum(int x, int y) { return sums_[std::size_t(x) * std::size_t(height_ + 1) + std::size_t(y)]; }
+  long long sum(int x, int y) const { return sums_[std::size_t(x) * std::size_t(height_ + 1) + std::size_t(y)]; }
+
+  int width_;
+  int height_;
+  std::vector<long long> sums_;
+};
+
+// Whether a depot at `tile` would overlap the depot site of a base location already made.
+bool overlapsBaseLocation(const std::set<BaseLocation*>& locations, BWAPI::TilePosition tile) {
+  return std::any_of(locations.begin(), locations.end(), [&](BaseLocation* location) {
+    const BWAPI::TilePosition other = location->getTilePosition();
+    return std::abs(other.x - tile.x) < kDepotWidth && std::abs(other.y - tile.y) < kDepotHeight;
+  });
 }
 
 }  // namespace
@@ -89,14 +214,24 @@ void findMineralClusters(const Grid2D<bool>& walkable, const std::set<BWAPI::Uni
   std::vector<int> parent(n);
   for (std::size_t i = 0; i < n; ++i) parent[i] = int(i);
 
-  Grid2D<int> distances(walkable.width(), walkable.height());
+  const std::vector<ResourceSite> sites = resourceSites(resources);
+  const ResourcesNearby nearby(sites);
+  WalkSearchGrid search(walkable.width(), walkable.height());
+  std::vector<std::size_t> candidates;
   for (std::size_t i = 0; i < n; ++i) {
-    walkDistanceMap(walkable, resourceWalkPosition(resources[i]), kClusterSearchBound, distances);
-    for (std::size_t j = i + 1; j < n; ++j) {
-      const int d = valueAt(distances, resourceWalkPosition(resources[j]));
-      const bool withGeyser = isGeyser(resources[i]) || isGeyser(resources[j]);
-      const int joinTenths = 10 * (kJoinWalkTiles + (withGeyser ? kGeyserExtraJoinWalkTiles : 0));
-      if (d >= 0 && d < joinTenths)
+    // Only the resources listed later and near enough to join: a walk distance is at least
+    // ten times the larger coordinate difference. Taken in list order, as all of them would
+    // be.
+    nearby.later(i, candidates);
+    if (candidates.empty()) continue;
+    bool withGeyser = sites[i].geyser;
+    for (const std::size_t j : candidates) withGeyser = withGeyser || sites[j].geyser;
+    // A search bounded at the largest join distance gives the same joins as one bounded
+    // farther: cells nearer than the bound hold their exact distance, the others at least it.
+    search.fromPoint(walkable, sites[i].walk, joinTenths(withGeyser));
+    for (const std::size_t j : candidates) {
+      const int d = valueAt(search.distances(), sites[j].walk);
+      if (d >= 0 && d < joinTenths(sites[i].geyser || sites[j].geyser))
         parent[std::size_t(unionFindRoot(parent, unsigned(j)))] = unionFindRoot(parent, unsigned(i));
     }
   }
@@ -148,34 +283,48 @@ void calculateBaseLocations(const Grid2D<bool>& walkable, const Grid2D<bool>& ba
   const int w = baseBuildMap.width();
   const int h = baseBuildMap.height();
   Grid2D<double> score(w, h);
-  Grid2D<int> distances(walkable.width(), walkable.height());
+  score.fill(0.0);
+  WalkSearchGrid search(walkable.width(), walkable.height());
+  Grid2D<int> tileNearest(w, h);
+  const TileCount candidates(baseBuildMap);
   for (const MineralCluster& cluster : clusters) {
-    score.fill(0.0);
+    // The tiles a resource of the cluster scores; every other tile keeps 0.0.
+    TileBox scored;
     for (const BWAPI::Unit* resource : cluster) {
       const BWAPI::Position p = resourceWalkPosition(resource);
-      walkDistanceMap(walkable, p, kSiteSearchBound, distances);
       const int cx = p.x / 4;
       const int cy = p.y / 4;
-      for (int x = std::max(cx - kSiteReachTiles, 0); x <= std::min(cx + kSiteReachTiles, w - 1); ++x) {
-        for (int y = std::max(cy - kSiteReachTiles, 0); y <= std::min(cy + kSiteReachTiles, h - 1); ++y) {
-          if (baseBuildMap.column(x)[y])
-            score.column(x)[y] += kSiteScoreBase - footprintDistance(distances, x, y);
+      const TileBox reach{std::max(cx - kSiteReachTiles, 0), std::max(cy - kSiteReachTiles, 0),
+                          std::min(cx + kSiteReachTiles, w - 1), std::min(cy + kSiteReachTiles, h - 1)};
+      // A resource with no depot tile in reach scores nothing: its search is not needed.
+      if (candidates.in(reach) == 0) continue;
+      scored.add(reach);
+      search.fromPoint(walkable, p, kSiteSearchBound);
+      nearestPerTile(search.distances(), reach.x0, reach.y0, reach.x1 + kDepotWidth - 1, reach.y1 + kDepotHeight - 1,
+                     tileNearest);
+      for (int x = reach.x0; x <= reach.x1; ++x) {
+        for (int y = reach.y0; y <= reach.y1; ++y) {
+          if (baseBuildMap.column(x)[y]) score.column(x)[y] += kSiteScoreBase - footprintDistance(tileNearest, x, y);
         }
       }
     }
 
+    // The scan over the whole map (x outer, y inner, the first tile above the best so far,
+    // which starts at 0.0) meets nothing above 0.0 outside the scored tiles.
     double bestScore = 0.0;
     BWAPI::TilePosition best;
-    for (int x = 0; x < w; ++x) {
-      for (int y = 0; y < h; ++y) {
+    for (int x = scored.x0; x <= scored.x1; ++x) {
+      for (int y = scored.y0; y <= scored.y1; ++y) {
         if (score.column(x)[y] > bestScore) {
           bestScore = score.column(x)[y];
           best = BWAPI::TilePosition(x, y);
         }
+        score.column(x)[y] = 0.0;  // ready for the next cluster
       }
     }
-    // One base location per tile: a second cluster there is served by the first one's.
-    if (bestScore <= 0.0 || hasBaseLocationAt(locations, best)) continue;
+    // No two depot sites overlap, as no player could build both depots: a cluster whose best
+    // site overlaps one made before is served by that base location.
+    if (bestScore <= 0.0 || overlapsBaseLocation(locations, best)) continue;
     auto location = std::make_unique<BaseLocationImpl>(best);
     locations.insert(location.get());
     location.release();

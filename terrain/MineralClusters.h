@@ -38,7 +38,8 @@ void calculateBaseBuildMap(const Grid2D<bool>& buildable, const std::vector<Mine
 // For each cluster, in order, the depot tile of `baseBuildMap` (build tiles) within 12 tiles
 // of its resources that is nearest by walking over `walkable` to all of them (ties: smaller
 // x, then smaller y) becomes a new base location in `locations`. A cluster whose best tile
-// scores no better than 0.0, or whose best tile already has a base location, gets none.
+// scores no better than 0.0 gets none, and so does one whose depot there would overlap the
+// depot site of a base location already in `locations`: that one serves both clusters.
 void calculateBaseLocations(const Grid2D<bool>& walkable, const Grid2D<bool>& baseBuildMap,
                             const std::vector<MineralCluster>& clusters, std::set<BaseLocation*>& locations);
 

@@ -57,6 +57,12 @@ void simplifyPolygon(Polygon& polygon, double tolerance) {
 
 void extractPolygons(const Grid2D<bool>& grid, const std::list<ConnectedComponent>& components,
                      std::vector<Polygon>& out) {
+  traceObstaclePolygons(grid, components, out);
+  terrainLog("Simplified polygons.");
+}
+
+void traceObstaclePolygons(const Grid2D<bool>& grid, const std::list<ConnectedComponent>& components,
+                           std::vector<Polygon>& out) {
   const std::size_t firstNew = out.size();
   std::vector<Polygon> walkable;
   for (const ConnectedComponent& component : components) {
@@ -83,7 +89,6 @@ void extractPolygons(const Grid2D<bool>& grid, const std::list<ConnectedComponen
     simplifyPolygon(*o, kSimplifyTolerance);
     for (Polygon& hole : o->holes()) simplifyPolygon(hole, kSimplifyTolerance);
   }
-  terrainLog("Simplified polygons.");
 }
 
 void filterObstaclePolygons(std::vector<Polygon>& polygons, int width, int height) {

@@ -18,6 +18,9 @@ struct ConnectedComponent;
 // it already has. Logs "Simplified polygons.".
 void extractPolygons(const Grid2D<bool>& grid, const std::list<ConnectedComponent>& components,
                      std::vector<Polygon>& out);
+// The same without the log line (for a thread other than the host's).
+void traceObstaclePolygons(const Grid2D<bool>& grid, const std::list<ConnectedComponent>& components,
+                           std::vector<Polygon>& out);
 
 // Whether a encloses more area than b: the order of the traced polygons.
 bool polygonAreaGreater(const Polygon& a, const Polygon& b);

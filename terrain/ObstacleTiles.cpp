@@ -1,9 +1,10 @@
 #include "terrain/ObstacleTiles.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
-#include <limits>
 
+#include "terrain/LatticeContainment.h"
 #include "terrain/Polygon.h"
 
 namespace ZEMT {
@@ -12,40 +13,49 @@ namespace {
 
 // Truncated coordinates beyond this cannot belong to any map.
 constexpr double kLargestCoordinate = 1e9;
+// Walk tiles: a box wider or taller than this (no map's) is not answered tile by tile.
+constexpr long long kLargestBoxSide = 1 << 14;
 
 }  // namespace
 
 ObstacleTiles::ObstacleTiles(const std::vector<Polygon>& polygons) : polygons_(polygons) {
-  boxes_.reserve(polygons.size());
+  // The box round the outlines (the holes lie inside them).
+  long long minX = LLONG_MAX, minY = LLONG_MAX, maxX = LLONG_MIN, maxY = LLONG_MIN;
   for (const Polygon& polygon : polygons) {
-    Box box{std::numeric_limits<int>::max(), std::numeric_limits<int>::max(), std::numeric_limits<int>::min(),
-            std::numeric_limits<int>::min()};
     for (const BWAPI::Position& p : polygon.outline()) {
-      box = {std::min(box.x0, p.x), std::min(box.y0, p.y), std::max(box.x1, p.x), std::max(box.y1, p.y)};
+      minX = std::min<long long>(minX, p.x);
+      minY = std::min<long long>(minY, p.y);
+      maxX = std::max<long long>(maxX, p.x);
+      maxY = std::max<long long>(maxY, p.y);
     }
-    boxes_.push_back(box);
+  }
+  if (minX > maxX) return;
+  const long long width = maxX - minX + 1;
+  const long long height = maxY - minY + 1;
+  if (width > kLargestBoxSide || height > kLargestBoxSide) {
+    tileByTile_ = true;
+    return;
+  }
+  x0_ = int(minX);
+  y0_ = int(minY);
+  inside_ = Grid2D<bool>(int(width), int(height));
+  inside_.fill(false);
+  const Lattice tiles{x0_, y0_, 1, int(width), int(height)};
+  for (const Polygon& polygon : polygons) {
+    forEachContainedPoint(polygon, tiles, [&](int i, int j) { inside_.column(i)[j] = true; });
   }
 }
 
 bool ObstacleTiles::contains(double x, double y) const {
   if (!(std::abs(x) < kLargestCoordinate && std::abs(y) < kLargestCoordinate)) return false;
-  const BWAPI::Position tile{int(x), int(y)};
-  const std::uint64_t key = (std::uint64_t(std::uint32_t(tile.x)) << 32) | std::uint32_t(tile.y);
-  const auto known = answered_.find(key);
-  if (known != answered_.end()) return known->second;
-  const bool inside = containsTile(tile);
-  answered_.emplace(key, inside);
-  return inside;
-}
-
-bool ObstacleTiles::containsTile(BWAPI::Position tile) const {
-  for (std::size_t i = 0; i < polygons_.size(); ++i) {
-    const Box& box = boxes_[i];
-    // Outside the outline's box the outline cannot contain the tile.
-    if (tile.x < box.x0 || tile.x > box.x1 || tile.y < box.y0 || tile.y > box.y1) continue;
-    if (polygons_[i].contains(tile)) return true;
+  if (tileByTile_) {
+    const BWAPI::Position tile{int(x), int(y)};
+    return std::any_of(polygons_.begin(), polygons_.end(), [&](const Polygon& polygon) { return polygon.contains(tile); });
   }
-  return false;
+  const long long i = (long long)(int(x)) - x0_;
+  const long long j = (long long)(int(y)) - y0_;
+  if (i < 0 || j < 0 || i >= inside_.width() || j >= inside_.height()) return false;
+  return inside_.column(int(i))[j];
 }
 
 }  // namespace ZEMT

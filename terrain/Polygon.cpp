@@ -147,28 +147,70 @@ bool Polygon::contains(BWAPI::Position p) const {
   return true;
 }
 
+namespace {
+
+// The projection of p onto the segment a-b: along / lengthSquared is its parameter, clamped
+// to [0, 1].
+struct EdgeProjection {
+  Wide along;
+  Wide lengthSquared;
+};
+
+// Coordinates below this in size keep every product of project in 64 bits.
+constexpr long long kNarrowCoordinate = 1LL << 29;
+
+bool narrow(BWAPI::Position p) {
+  return p.x < kNarrowCoordinate && p.x > -kNarrowCoordinate && p.y < kNarrowCoordinate && p.y > -kNarrowCoordinate;
+}
+
+EdgeProjection project(BWAPI::Position a, BWAPI::Position b, BWAPI::Position p) {
+  if (narrow(a) && narrow(b) && narrow(p)) {
+    // The same integers, computed in 64 bits.
+    const long long ex = (long long)b.x - a.x;
+    const long long ey = (long long)b.y - a.y;
+    const long long lengthSquared = ex * ex + ey * ey;
+    long long along = ((long long)p.x - a.x) * ex + ((long long)p.y - a.y) * ey;
+    if (lengthSquared == 0 || along < 0) along = 0;
+    if (along > lengthSquared) along = lengthSquared;
+    return {along, lengthSquared};
+  }
+  const Wide ex = Wide(b.x) - a.x;
+  const Wide ey = Wide(b.y) - a.y;
+  const Wide lengthSquared = ex * ex + ey * ey;
+  Wide along = (Wide(p.x) - a.x) * ex + (Wide(p.y) - a.y) * ey;
+  if (lengthSquared == 0 || along < 0) along = 0;
+  if (along > lengthSquared) along = lengthSquared;
+  return {along, lengthSquared};
+}
+
+}  // namespace
+
+double Polygon::squaredDistanceToEdge(BWAPI::Position a, BWAPI::Position b, BWAPI::Position p) {
+  const EdgeProjection e = project(a, b, p);
+  // Both fit in 64 bits whenever the coordinates do: converted as such (the same doubles).
+  const bool small = e.lengthSquared <= Wide(INT64_MAX);
+  const double along = small ? double((long long)e.along) : double(e.along);
+  const double lengthSquared = small ? double((long long)e.lengthSquared) : double(e.lengthSquared);
+  const double t = e.lengthSquared == 0 ? 0.0 : along / lengthSquared;
+  const double cx = a.x + t * (double(b.x) - a.x);
+  const double cy = a.y + t * (double(b.y) - a.y);
+  return (p.x - cx) * (p.x - cx) + (p.y - cy) * (p.y - cy);
+}
+
+BWAPI::Position Polygon::nearestPointOfEdge(BWAPI::Position a, BWAPI::Position b, BWAPI::Position p) {
+  const EdgeProjection e = project(a, b, p);
+  return pointOnEdge(a, b, e.along, e.lengthSquared);
+}
+
 BWAPI::Position Polygon::nearestBoundaryPoint(BWAPI::Position p) const {
   BWAPI::Position answer = BWAPI::Positions::Unknown;
   double bestSquared = -1.0;
   const std::size_t n = outline_.size();
   for (std::size_t i = 0; i < n; ++i) {
-    const BWAPI::Position& a = outline_[i];
-    const BWAPI::Position& b = outline_[(i + 1) % n];
-    // Projection parameter t = along / lengthSquared, clamped to [0, 1].
-    const Wide ex = Wide(b.x) - a.x;
-    const Wide ey = Wide(b.y) - a.y;
-    const Wide lengthSquared = ex * ex + ey * ey;
-    Wide along = (Wide(p.x) - a.x) * ex + (Wide(p.y) - a.y) * ey;
-    if (lengthSquared == 0 || along < 0) along = 0;
-    if (along > lengthSquared) along = lengthSquared;
-    const double t = lengthSquared == 0 ? 0.0 : double(along) / double(lengthSquared);
-
-    const double cx = a.x + t * (double(b.x) - a.x);
-    const double cy = a.y + t * (double(b.y) - a.y);
-    const double d = (p.x - cx) * (p.x - cx) + (p.y - cy) * (p.y - cy);
+    const double d = squaredDistanceToEdge(outline_[i], outline_[(i + 1) % n], p);
     if (bestSquared < 0.0 || d < bestSquared) {
       bestSquared = d;
-      answer = pointOnEdge(a, b, along, lengthSquared);
+      answer = nearestPointOfEdge(outline_[i], outline_[(i + 1) % n], p);
     }
   }
   for (const Polygon& hole : holes_) {

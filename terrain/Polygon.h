@@ -56,6 +56,11 @@ public:
   // when there is no point at all.
   BWAPI::Position nearestBoundaryPoint(BWAPI::Position p) const;
 
+  // How nearestBoundaryPoint measures each edge: the squared distance (in doubles) from p to
+  // the point of the segment a-b nearest to it, and that point truncated toward zero.
+  static double squaredDistanceToEdge(BWAPI::Position a, BWAPI::Position b, BWAPI::Position p);
+  static BWAPI::Position nearestPointOfEdge(BWAPI::Position a, BWAPI::Position b, BWAPI::Position p);
+
 private:
   // The outline as double points for the containment test, made on first use
   // and dropped whenever the outline changes.

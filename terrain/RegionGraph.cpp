@@ -107,16 +107,20 @@ void RegionGraph::removeRegionNode(Node* region) {
   deleteNode(region);
 }
 
-void RegionGraph::mergeAcrossChokepoint(Node* chokepoint) {
+Node* RegionGraph::mergeAcrossChokepoint(Node* chokepoint) {
   assert(chokepoint->neighbours.size() == 2);
   if (chokepoint->neighbours.size() != 2) {
     removeChokepointNode(chokepoint);
-    return;
+    return nullptr;
   }
   Node* a = *chokepoint->neighbours.begin();
   Node* b = *std::next(chokepoint->neighbours.begin());
   removeChokepointNode(chokepoint);
+  return mergeRegionNodes(a, b);
+}
 
+Node* RegionGraph::mergeRegionNodes(Node* a, Node* b) {
+  assert(a != b && regionNodes_.count(a) != 0 && regionNodes_.count(b) != 0);
   Node* keeper = a;
   Node* loser = b;
   if (a->radius < b->radius) std::swap(keeper, loser);
@@ -134,6 +138,7 @@ void RegionGraph::mergeAcrossChokepoint(Node* chokepoint) {
   }
   for (Node* duplicate : duplicates) removeChokepointNode(duplicate);
   removeRegionNode(loser);
+  return keeper;
 }
 
 void RegionGraph::removeWallsAt(const ExactPoint& point) {

@@ -50,10 +50,13 @@ public:
   // Unlinks the chokepoint node from its region nodes, removes the wall edges at its point
   // (there are some only after the walls have been inserted) and deletes it.
   void removeChokepointNode(Node* chokepoint);
-  // Removes the chokepoint node and joins its two region nodes: the wider one stays (on equal
-  // radii the first neighbour), takes over the other's chokepoints (dropping those that
-  // already join the two) and the other goes.
-  void mergeAcrossChokepoint(Node* chokepoint);
+  // Removes the chokepoint node and joins its two region nodes (mergeRegionNodes, the first
+  // neighbour as `a`). Answers the region node that stays.
+  Node* mergeAcrossChokepoint(Node* chokepoint);
+  // Joins two distinct region nodes: the wider one stays (on equal radii `a`), takes over the
+  // other's chokepoints (dropping those that already join the two) and the other goes.
+  // Answers the region node that stays.
+  Node* mergeRegionNodes(Node* a, Node* b);
 
   // Whether the node is one of the graph's chokepoint nodes. Never follows the pointer: a node
   // the graph has deleted answers false.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <map>
 #include <set>
 
 #include "terrain/TerrainLog.h"
@@ -157,6 +158,39 @@ Chain walkChain(Vertex start, Halfedge into, std::size_t maxSteps) {
   return chain;
 }
 
+bool joins(const Node* chokepoint, const Node* a, const Node* b) {
+  return chokepoint->neighbours.count(const_cast<Node*>(a)) != 0 &&
+         chokepoint->neighbours.count(const_cast<Node*>(b)) != 0;
+}
+
+// Merges across the queued chokepoint nodes in set order (those an earlier merge removed are
+// passed over), then joins the pairs of region nodes, each as what it has been merged into.
+void mergeChains(RegionGraph& graph, const NodeSet& queue, const std::vector<std::pair<Node*, Node*>>& pairs) {
+  // Region nodes merged away, and the node that took each over. Deleted nodes are only
+  // compared here, never followed; their addresses are not reused while the graph lives.
+  std::map<const Node*, Node*> keeperOf;
+  const auto current = [&](Node* node) {
+    for (auto merged = keeperOf.find(node); merged != keeperOf.end(); merged = keeperOf.find(node)) {
+      node = merged->second;
+    }
+    return node;
+  };
+  const auto noteMerge = [&](const Node* a, const Node* b, Node* keeper) {
+    if (keeper != nullptr) keeperOf[keeper == a ? b : a] = keeper;
+  };
+  for (Node* chokepoint : queue) {
+    if (!graph.isChokepointNode(chokepoint)) continue;
+    const Node* a = chokepoint->firstNeighbour();
+    const Node* b = chokepoint->otherNeighbour(a);
+    noteMerge(a, b, graph.mergeAcrossChokepoint(chokepoint));
+  }
+  for (const auto& [first, second] : pairs) {
+    Node* a = current(first);
+    Node* b = current(second);
+    if (a != b) noteMerge(a, b, graph.mergeRegionNodes(a, b));
+  }
+}
+
 }  // namespace
 
 bool narrower(Arrangement::Vertex_const_handle a, Arrangement::Vertex_const_handle b) {
@@ -180,6 +214,9 @@ void identifyChokepointNodes(RegionGraph& regionGraph, const RadiusMap& /*radius
   terrainLog("Identifying Chokepoint Nodes");
   const std::size_t maxSteps = walkBound(regionGraph.arrangement());
   NodeSet mergeQueue;
+  // Chains narrowest at a region node where a chokepoint node made for another chain already
+  // stands (the node is the narrowest end of several chains): their regions merge as well.
+  std::vector<std::pair<Node*, Node*>> alsoMerged;
   // Adding chokepoint nodes leaves the region nodes as they are.
   for (Node* region : regionGraph.regionNodes()) {
     const Vertex v = region->vertex;
@@ -194,6 +231,7 @@ void identifyChokepointNodes(RegionGraph& regionGraph, const RadiusMap& /*radius
           regionGraph.addChokepointNode(narrowest->point(), narrowest->data().radius, narrowest, region, far);
       if (chain.narrowestAtFarEnd) {
         mergeQueue.insert(chokepoint);
+        if (!joins(chokepoint, region, far)) alsoMerged.emplace_back(region, far);
       } else if (narrowest != v) {
         const auto sides = sidesAt(narrowest, nearestObstacleMap, searchSides);
         if (sides) {
@@ -206,9 +244,7 @@ void identifyChokepointNodes(RegionGraph& regionGraph, const RadiusMap& /*radius
       // Narrowest at the start: the walk from the other end queues the same node.
     }
   }
-  for (Node* chokepoint : mergeQueue) {
-    if (regionGraph.isChokepointNode(chokepoint)) regionGraph.mergeAcrossChokepoint(chokepoint);
-  }
+  mergeChains(regionGraph, mergeQueue, alsoMerged);
 }
 
 std::optional<std::pair<ExactPoint, ExactPoint>> nearestObstacleSides(const std::vector<SiteSegment>& sites,

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstddef>
 #include <functional>
+#include <list>
+#include <mutex>
 #include <queue>
 #include <vector>
 
@@ -13,9 +15,12 @@
 #include "host/Position.h"
 #include "host/TilePosition.h"
 #include "host/Unit.h"
+#include "terrain/AnalysisThreads.h"
 #include "terrain/BaseLocationImpl.h"
+#include "terrain/ConnectedComponents.h"
 #include "terrain/Chokepoint.h"
 #include "terrain/DistanceMaps.h"
+#include "terrain/LatticeContainment.h"
 #include "terrain/NearestObstacle.h"
 #include "terrain/Polygon.h"
 #include "terrain/RegionImpl.h"
@@ -24,6 +29,15 @@
 #include "util/TheGame.h"
 
 namespace ZEMT {
+
+// The searches of one base location to every base location (in set order), which need no
+// regions: the ground distance over build tiles (-1.0 where unreached) and, where that is
+// unreached but a walk-tile search over the eroded walkability gets there, the walk distance
+// (else -1).
+struct BaseSearch {
+  std::vector<double> ground;
+  std::vector<int> walk;
+};
 
 namespace {
 
@@ -68,29 +82,6 @@ BWAPI::TilePosition searchTile(Chokepoint* chokepoint) {
   return {centre.x / 32, centre.y / 32};
 }
 
-// The smallest box holding every point of a polygon, its holes' included.
-struct Box {
-  int minX = INT_MAX, minY = INT_MAX, maxX = INT_MIN, maxY = INT_MIN;
-
-  bool holds(BWAPI::Position p) const { return p.x >= minX && p.x <= maxX && p.y >= minY && p.y <= maxY; }
-};
-
-void addToBox(const Polygon& polygon, Box& box) {
-  for (const BWAPI::Position& p : polygon.outline()) {
-    box.minX = std::min(box.minX, p.x);
-    box.minY = std::min(box.minY, p.y);
-    box.maxX = std::max(box.maxX, p.x);
-    box.maxY = std::max(box.maxY, p.y);
-  }
-  for (const Polygon& hole : polygon.holes()) addToBox(hole, box);
-}
-
-Box boxOf(const Polygon& polygon) {
-  Box box;
-  addToBox(polygon, box);
-  return box;
-}
-
 // The grids' common size, so that no cell of any of them is addressed outside it.
 struct MapSize {
   int width = 0;
@@ -130,34 +121,40 @@ void fillReachableSets(std::map<Region*, Region*>& parents) {
 // ---------------------------------------------------------------------------------------------
 // Region and obstacle-polygon maps
 
-// The regions in set order with their boxes.
-struct BoxedRegion {
-  Region* region;
-  Box box;
-};
+// The tile centres in pixels, and in walk tiles.
+Lattice tileCentresInPixels(MapSize size) { return {16, 16, 32, size.width, size.height}; }
+Lattice tileCentresInWalkTiles(MapSize size) { return {2, 2, 4, size.width, size.height}; }
 
-Region* regionHolding(const std::vector<BoxedRegion>& boxed, BWAPI::Position pixel) {
-  for (const BoxedRegion& r : boxed) {
-    if (r.box.holds(pixel) && r.region->getPolygon().contains(pixel)) return r.region;
+// Every cell of `map` within `size` gets the first object in set order whose polygon contains
+// the lattice point of the cell, or null.
+template <class T, class PolygonOf>
+void fillFirstContaining(const std::set<T*>& objects, PolygonOf polygonOf, const Lattice& lattice, Grid2D<T*>& map) {
+  for (int x = 0; x < lattice.columns; ++x) {
+    std::fill(map.column(x), map.column(x) + lattice.rows, nullptr);
   }
-  return nullptr;
+  for (T* object : objects) {
+    forEachContainedPoint(polygonOf(object), lattice, [&](int x, int y) {
+      T*& cell = map.column(x)[y];
+      if (cell == nullptr) cell = object;
+    });
+  }
 }
 
-std::vector<BoxedRegion> boxedRegions() {
-  std::vector<BoxedRegion> boxed;
-  for (Region* region : regions) boxed.push_back({region, boxOf(region->getPolygon())});
-  return boxed;
+void fillRegionMap(MapSize size) {
+  fillFirstContaining(
+      regions, [](Region* region) -> const Polygon& { return region->getPolygon(); }, tileCentresInPixels(size),
+      regionMap);
 }
 
-void fillRegionAndPolygonMaps(MapSize size) {
-  const std::vector<BoxedRegion> boxed = boxedRegions();
+void fillPolygonMap(MapSize size) {
+  fillFirstContaining(
+      polygons, [](Polygon* polygon) -> const Polygon& { return *polygon; }, tileCentresInWalkTiles(size), polygonMap);
+  // Tiles in no obstacle polygon: the one whose boundary is nearest.
   NearestObstacle nearestObstacle(polygons);
   for (int x = 0; x < size.width; ++x) {
     for (int y = 0; y < size.height; ++y) {
-      chokepointMap.column(x)[y] = nullptr;
-      baseLocationMap.column(x)[y] = nullptr;
-      regionMap.column(x)[y] = regionHolding(boxed, BWAPI::Position(32 * x + 16, 32 * y + 16));
-      polygonMap.column(x)[y] = nearestObstacle.at(BWAPI::Position(4 * x + 2, 4 * y + 2));
+      Polygon*& cell = polygonMap.column(x)[y];
+      if (cell == nullptr) cell = nearestObstacle.nearestByBoundary(BWAPI::Position(4 * x + 2, 4 * y + 2));
     }
   }
 }
@@ -176,6 +173,7 @@ void fillNearestByGround(const std::set<T*>& objects, Grid2D<T*>& map, MapSize s
   assert(theGame != nullptr);
   const int width = std::max(theGame->mapWidth(), 0);
   const int height = std::max(theGame->mapHeight(), 0);
+  for (int x = 0; x < size.width; ++x) std::fill(map.column(x), map.column(x) + size.height, nullptr);
   const std::vector<T*> numbered(objects.begin(), objects.end());
   // Per tile: the distance (-1: unreached) and the object number of its label.
   Grid2D<int> distance(width, height);
@@ -232,11 +230,13 @@ void fillNearestByGround(const std::set<T*>& objects, Grid2D<T*>& map, MapSize s
 // ---------------------------------------------------------------------------------------------
 // Base-location properties
 
-// A resource's centre within kResourceReachWalk of the depot site searched into `walk`.
-bool withinReach(const Grid2D<int>& walk, BWAPI::Position centre) {
-  if (centre.x < 0 || centre.y < 0 || centre.x >= walk.width() || centre.y >= walk.height()) return false;
+// The walk distance of a resource's centre from the depot site searched into `walk`, when
+// within kResourceReachWalk; above kResourceReachWalk otherwise.
+int reachDistance(const Grid2D<int>& walk, BWAPI::Position centre) {
+  constexpr int kOutOfReach = kResourceReachWalk + 1;
+  if (centre.x < 0 || centre.y < 0 || centre.x >= walk.width() || centre.y >= walk.height()) return kOutOfReach;
   const int distance = walk.column(centre.x)[centre.y];
-  return distance >= 0 && distance <= kResourceReachWalk;
+  return distance >= 0 && distance <= kResourceReachWalk ? distance : kOutOfReach;
 }
 
 BWAPI::Position resourceCentreWalk(BWAPI::Unit* resource, BWAPI::Position offset) {
@@ -253,6 +253,68 @@ T cellOr(const Grid2D<T>& grid, BWAPI::Position p, T outside) {
   return grid.column(p.x)[p.y];
 }
 
+// The walk tiles joined to one another by the walk-distance search: the walkable cells of
+// `walkability`, eight neighbours each.
+class WalkableGround {
+public:
+  WalkableGround() : labels_(walkability.width(), walkability.height()) {
+    labels_.fill(nullptr);
+    for (int x = 0; x < walkability.width(); ++x) {
+      for (int y = 0; y < walkability.height(); ++y) {
+        if (!walkability.column(x)[y] || labels_.column(x)[y] != nullptr) continue;
+        ConnectedComponent& component = components_.emplace_back();
+        component.value = 1;
+        floodFillComponent(walkability, x, y, &component, kEightNeighbours, labels_);
+      }
+    }
+  }
+
+  // Whether a walk-distance search from `start` reaches `target`: the start itself, or a
+  // walkable cell of the ground of a walkable cell round the start.
+  bool searchReaches(BWAPI::Position start, BWAPI::Position target) const {
+    if (start == target) return true;
+    const ConnectedComponent* ground = labelAt(target);
+    if (ground == nullptr) return false;
+    for (int x = start.x - 1; x <= start.x + 1; ++x) {
+      for (int y = start.y - 1; y <= start.y + 1; ++y) {
+        if (labelAt({x, y}) == ground) return true;
+      }
+    }
+    return false;
+  }
+
+private:
+  const ConnectedComponent* labelAt(BWAPI::Position p) const {
+    return cellOr<ConnectedComponent*>(labels_, p, nullptr);
+  }
+
+  Grid2D<ConnectedComponent*> labels_;
+  std::list<ConnectedComponent> components_;
+};
+
+BaseSearch searchFrom(BaseLocation* base, const std::vector<BaseLocation*>& bases,
+                      const std::function<const WalkableGround&()>& walkableGround) {
+  const BWAPI::TilePosition from = searchTile(base);
+  Grid2D<double> tiles(0, 0);
+  groundDistancesOnMap(from, mapWidth, mapHeight, tiles);
+  BaseSearch search{std::vector<double>(bases.size()), std::vector<int>(bases.size(), kUnreachedWalk)};
+  std::vector<std::size_t> walkTargets;
+  for (std::size_t i = 0; i < bases.size(); ++i) {
+    const BWAPI::TilePosition to = searchTile(bases[i]);
+    search.ground[i] = cellOr(tiles, BWAPI::Position(to.x, to.y), kUnreachedGround);
+    if (bases[i] != base && search.ground[i] == kUnreachedGround &&
+        walkableGround().searchReaches(walkCentre(from), walkCentre(to))) {
+      walkTargets.push_back(i);
+    }
+  }
+  if (walkTargets.empty()) return search;
+  std::vector<BWAPI::Position> targets;
+  for (const std::size_t i : walkTargets) targets.push_back(walkCentre(searchTile(bases[i])));
+  const std::vector<int> walk = walkDistancesAt(walkability, walkCentre(from), targets);
+  for (std::size_t k = 0; k < walkTargets.size(); ++k) search.walk[walkTargets[k]] = walk[k];
+  return search;
+}
+
 // Distances to every base location and the island flag: an island reaches no other base
 // location, neither through the regions nor by the build-tile search (which shows a way even
 // where a search tile lies in no region).
@@ -260,30 +322,21 @@ T cellOr(const Grid2D<T>& grid, BWAPI::Position p, T outside) {
 // The build-tile search needs every walk tile of a tile walkable, so a narrow diagonal ramp can
 // cut it. Where it reaches no further but the regions join both ends, a walk-tile search over
 // the eroded walkability that the regions were built on measures the way instead.
-void setDistances(BaseLocationImpl* base, const std::set<BaseLocation*>& locations) {
+void setDistances(BaseLocationImpl* base, const std::vector<BaseLocation*>& bases, const BaseSearch& search) {
   const BWAPI::TilePosition from = searchTile(base);
-  Grid2D<double> tiles(0, 0);
-  computeGroundDistances(from, tiles);
-  Grid2D<int> walk(0, 0);
-  bool walkSearched = false;
   base->island = true;
-  for (BaseLocation* other : locations) {
+  for (std::size_t i = 0; i < bases.size(); ++i) {
+    BaseLocation* other = bases[i];
     if (other == base) {
       base->groundDistances[base] = 0.0;
       base->airDistances[base] = 0.0;
       continue;
     }
-    const BWAPI::TilePosition to = searchTile(other);
-    const bool joinedByRegions = tilesMutuallyReachable(from, to);
-    double ground = cellOr(tiles, BWAPI::Position(to.x, to.y), kUnreachedGround);
+    const bool joinedByRegions = tilesMutuallyReachable(from, searchTile(other));
+    double ground = search.ground[i];
     if (joinedByRegions || ground != kUnreachedGround) base->island = false;
-    if (ground == kUnreachedGround && joinedByRegions) {
-      if (!walkSearched) {
-        walkDistanceMap(walkability, walkCentre(from), 0, walk);
-        walkSearched = true;
-      }
-      const int byWalk = cellOr(walk, walkCentre(to), kUnreachedWalk);
-      if (byWalk != kUnreachedWalk) ground = std::round(byWalk * kPixelsPerWalkUnit);
+    if (ground == kUnreachedGround && joinedByRegions && search.walk[i] != kUnreachedWalk) {
+      ground = std::round(search.walk[i] * kPixelsPerWalkUnit);
     }
     base->groundDistances[other] = ground;
     base->airDistances[other] = base->getPosition().getDistance(other->getPosition());
@@ -327,37 +380,93 @@ Region* unionFindGet(std::map<Region*, Region*>& parents, Region* region) {
   return root;
 }
 
-void calculateReachabilityAndResultMaps() {
+void joinReachableRegions() {
   std::map<Region*, Region*> parents;
   joinRegions(parents);
   fillReachableSets(parents);
-  const MapSize size = resultMapSize();
-  fillRegionAndPolygonMaps(size);
-  fillNearestByGround(baseLocations, baseLocationMap, size);
-  fillNearestByGround(chokepoints, chokepointMap, size);
+}
+
+void fillRegionMap() { fillRegionMap(resultMapSize()); }
+
+void fillPolygonMap() { fillPolygonMap(resultMapSize()); }
+
+void fillBaseLocationMap() { fillNearestByGround(baseLocations, baseLocationMap, resultMapSize()); }
+
+void fillChokepointMap() { fillNearestByGround(chokepoints, chokepointMap, resultMapSize()); }
+
+void calculateReachabilityAndResultMaps() {
+  joinReachableRegions();
+  fillRegionMap();
+  fillPolygonMap();
+  fillBaseLocationMap();
+  fillChokepointMap();
 }
 
 void attachResourcesToBaseLocations(const std::set<BaseLocation*>& locations) {
-  Grid2D<int> walk(4 * mapWidth, 4 * mapHeight);
+  // Each resource's nearest depot site so far; a later base location takes it only when nearer.
+  struct Claim {
+    BWAPI::Unit* resource;
+    BWAPI::Position centre;
+    int distance = kResourceReachWalk + 1;
+    BaseLocationImpl* base = nullptr;
+  };
+  std::vector<Claim> geysers, minerals;
+  for (BWAPI::Unit* geyser : staticGeysers) geysers.push_back({geyser, resourceCentreWalk(geyser, kGeyserCentreWalk)});
+  for (BWAPI::Unit* mineral : staticMinerals) {
+    minerals.push_back({mineral, resourceCentreWalk(mineral, kMineralCentreWalk)});
+  }
+  WalkSearchGrid search(rawWalkability.width(), rawWalkability.height());
   for (BaseLocation* location : locations) {
     BaseLocationImpl* base = impl(location);
     const BWAPI::TilePosition tile = base->getTilePosition();
-    walkDistanceMapFromRect(BWAPI::Position(4 * tile.x, 4 * tile.y), kDepotWalkWidth, kDepotWalkHeight,
-                            kResourceReachWalk, walk);
-    for (BWAPI::Unit* geyser : staticGeysers) {
-      if (withinReach(walk, resourceCentreWalk(geyser, kGeyserCentreWalk))) base->geysers.insert(geyser);
+    search.fromRectangle(rawWalkability, BWAPI::Position(4 * tile.x, 4 * tile.y), kDepotWalkWidth,
+                         kDepotWalkHeight, kResourceReachWalk);
+    for (std::vector<Claim>* claims : {&geysers, &minerals}) {
+      for (Claim& claim : *claims) {
+        const int distance = reachDistance(search.distances(), claim.centre);
+        if (distance < claim.distance) claim = {claim.resource, claim.centre, distance, base};
+      }
     }
-    for (BWAPI::Unit* mineral : staticMinerals) {
-      if (withinReach(walk, resourceCentreWalk(mineral, kMineralCentreWalk))) base->minerals.insert(mineral);
-    }
+  }
+  for (const Claim& claim : geysers) {
+    if (claim.base != nullptr) claim.base->geysers.insert(claim.resource);
+  }
+  for (const Claim& claim : minerals) {
+    if (claim.base != nullptr) claim.base->minerals.insert(claim.resource);
   }
 }
 
+BaseLocationSearches::BaseLocationSearches(const std::set<BaseLocation*>& locations, unsigned threads)
+    : bases_(locations.begin(), locations.end()), searches_(bases_.size()) {
+  // The walkable ground is labelled once, by the first search that needs it.
+  std::once_flag labelled;
+  std::unique_ptr<WalkableGround> ground;
+  const std::function<const WalkableGround&()> walkableGround = [&]() -> const WalkableGround& {
+    std::call_once(labelled, [&] { ground = std::make_unique<WalkableGround>(); });
+    return *ground;
+  };
+  forEachInParallel(
+      bases_.size(),
+      [&](std::size_t i) {
+        searches_[i] = std::make_shared<const BaseSearch>(searchFrom(bases_[i], bases_, walkableGround));
+      },
+      threads);
+}
+
+BaseLocationSearches::~BaseLocationSearches() = default;
+
 void calculateBaseLocationProperties(const std::set<BaseLocation*>& locations) {
   attachResourcesToBaseLocations(locations);
+  completeBaseLocations(locations, BaseLocationSearches(locations, analysisThreads()));
+}
+
+void completeBaseLocations(const std::set<BaseLocation*>& locations, const BaseLocationSearches& searches) {
+  assert(searches.bases_ == std::vector<BaseLocation*>(locations.begin(), locations.end()));
+  for (std::size_t i = 0; i < searches.bases_.size(); ++i) {
+    setDistances(impl(searches.bases_[i]), searches.bases_, *searches.searches_[i]);
+  }
   for (BaseLocation* location : locations) {
     BaseLocationImpl* base = impl(location);
-    setDistances(base, locations);
     setStartLocationFlag(base);
     setRegion(base);
   }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <set>
+#include <vector>
 
 // The last steps of an analysis: what the bot's queries read, completed from the regions,
 // chokepoints, base locations and obstacle polygons. attachResourcesToBaseLocations also
@@ -20,6 +22,14 @@ class Region;
 // alone. Needs theGame (the ground searches ask it the map's size).
 void calculateReachabilityAndResultMaps();
 
+// The parts of calculateReachabilityAndResultMaps, each on its own (the analysis makes some of
+// them while other steps are still running): the reachable-region sets, and each map in full.
+void joinReachableRegions();
+void fillRegionMap();
+void fillPolygonMap();
+void fillBaseLocationMap();
+void fillChokepointMap();
+
 // Attaches the resources to every base location (attachResourcesToBaseLocations) and sets its
 // ground and air distances to every base location (pixels; ground -1.0 where unreachable, 0.0
 // to itself; measured from build tile to build tile, or over walk tiles where the build tiles
@@ -31,10 +41,33 @@ void calculateReachabilityAndResultMaps();
 // calculateReachabilityAndResultMaps. Every element must be a BaseLocationImpl.
 void calculateBaseLocationProperties(const std::set<BaseLocation*>& locations);
 
-// Attaches to every base location the static geysers and mineral fields whose centre lies
-// within a walk distance of 400 (40 walk tiles) of its depot site over rawWalkability (adds to
-// what it has; a resource in reach of two base locations goes to both). Needs theGame. Every
-// element must be a BaseLocationImpl.
+// The ground searches from every base location to every other one, which need neither
+// regions nor chokepoints: made on the analysis's threads (AnalysisThreads.h) while other
+// steps may still run, used by completeBaseLocations. The base locations must not change
+// meanwhile.
+struct BaseSearch;
+
+class BaseLocationSearches {
+public:
+  // On up to `threads` threads, the calling one included.
+  BaseLocationSearches(const std::set<BaseLocation*>& locations, unsigned threads);
+  ~BaseLocationSearches();
+
+private:
+  friend void completeBaseLocations(const std::set<BaseLocation*>& locations, const BaseLocationSearches& searches);
+  std::vector<BaseLocation*> bases_;
+  std::vector<std::shared_ptr<const BaseSearch>> searches_;
+};
+
+// calculateBaseLocationProperties but for the resources: distances, flags and regions, from
+// the searches made for the same base locations. Call after calculateReachabilityAndResultMaps.
+void completeBaseLocations(const std::set<BaseLocation*>& locations, const BaseLocationSearches& searches);
+
+// Attaches every static geyser and mineral field whose centre lies within a walk distance of
+// 400 (40 walk tiles) of a base location's depot site over rawWalkability to the base location
+// whose depot site is nearest (the earlier in set order on a tie): a resource belongs to one
+// base location at most. Adds to what the base locations have. Needs theGame. Every element
+// must be a BaseLocationImpl.
 void attachResourcesToBaseLocations(const std::set<BaseLocation*>& locations);
 
 // The root of `region` in a union-find forest kept as a map from each region to its parent,

@@ -170,16 +170,29 @@ double nearestSiteDistance(const std::vector<SiteSegment>& sites, double x, doub
 
 namespace {
 
-void appendOutline(const std::vector<BWAPI::Position>& points, bool& firstOfPolygon,
-                   std::vector<SiteSegment>& sites, SegmentDelaunayGraph& graph) {
-  const std::size_t n = points.size();
-  for (std::size_t j = 0; j < n; ++j) {
-    const BWAPI::Position from = points[(j + 1) % n];
-    const BWAPI::Position to = points[j];
-    const SiteSegment segment{{double(from.x), double(from.y)}, {double(to.x), double(to.y)}};
-    sites.push_back(segment);
-    graph.insertSegment(segment, !firstOfPolygon);
-    firstOfPolygon = false;
+// Calls add(segment, firstOfPolygon) for the sites of insertObstacleSites, in its order.
+template <class Add>
+void forEachObstacleSite(const std::vector<Polygon>& obstacles, int walkWidth, int walkHeight, Add add) {
+  const double right = walkWidth - 1;
+  const double bottom = walkHeight - 1;
+  const SiteSegment border[] = {{{0, 0}, {0, bottom}},
+                                {{0, bottom}, {right, bottom}},
+                                {{right, bottom}, {right, 0}},
+                                {{right, 0}, {0, 0}}};
+  for (const SiteSegment& side : border) add(side, true);
+  const auto outline = [&](const std::vector<BWAPI::Position>& points, bool& firstOfPolygon) {
+    const std::size_t n = points.size();
+    for (std::size_t j = 0; j < n; ++j) {
+      const BWAPI::Position from = points[(j + 1) % n];
+      const BWAPI::Position to = points[j];
+      add(SiteSegment{{double(from.x), double(from.y)}, {double(to.x), double(to.y)}}, firstOfPolygon);
+      firstOfPolygon = false;
+    }
+  };
+  for (const Polygon& obstacle : obstacles) {
+    bool firstOfPolygon = true;
+    outline(obstacle.outline(), firstOfPolygon);
+    for (const Polygon& hole : obstacle.holes()) outline(hole.outline(), firstOfPolygon);
   }
 }
 
@@ -187,21 +200,17 @@ void appendOutline(const std::vector<BWAPI::Position>& points, bool& firstOfPoly
 
 void insertObstacleSites(const std::vector<Polygon>& obstacles, int walkWidth, int walkHeight,
                          std::vector<SiteSegment>& sites, SegmentDelaunayGraph& graph) {
-  const double right = walkWidth - 1;
-  const double bottom = walkHeight - 1;
-  const SiteSegment border[] = {{{0, 0}, {0, bottom}},
-                                {{0, bottom}, {right, bottom}},
-                                {{right, bottom}, {right, 0}},
-                                {{right, 0}, {0, 0}}};
-  for (const SiteSegment& side : border) {
-    sites.push_back(side);
-    graph.insertSegment(side, false);
-  }
-  for (const Polygon& obstacle : obstacles) {
-    bool firstOfPolygon = true;
-    appendOutline(obstacle.outline(), firstOfPolygon, sites, graph);
-    for (const Polygon& hole : obstacle.holes()) appendOutline(hole.outline(), firstOfPolygon, sites, graph);
-  }
+  forEachObstacleSite(obstacles, walkWidth, walkHeight, [&](const SiteSegment& segment, bool firstOfPolygon) {
+    sites.push_back(segment);
+    graph.insertSegment(segment, !firstOfPolygon);
+  });
+}
+
+std::vector<SiteSegment> obstacleSites(const std::vector<Polygon>& obstacles, int walkWidth, int walkHeight) {
+  std::vector<SiteSegment> sites;
+  forEachObstacleSite(obstacles, walkWidth, walkHeight,
+                      [&](const SiteSegment& segment, bool) { sites.push_back(segment); });
+  return sites;
 }
 
 }  // namespace ZEMT

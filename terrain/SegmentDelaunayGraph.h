@@ -86,6 +86,9 @@ private:
 void insertObstacleSites(const std::vector<Polygon>& obstacles, int walkWidth, int walkHeight,
                          std::vector<SiteSegment>& sites, SegmentDelaunayGraph& graph);
 
+// The segment sites that insertObstacleSites appends, in the same order, without a graph.
+std::vector<SiteSegment> obstacleSites(const std::vector<Polygon>& obstacles, int walkWidth, int walkHeight);
+
 // Distance in walk tiles from (x, y) to the nearest of `sites`, found by trying every one
 // (for checks; clearanceAt answers the same from the graph). Infinity without sites.
 double nearestSiteDistance(const std::vector<SiteSegment>& sites, double x, double y);

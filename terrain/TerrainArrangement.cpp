@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <optional>
 #include <set>
 
 #include "terrain/ObstacleTiles.h"
@@ -137,6 +138,88 @@ private:
     return CGAL::orientation(shared->point(), far, otherEnd->point()) != CGAL::COLLINEAR;
   }
 
+  // What a ray cast upwards from a point meets first: the inside of an edge, or a vertex.
+  struct Hit {
+    Halfedge_handle edge;
+    Vertex_handle vertex;
+    bool found() const { return edge != Halfedge_handle() || vertex != Vertex_handle(); }
+  };
+
+  // Whether hit a lies below hit b on the vertical line through p (exactly).
+  static CGAL::Comparison_result compareHits(const ExactPoint& p, const Hit& a, const Hit& b) {
+    const auto segmentOf = [](Halfedge_handle e) { return ExactSegment(e->source()->point(), e->target()->point()); };
+    if (a.vertex != Vertex_handle() && b.vertex != Vertex_handle()) return CGAL::compare_y(a.vertex->point(), b.vertex->point());
+    if (a.vertex != Vertex_handle()) return CGAL::compare_y_at_x(a.vertex->point(), segmentOf(b.edge));
+    if (b.vertex != Vertex_handle()) return CGAL::opposite(CGAL::compare_y_at_x(b.vertex->point(), segmentOf(a.edge)));
+    return CGAL::compare_y_at_x(p, segmentOf(a.edge), segmentOf(b.edge));
+  }
+
+  // The face around a point that lies on no edge and no vertex, found by casting a ray from it
+  // upwards (towards larger y) through the grid: the face below the inside of the first edge
+  // the ray meets, or the face of the wedge round the first vertex it meets that holds the
+  // downward direction, or the unbounded face when it meets nothing. Nothing where the two
+  // cannot be told apart (an edge through a vertex the ray meets).
+  std::optional<Face_handle> faceBelowFirstHitAbove(const ExactPoint& p) {
+    const int x = column(toDouble(p.x()));
+    Hit nearest;
+    int lastRow = rows_ - 1;
+    // An edge is listed in every cell of its box, so the same hit comes up again.
+    const auto same = [](const Hit& a, const Hit& b) {
+      if (a.vertex != Vertex_handle() || b.vertex != Vertex_handle()) return a.vertex == b.vertex;
+      return a.edge == b.edge || a.edge == b.edge->twin();
+    };
+    const auto consider = [&](const Hit& hit, int hitRow) -> bool {
+      if (nearest.found()) {
+        if (same(hit, nearest)) return true;
+        const CGAL::Comparison_result order = compareHits(p, hit, nearest);
+        if (order == CGAL::LARGER) return true;
+        if (order == CGAL::EQUAL) return false;  // an edge through a vertex: cannot be
+      }
+      nearest = hit;
+      // A hit lower down lies in the row of this one or below it.
+      lastRow = std::min(lastRow, hitRow + 1);
+      return true;
+    };
+    for (int y = row(toDouble(p.y())); y <= lastRow; ++y) {
+      for (const Halfedge_handle& e : edgeCells_[cellOf(x, y)]) {
+        const CGAL::Comparison_result sourceSide = CGAL::compare_x(e->source()->point(), p);
+        const CGAL::Comparison_result targetSide = CGAL::compare_x(e->target()->point(), p);
+        if (sourceSide == targetSide && sourceSide != CGAL::EQUAL) continue;  // wholly left or right
+        if (sourceSide != CGAL::EQUAL && targetSide != CGAL::EQUAL) {
+          const ExactSegment segment(e->source()->point(), e->target()->point());
+          if (CGAL::compare_y_at_x(p, segment) != CGAL::SMALLER) continue;  // not above p
+          if (!consider({e, Vertex_handle()}, crossingRow(e, p))) return std::nullopt;
+          continue;
+        }
+        // The line meets the edge at an end (or runs along it): those ends above p are hits.
+        for (const Vertex_handle& end : {e->source(), e->target()}) {
+          if (CGAL::compare_x(end->point(), p) != CGAL::EQUAL) continue;
+          if (CGAL::compare_y(end->point(), p) != CGAL::LARGER) continue;
+          if (!consider({Halfedge_handle(), end}, row(toDouble(end->point().y())))) return std::nullopt;
+        }
+      }
+    }
+    if (!nearest.found()) return arrangement_.unbounded_face();
+    if (nearest.vertex != Vertex_handle()) {
+      // The wedge that a curve leaving the vertex straight downwards would enter.
+      const Vertex_handle v = nearest.vertex;
+      const Curve down(ExactPoint(v->point().x(), v->point().y() - 1), v->point());
+      return CGAL::Arr_accessor<Arrangement>(arrangement_).locate_around_vertex(v, down)->face();
+    }
+    // The face below an edge lies to the left of its halfedge that runs towards smaller x.
+    const Halfedge_handle e = nearest.edge;
+    const bool runsLeft = CGAL::compare_x(e->source()->point(), e->target()->point()) == CGAL::LARGER;
+    return runsLeft ? e->face() : e->twin()->face();
+  }
+
+  // The row of the point where the edge meets the vertical line through p (in doubles).
+  int crossingRow(Halfedge_handle e, const ExactPoint& p) const {
+    const double sx = toDouble(e->source()->point().x()), sy = toDouble(e->source()->point().y());
+    const double tx = toDouble(e->target()->point().x()), ty = toDouble(e->target()->point().y());
+    const double t = tx != sx ? (toDouble(p.x()) - sx) / (tx - sx) : 0.0;
+    return row(sy + t * (ty - sy));
+  }
+
   // Performs what the zone computation would for a segment that meets the arrangement only at
   // existing vertices at its ends; answers false, changing nothing, for any other segment.
   bool insertDirectly(const Curve& curve) {
@@ -155,10 +238,15 @@ private:
     const Vertex_handle none;
     Face_handle face;
     if (left == none && right == none) {
-      const auto located = locator_.locate(curve.left());
-      const auto* inside = boost::get<Arrangement::Face_const_handle>(&located);
-      if (inside == nullptr) return false;
-      face = arrangement_.non_const_handle(*inside);
+      const std::optional<Face_handle> below = faceBelowFirstHitAbove(curve.left());
+      if (below) {
+        face = *below;
+      } else {
+        const auto located = locator_.locate(curve.left());
+        const auto* inside = boost::get<Arrangement::Face_const_handle>(&located);
+        if (inside == nullptr) return false;
+        face = arrangement_.non_const_handle(*inside);
+      }
     }
 
     // The operations of the incremental insertion's visitor, in its order.
@@ -351,20 +439,21 @@ void forEachObstacleSegment(const std::vector<SiteSegment>& sites, Insert insert
   }
 }
 
-// Calls insert(a, b) for every segment whose ends are finite and distinct and lie outside the
-// obstacle polygons, in list order.
+// Whether the segment's ends are finite and distinct and lie outside the obstacle polygons.
+bool keptVoronoiSegment(const ExactSegment& segment, const ObstacleTiles& obstacles) {
+  const ExactPoint& a = segment.source();
+  const ExactPoint& b = segment.target();
+  if (a == b || !finite(a) || !finite(b)) return false;
+  return !obstacles.contains(toDouble(a.x()), toDouble(a.y())) && !obstacles.contains(toDouble(b.x()), toDouble(b.y()));
+}
+
+// Calls insert(a, b) for every segment kept, in list order.
 template <class Insert>
 void forEachVoronoiSegment(const std::vector<ExactSegment>& segments, const std::vector<Polygon>& obstaclePolygons,
                            Insert insert) {
   const ObstacleTiles obstacles(obstaclePolygons);
   for (const ExactSegment& segment : segments) {
-    const ExactPoint& a = segment.source();
-    const ExactPoint& b = segment.target();
-    if (a == b || !finite(a) || !finite(b)) continue;
-    if (obstacles.contains(toDouble(a.x()), toDouble(a.y())) || obstacles.contains(toDouble(b.x()), toDouble(b.y()))) {
-      continue;
-    }
-    insert(a, b);
+    if (keptVoronoiSegment(segment, obstacles)) insert(segment.source(), segment.target());
   }
 }
 
@@ -397,6 +486,25 @@ void insertVoronoiSegments(Arrangement& arrangement, const std::vector<ExactSegm
   DirectInserter inserter(arrangement, ends);
   forEachVoronoiSegment(segments, obstaclePolygons,
                         [&](const ExactPoint& a, const ExactPoint& b) { inserter.insert(a, b); });
+}
+
+struct VoronoiSegmentInserter::Parts {
+  // The edge grid spans the map (the segments to come are not known yet).
+  Parts(Arrangement& arrangement, const std::vector<Polygon>& obstaclePolygons, int walkWidth, int walkHeight)
+      : obstacles(obstaclePolygons), inserter(arrangement, {ExactPoint(0, 0), ExactPoint(walkWidth, walkHeight)}) {}
+
+  ObstacleTiles obstacles;
+  DirectInserter inserter;
+};
+
+VoronoiSegmentInserter::VoronoiSegmentInserter(Arrangement& arrangement, const std::vector<Polygon>& obstaclePolygons,
+                                               int walkWidth, int walkHeight)
+    : parts_(std::make_unique<Parts>(arrangement, obstaclePolygons, walkWidth, walkHeight)) {}
+
+VoronoiSegmentInserter::~VoronoiSegmentInserter() = default;
+
+void VoronoiSegmentInserter::insert(const ExactSegment& segment) {
+  if (keptVoronoiSegment(segment, parts_->obstacles)) parts_->inserter.insert(segment.source(), segment.target());
 }
 
 void insertVoronoiSegmentsByZone(Arrangement& arrangement, const std::vector<ExactSegment>& segments,

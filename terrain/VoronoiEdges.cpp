@@ -1,15 +1,24 @@
 #include "terrain/VoronoiEdges.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <memory>
+#include <utility>
 #include <optional>
 #include <tuple>
 
+#include "terrain/AnalysisThreads.h"
 #include "terrain/ObstacleTiles.h"
 #include "terrain/Polygon.h"
 
 namespace ZEMT {
 
 namespace {
+
+// Truncated coordinates beyond this cannot belong to any map.
+constexpr double kLargestCoordinate = 1e9;
 
 ExactPoint exact(const SitePoint& p) { return ExactPoint(p.x, p.y); }
 
@@ -21,20 +30,41 @@ bool insideObstacle(const ExactPoint& p, const ObstacleTiles& obstacles) {
   return obstacles.contains(toDouble(p.x()), toDouble(p.y()));
 }
 
-// Reads the pieces one by one into the three outputs, snapping end points to those taken
-// before.
-class PieceReader {
+// The exact form of point sites, the same one every time a site is asked for (bit for bit the
+// same doubles): equal points that share their numbers compare without exact evaluation.
+class SitePoints {
 public:
-  PieceReader(std::vector<ExactSegment>& segments, NearestObstacleMap& nearest, RadiusMap& radii,
-              const std::vector<Polygon>& polygons)
-      : segments_(segments), nearest_(nearest), radii_(radii), obstacles_(polygons) {}
+  const ExactPoint& of(const SitePoint& p) {
+    const std::pair<std::uint64_t, std::uint64_t> key{std::bit_cast<std::uint64_t>(p.x), std::bit_cast<std::uint64_t>(p.y)};
+    const auto known = points_.find(key);
+    if (known != points_.end()) return known->second;
+    return points_.emplace(key, exact(p)).first->second;
+  }
 
-  void read(const VoronoiPiece& piece) {
-    if (piece.parabolic) {
-      readArc(piece);
-    } else if (piece.points.size() == 2) {
-      readStraight(piece);
-    }
+private:
+  std::map<std::pair<std::uint64_t, std::uint64_t>, ExactPoint> points_;
+};
+
+// What is recorded for an end point kept: its clearance, measured to the obstacle of the
+// piece's site p, and the nearest obstacle points of both sites.
+struct EndRecord {
+  ExactPoint end;
+  VoronoiSite p;
+  VoronoiSite q;
+};
+
+// Writes the records into the two maps, in the order given.
+class EndRecorder {
+public:
+  EndRecorder(NearestObstacleMap& nearest, RadiusMap& radii) : nearest_(nearest), radii_(radii) {}
+
+  void record(const EndRecord& r) {
+    const ExactPoint towardP = nearestPoint(r.p, r.end);
+    const ExactPoint towardQ = nearestPoint(r.q, r.end);
+    setRadius(r.end, pointDistance(r.end, towardP));
+    auto& points = nearest_[r.end];
+    points.insert(towardP);
+    points.insert(towardQ);
   }
 
 private:
@@ -53,8 +83,8 @@ private:
   // the whole line through the segment site. A projection asked for again is the same object,
   // which compares equal to itself without evaluating it exactly.
   ExactPoint nearestPoint(const VoronoiSite& site, const ExactPoint& p) {
+    if (site.isPoint || site.a == site.b) return sitePoints_.of(site.a);
     const ExactPoint a = exact(site.a);
-    if (site.isPoint || site.a == site.b) return a;
     const Projection key{site.a.x, site.a.y, site.b.x, site.b.y, p};
     const auto known = projections_.find(key);
     if (known != projections_.end()) return known->second;
@@ -71,15 +101,35 @@ private:
     if (!added && radius < it->second) it->second = radius;
   }
 
-  // Clearance measured to p's site; both sites' nearest points are recorded.
-  void record(const ExactPoint& end, const VoronoiPiece& piece) {
-    const ExactPoint towardP = nearestPoint(piece.p, end);
-    const ExactPoint towardQ = nearestPoint(piece.q, end);
-    setRadius(end, pointDistance(end, towardP));
-    auto& points = nearest_[end];
-    points.insert(towardP);
-    points.insert(towardQ);
+  NearestObstacleMap& nearest_;
+  RadiusMap& radii_;
+  SitePoints sitePoints_;
+  std::map<Projection, ExactPoint, ProjectionLess> projections_;
+};
+
+// Reads the pieces one by one into segments, snapping end points to those taken before, and
+// hands on a record for every end point kept.
+class PieceReader {
+public:
+  PieceReader(std::vector<ExactSegment>& segments, const std::vector<Polygon>& polygons,
+              std::function<void(EndRecord)> recordEnd, std::function<void(const ExactSegment&)> appended = {})
+      : segments_(segments), obstacles_(polygons), recordEnd_(std::move(recordEnd)), appended_(std::move(appended)) {}
+
+  void read(const VoronoiPiece& piece) {
+    if (piece.parabolic) {
+      readArc(piece);
+    } else if (piece.points.size() == 2) {
+      readStraight(piece);
+    }
   }
+
+private:
+  void append(const ExactPoint& a, const ExactPoint& b) {
+    segments_.emplace_back(a, b);
+    if (appended_) appended_(segments_.back());
+  }
+
+  void record(const ExactPoint& end, const VoronoiPiece& piece) { recordEnd_({end, piece.p, piece.q}); }
 
   void readStraight(const VoronoiPiece& piece) {
     const SitePoint& a = piece.points[0];
@@ -91,22 +141,17 @@ private:
     const ExactPoint p1 = taken_.snap(b);
 
     if (piece.p.isPoint && piece.q.isPoint) {
-      const ExactPoint siteA = exact(piece.p.a);
-      const ExactPoint siteB = exact(piece.q.a);
-      const ExactPoint middle = CGAL::midpoint(siteA, siteB);
+      // Between two point sites the clearance of every end is measured to p's point and both
+      // points are recorded: what a record of the piece gives.
+      const ExactPoint middle = CGAL::midpoint(sitePoints_.of(piece.p.a), sitePoints_.of(piece.q.a));
       if (CGAL::is_negative((p1 - middle) * (p0 - middle))) {
-        segments_.emplace_back(p0, middle);
-        segments_.emplace_back(middle, p1);
-        for (const ExactPoint& end : {p0, middle, p1}) {
-          setRadius(end, pointDistance(end, siteA));
-          auto& points = nearest_[end];
-          points.insert(siteA);
-          points.insert(siteB);
-        }
+        append(p0, middle);
+        append(middle, p1);
+        for (const ExactPoint& end : {p0, middle, p1}) record(end, piece);
         return;
       }
     }
-    segments_.emplace_back(p0, p1);
+    append(p0, p1);
     record(p0, piece);
     record(p1, piece);
   }
@@ -124,7 +169,7 @@ private:
       const ExactPoint& to = *samples[i + 1];
       if (from == to || !finite(from) || !finite(to)) continue;
       if (insideObstacle(from, obstacles_) || insideObstacle(to, obstacles_)) continue;
-      segments_.emplace_back(from, to);
+      append(from, to);
     }
     for (const std::optional<ExactPoint>& sample : samples) {
       if (!sample || insideObstacle(*sample, obstacles_)) continue;
@@ -133,31 +178,77 @@ private:
   }
 
   std::vector<ExactSegment>& segments_;
-  NearestObstacleMap& nearest_;
-  RadiusMap& radii_;
   ObstacleTiles obstacles_;
   EndPointSnapper taken_;
-  std::map<Projection, ExactPoint, ProjectionLess> projections_;
+  SitePoints sitePoints_;
+  std::function<void(EndRecord)> recordEnd_;
+  std::function<void(const ExactSegment&)> appended_;
 };
+
+// Reads every piece, recording the ends on this thread or on another one meanwhile.
+template <class ForEachPiece>
+void readPieces(ForEachPiece forEachPiece, std::vector<ExactSegment>& voronoiSegments,
+                NearestObstacleMap& nearestObstacleMap, RadiusMap& radiusMap,
+                const std::vector<Polygon>& obstaclePolygons, const std::function<void(const ExactSegment&)>& appended,
+                RecordEnds recordEnds) {
+  EndRecorder recorder(nearestObstacleMap, radiusMap);
+  WorkChannel<EndRecord> records;
+  std::unique_ptr<BackgroundWork> recording;
+  if (recordEnds == RecordEnds::Meanwhile) {
+    recording = BackgroundWork::onThreadOnly([&] {
+      std::vector<EndRecord> arrived;
+      while (records.receive(arrived)) {
+        for (const EndRecord& r : arrived) recorder.record(r);
+      }
+    });
+  }
+  const auto recordEnd = [&](EndRecord r) {
+    if (recording) {
+      records.send(std::move(r));
+    } else {
+      recorder.record(r);
+    }
+  };
+  {
+    // The channel closes when the reading ends, however it ends.
+    const std::unique_ptr<WorkChannel<EndRecord>, void (*)(WorkChannel<EndRecord>*)> closing(
+        &records, [](WorkChannel<EndRecord>* channel) { channel->close(); });
+    PieceReader reader(voronoiSegments, obstaclePolygons, recordEnd, appended);
+    forEachPiece([&](const VoronoiPiece& piece) { reader.read(piece); });
+  }
+  if (recording) recording->join();
+}
 
 }  // namespace
 
 bool isInsideAnyPolygon(double x, double y, const std::vector<Polygon>& polygons) {
-  return ObstacleTiles(polygons).contains(x, y);
+  if (!(std::abs(x) < kLargestCoordinate && std::abs(y) < kLargestCoordinate)) return false;
+  const BWAPI::Position tile{int(x), int(y)};
+  return std::any_of(polygons.begin(), polygons.end(), [&](const Polygon& polygon) { return polygon.contains(tile); });
 }
 
 void getVoronoiEdges(const SegmentDelaunayGraph& graph, std::vector<ExactSegment>& voronoiSegments,
                      NearestObstacleMap& nearestObstacleMap, RadiusMap& radiusMap,
                      const std::vector<Polygon>& obstaclePolygons) {
-  PieceReader reader(voronoiSegments, nearestObstacleMap, radiusMap, obstaclePolygons);
-  graph.forEachVoronoiPiece([&](const VoronoiPiece& piece) { reader.read(piece); });
+  getVoronoiEdges(graph, voronoiSegments, nearestObstacleMap, radiusMap, obstaclePolygons, {}, RecordEnds::Here);
+}
+
+void getVoronoiEdges(const SegmentDelaunayGraph& graph, std::vector<ExactSegment>& voronoiSegments,
+                     NearestObstacleMap& nearestObstacleMap, RadiusMap& radiusMap,
+                     const std::vector<Polygon>& obstaclePolygons,
+                     const std::function<void(const ExactSegment&)>& appended, RecordEnds recordEnds) {
+  readPieces([&](const auto& read) { graph.forEachVoronoiPiece(read); }, voronoiSegments, nearestObstacleMap, radiusMap,
+             obstaclePolygons, appended, recordEnds);
 }
 
 void getVoronoiEdges(const std::vector<VoronoiPiece>& pieces, std::vector<ExactSegment>& voronoiSegments,
                      NearestObstacleMap& nearestObstacleMap, RadiusMap& radiusMap,
                      const std::vector<Polygon>& obstaclePolygons) {
-  PieceReader reader(voronoiSegments, nearestObstacleMap, radiusMap, obstaclePolygons);
-  for (const VoronoiPiece& piece : pieces) reader.read(piece);
+  readPieces(
+      [&](const auto& read) {
+        for (const VoronoiPiece& piece : pieces) read(piece);
+      },
+      voronoiSegments, nearestObstacleMap, radiusMap, obstaclePolygons, {}, RecordEnds::Here);
 }
 
 }  // namespace ZEMT

@@ -3,16 +3,22 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <set>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "host/Unit.h"
 #include "sim/MapData.h"
 #include "sim/SimGame.h"
+#include "support/CrowdedMaps.h"
+#include "support/TerrainBaseChecks.h"
 #include "support/TestGame.h"
 #include "terrain/AnalysisHelpers.h"
+#include "terrain/DistanceMaps.h"
 #include "terrain/BaseLocation.h"
 #include "terrain/MineralClusters.h"
 #include "terrain/Polygon.h"
@@ -197,6 +203,131 @@ TEST(MineralClusters, ComeInTheOrderOfTheirFirstResourceAndKeepMineralsBeforeGey
   EXPECT_EQ(clusters[1], (MineralCluster{map.unit(2), map.unit(4), map.unit(6), map.unit(8), map.unit(0)}));
 }
 
+namespace {
+
+// The walk distance of the last search at p; -1 off the grid.
+int searched(const Grid2D<int>& distances, BWAPI::Position p) {
+  if (p.x < 0 || p.y < 0 || p.x >= distances.width() || p.y >= distances.height()) return -1;
+  return distances.column(p.x)[p.y];
+}
+
+bool geyser(const Unit* resource) { return resource->getInitialType() == Geyser; }
+
+// The clusters as the plain procedure makes them: every resource searches to 400, every later
+// resource is looked at.
+std::vector<MineralCluster> clustersByEveryPair(const Grid2D<bool>& walkable, const std::set<Unit*>& minerals,
+                                                const std::set<Unit*>& geysers) {
+  std::vector<Unit*> resources(minerals.begin(), minerals.end());
+  resources.insert(resources.end(), geysers.begin(), geysers.end());
+  std::vector<int> parent(resources.size());
+  for (std::size_t i = 0; i < parent.size(); ++i) parent[i] = int(i);
+  Grid2D<int> distances(walkable.width(), walkable.height());
+  for (std::size_t i = 0; i < resources.size(); ++i) {
+    walkDistanceMap(walkable, resourceWalkPosition(resources[i]), 400, distances);
+    for (std::size_t j = i + 1; j < resources.size(); ++j) {
+      const int d = searched(distances, resourceWalkPosition(resources[j]));
+      const int join = geyser(resources[i]) || geyser(resources[j]) ? 360 : 240;
+      if (d >= 0 && d < join) parent[std::size_t(unionFindRoot(parent, unsigned(j)))] = unionFindRoot(parent, unsigned(i));
+    }
+  }
+  std::map<int, std::size_t> clusterOfRoot;
+  for (std::size_t i = 0; i < resources.size(); ++i) clusterOfRoot.emplace(unionFindRoot(parent, unsigned(i)), 0);
+  std::vector<MineralCluster> clusters;
+  for (auto& [root, number] : clusterOfRoot) {
+    number = clusters.size();
+    clusters.emplace_back();
+  }
+  for (std::size_t i = 0; i < resources.size(); ++i)
+    clusters[clusterOfRoot[unionFindRoot(parent, unsigned(i))]].push_back(resources[i]);
+  std::erase_if(clusters, [](const MineralCluster& c) { return c.size() <= 3; });
+  return clusters;
+}
+
+// The base locations' tiles as the plain procedure finds them: every resource of a cluster
+// searches to 480 and scores the depot tiles around it, the whole map is scanned.
+std::vector<TilePosition> baseTilesByWholeScans(const Grid2D<bool>& walkable, const Grid2D<bool>& buildMap,
+                                                const std::vector<MineralCluster>& clusters) {
+  std::vector<TilePosition> tiles;
+  const int w = buildMap.width(), h = buildMap.height();
+  Grid2D<double> score(w, h);
+  Grid2D<int> distances(walkable.width(), walkable.height());
+  for (const MineralCluster& cluster : clusters) {
+    score.fill(0.0);
+    for (const Unit* resource : cluster) {
+      const BWAPI::Position p = resourceWalkPosition(resource);
+      walkDistanceMap(walkable, p, 480, distances);
+      for (int x = std::max(p.x / 4 - 12, 0); x <= std::min(p.x / 4 + 12, w - 1); ++x) {
+        for (int y = std::max(p.y / 4 - 12, 0); y <= std::min(p.y / 4 + 12, h - 1); ++y) {
+          if (!buildMap.column(x)[y]) continue;
+          double best = 100000.0;
+          for (int i = 4 * x; i < 4 * x + 16; ++i) {
+            for (int j = 4 * y; j < 4 * y + 12; ++j) {
+              const int d = searched(distances, {i, j});
+              if (d >= 0) best = std::min(best, double(d));
+            }
+          }
+          score.column(x)[y] += 800.0 - best;
+        }
+      }
+    }
+    double bestScore = 0.0;
+    TilePosition best;
+    for (int x = 0; x < w; ++x) {
+      for (int y = 0; y < h; ++y) {
+        if (score.column(x)[y] > bestScore) {
+          bestScore = score.column(x)[y];
+          best = TilePosition(x, y);
+        }
+      }
+    }
+    const bool overlaps = std::any_of(tiles.begin(), tiles.end(), [&](TilePosition t) {
+      return std::abs(t.x - best.x) < 4 && std::abs(t.y - best.y) < 3;
+    });
+    if (bestScore > 0.0 && !overlaps) tiles.push_back(best);
+  }
+  return tiles;
+}
+
+}  // namespace
+
+TEST(MineralClusters, AndBaseLocationsAreThoseOfThePlainProcedureOnRandomGround) {
+  // Resources scattered over ground with unwalkable blocks (searches confined or cut), and
+  // depot tiles scattered too.
+  std::mt19937 random(17);
+  for (int round = 0; round < 25; ++round) {
+    const int side = 48;
+    std::uniform_int_distribution<int> tile(0, side - 5);
+    std::vector<Sim::MapResource> resources;
+    std::set<TilePosition> taken;
+    for (int k = 0; k < 60; ++k) {
+      const TilePosition t(tile(random), tile(random));
+      if (!taken.insert(t).second) continue;
+      resources.push_back(k % 7 == 0 ? geyserAt(t.x, t.y) : mineralAt(t.x, t.y));
+    }
+    const ResourceMap map(side, side, resources);
+    Grid2D<bool> walkable = map.openWalkGrid();
+    std::uniform_int_distribution<int> walk(0, 4 * side - 1), span(1, 24);
+    for (int block = 0; block < 12; ++block) {
+      const int x0 = walk(random), y0 = walk(random), x1 = std::min(x0 + span(random), 4 * side - 1),
+                y1 = std::min(y0 + span(random), 4 * side - 1);
+      for (int x = x0; x <= x1; ++x)
+        for (int y = y0; y <= y1; ++y) walkable.column(x)[y] = false;
+    }
+    const std::vector<MineralCluster> expected = clustersByEveryPair(walkable, map.minerals(), map.geysers());
+    const std::vector<MineralCluster> clusters = map.clusters(walkable);
+    ASSERT_EQ(clusters, expected) << "round " << round;
+
+    // Depot tiles dense, sparse or few, so that some resources have none in reach.
+    Grid2D<bool> buildMap(side, side);
+    std::bernoulli_distribution depot(round % 3 == 0 ? 0.3 : round % 3 == 1 ? 0.01 : 0.002);
+    for (int x = 0; x < side; ++x)
+      for (int y = 0; y < side; ++y) buildMap.column(x)[y] = depot(random);
+    BaseLocationsOfTheTest result;
+    calculateBaseLocations(walkable, buildMap, clusters, result.locations);
+    EXPECT_EQ(tilesOf(result.locations), baseTilesByWholeScans(walkable, buildMap, clusters)) << "round " << round;
+  }
+}
+
 TEST(ResourceWalkPosition, IsTheCentreOfTheFootprintInWalkTiles) {
   const ResourceMap map(20, 20, {mineralAt(3, 5), geyserAt(7, 9)});
   EXPECT_EQ(resourceWalkPosition(map.unit(0)), BWAPI::Position(16, 22));
@@ -293,6 +424,29 @@ TEST(BaseLocations, TwoClustersWithTheSameBestTileMakeOneBaseLocationThere) {
   EXPECT_EQ(tilesOf(result.locations), (std::vector<TilePosition>{{14, 11}, {24, 30}}));
 }
 
+TEST(BaseLocations, AClusterWhoseDepotSiteWouldOverlapAnEarlierOneIsServedByThatBaseLocation) {
+  // The first cluster (mineral centre at walk tile (44, 42)) is nearest to the depot at
+  // (14, 11); the second, below it, to the other candidate, whose depot overlaps that one
+  // when it is one row lower and does not when it is three rows lower.
+  struct Case {
+    int secondMineralY;
+    TilePosition secondSite;
+    std::vector<TilePosition> expected;
+  };
+  const Case cases[] = {
+      {14, {14, 12}, {{14, 11}}},
+      {15, {14, 14}, {{14, 11}, {14, 14}}},
+  };
+  for (const Case& c : cases) {
+    const ResourceMap map(40, 40, {mineralAt(10, 10), mineralAt(10, c.secondMineralY)});
+    const std::vector<MineralCluster> clusters = {MineralCluster(4, map.unit(0)), MineralCluster(4, map.unit(1))};
+    BaseLocationsOfTheTest result;
+    calculateBaseLocations(map.openWalkGrid(), buildMapWith(40, 40, {{14, 11}, c.secondSite}), clusters,
+                           result.locations);
+    EXPECT_EQ(tilesOf(result.locations), c.expected) << c.secondMineralY;
+  }
+}
+
 TEST(BaseLocations, AClusterThatScoresNothingAboveZeroGetsNone) {
   const ResourceMap map(40, 40, {mineralAt(10, 10), mineralAt(30, 30)});
   Grid2D<bool> walkable = map.openWalkGrid();
@@ -317,6 +471,75 @@ TEST(BaseLocations, AStartOnAnOpenMapGetsItsBaseLocationAtItsDepotTile) {
   std::vector<TilePosition> tiles = tilesOf(baseLocations);
   std::sort(tiles.begin(), tiles.end());
   EXPECT_EQ(tiles, (std::vector<TilePosition>{{4, 6}, {56, 55}}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Maps of the largest size crowded with resources: the steps that grew with the number of
+// resources (or of base locations) faster than the maps allow are bounded (their times are
+// in TerrainStepsBench); the results stay what the steps define.
+
+namespace {
+
+// Analyses the map in a simulated game; the game stays for the results' resource units.
+std::unique_ptr<Sim::SimGame> analysed(Sim::MapData map) {
+  auto game = std::make_unique<Sim::SimGame>(std::move(map));
+  theGame = game.get();
+  captureMapInfo();
+  runTerrainAnalysis();
+  theGame = nullptr;
+  return game;
+}
+
+}  // namespace
+
+TEST(CrowdedMaps, AreLegalMapsOfTheLargestSizeWithTheirFieldsAndStarts) {
+  for (const Sim::MapData& map : {testing_support::crowdedField(9600), testing_support::crowdedCells(9600, 13),
+                                  testing_support::crowdedCells(2500, 10, 4)}) {
+    std::ostringstream text;
+    map.write(text);
+    std::istringstream in(text.str());
+    const Sim::MapData read = Sim::MapData::parse(in, map.name);
+    EXPECT_EQ(read.width, 256);
+    EXPECT_EQ(read.resources.size(), map.resources.size()) << map.name;
+    EXPECT_EQ(read.startLocations.size(), 2u) << map.name;
+    std::set<TilePosition> covered;
+    for (const Sim::MapResource& resource : read.resources) {
+      for (int dx = 0; dx < 2; ++dx) EXPECT_TRUE(covered.insert({resource.tile.x + dx, resource.tile.y}).second);
+    }
+    for (const TilePosition start : read.startLocations) {
+      for (int dx = 0; dx < 4; ++dx)
+        for (int dy = 0; dy < 3; ++dy) EXPECT_EQ(covered.count({start.x + dx, start.y + dy}), 0u) << map.name;
+    }
+  }
+  EXPECT_EQ(testing_support::crowdedField(9600).resources.size(), 9600u);
+  EXPECT_EQ(testing_support::crowdedCells(9600, 13).resources.size(), 9600u);
+}
+
+TEST(CrowdedMaps, NineThousandSixHundredFieldsInOneFieldAreOneClusterOnOneRegion) {
+  const std::unique_ptr<Sim::SimGame> game = analysed(testing_support::crowdedField(9600));
+  std::vector<MineralCluster> clusters;
+  findMineralClusters(walkability, clusterMinerals, staticGeysers, clusters);
+  ASSERT_EQ(clusters.size(), 1u);
+  EXPECT_EQ(clusters[0].size(), 9600u);
+  EXPECT_EQ(regions.size(), 1u);
+  EXPECT_TRUE(chokepoints.empty());
+  resetTerrainResults();
+}
+
+TEST(CrowdedMaps, SixHundredTwentyFiveWalledCellsHaveABaseLocationEachHoldingItsFourFields) {
+  const std::unique_ptr<Sim::SimGame> game = analysed(testing_support::crowdedCells(2500, 10, 4));
+  EXPECT_EQ(regions.size(), 625u);
+  ASSERT_EQ(baseLocations.size(), 625u);
+  for (BaseLocation* base : baseLocations) {
+    ASSERT_EQ(base->getAllMinerals().size(), 4u);
+    const TilePosition site = base->getTilePosition();
+    for (BWAPI::Unit* mineral : base->getAllMinerals()) {
+      const TilePosition tile = mineral->getInitialTilePosition();
+      EXPECT_TRUE(tile.x / 10 == site.x / 10 && tile.y / 10 == site.y / 10) << "a field of another cell";
+    }
+  }
+  EXPECT_EQ(testing_support::checkBaseLocations(), "");
+  resetTerrainResults();
 }
 
 // ---------------------------------------------------------------------------------------------

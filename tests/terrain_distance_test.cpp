@@ -149,6 +149,29 @@ TEST(WalkDistanceMap, AgreesWithAPlainDijkstraOnRandomGrids) {
   }
 }
 
+TEST(WalkDistancesAt, AreTheWholeSearchsDistancesAtTheTargetsReachedOrNot) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 60; ++round) {
+    const int width = 8 + int(random() % 40);
+    const int height = 8 + int(random() % 40);
+    const Cells passable = randomPassable(random, width, height, 0.5 + 0.4 * (round % 3) / 2.0);
+    const Grid2D<bool> walkable = gridOf(passable);
+    const Position start(int(random() % width), int(random() % height));
+    std::vector<Position> targets;
+    for (int k = 0; k < int(random() % 5); ++k) targets.emplace_back(int(random() % width), int(random() % height));
+    targets.push_back(start);
+    targets.emplace_back(-1, 3);  // off the grid
+    Grid2D<int> whole(width, height);
+    walkDistanceMap(walkable, start, 0, whole);
+    std::vector<int> expected;
+    for (const Position& t : targets) {
+      const bool on = t.x >= 0 && t.y >= 0 && t.x < width && t.y < height;
+      expected.push_back(on ? whole.column(t.x)[t.y] : -1);
+    }
+    EXPECT_EQ(walkDistancesAt(walkable, start, targets), expected) << "round " << round;
+  }
+}
+
 TEST(WalkDistanceMap, CountsTenPerStraightAndFourteenPerDiagonalStepOnOpenGround) {
   Grid2D<bool> open(20, 20);
   open.fill(true);

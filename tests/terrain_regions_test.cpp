@@ -228,6 +228,21 @@ TEST(IdentifyChokepointNodes, AChainNarrowestAtARegionNodeMergesItIntoTheWiderNe
             (std::vector<std::tuple<ExactPoint, ExactPoint, ExactPoint>>{{at(65, 32), at(50, 32), at(80, 32)}}));
 }
 
+TEST(IdentifyChokepointNodes, EveryChainNarrowestAtTheSameRegionNodeMergesItsRegionIntoIt) {
+  // Three chains from three leaves meet at a branching point narrower than all of them: each
+  // chain is narrowest there, so the chokepoint node made at that point for the first chain is
+  // the one the other two find too; their regions merge all the same, into one region.
+  const ExactPoint centre = at(50, 32);
+  Skeleton skeleton({}, polyline({at(20, 32), at(35, 32), centre}) + polyline({centre, at(65, 32), at(80, 32)}) +
+                            polyline({centre, at(50, 47), at(50, 62)}),
+                    {}, 12.0);
+  skeleton.setRadius(50, 32, 10);
+  for (const auto& [x, y] : {std::pair{20, 32}, {80, 32}, {50, 62}}) skeleton.setRadius(x, y, 20);
+  skeleton.identify();
+  EXPECT_EQ(skeleton.graph.regionNodes().size(), 1u);
+  EXPECT_TRUE(skeleton.chokepoints().empty());
+}
+
 TEST(IdentifyChokepointNodes, AChainBackToItsOwnRegionNodeOrNoChainAtAllMakesNothing) {
   // A region node at a branching point with a loop and a tail, and an isolated vertex.
   const std::vector<ExactPoint> loop = {at(50, 50), at(60, 50), at(60, 60), at(50, 60), at(50, 50)};

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -413,17 +414,40 @@ TEST(AttachResources, TakesAResourceWhoseCentreIsWithin40WalkTilesOfTheDepotSite
   }
 }
 
-TEST(AttachResources, AddsToWhatABaseLocationHasAndGivesAResourceInReachOfTwoToBoth) {
-  Sim::MapData grid = Sim::MapData::grid(40, 16);
-  grid.resources.push_back({BWAPI::UnitTypes::Resource_Mineral_Field, {16, 6}, 1500});
-  SmallMap map(std::move(grid));
-  BaseLocationImpl* west = baseAt({10, 6});
-  BaseLocationImpl* east = baseAt({20, 6});
-  BWAPI::Unit* mineral = *staticMinerals.begin();
-  attachResourcesToBaseLocations(baseLocations);
-  attachResourcesToBaseLocations(baseLocations);  // as after a load: nothing is doubled
-  EXPECT_EQ(west->getAllMinerals(), std::set<BWAPI::Unit*>{mineral});
-  EXPECT_EQ(east->getAllMinerals(), std::set<BWAPI::Unit*>{mineral});
+TEST(AttachResources, GivesAResourceInReachOfTwoOnlyToTheNearerTheEarlierOnATieAndAddsToWhatItHas) {
+  // Depot sites at tiles (10, 6) and (20, 6) cover walk tiles x 40..55 and x 80..95 on rows
+  // 24..35; a mineral field at tile (16, 6) is centred 13 walk tiles from the first and 12 from
+  // the second, one at (15, 6) 9 and 16. A geyser at (20, 20), centred at walk tile (88, 84),
+  // lies 9 walk tiles below the depot site at (20, 16) and 9 right of the one at (16, 19).
+  const BWAPI::UnitType mineral = BWAPI::UnitTypes::Resource_Mineral_Field;
+  const BWAPI::UnitType geyser = BWAPI::UnitTypes::Resource_Vespene_Geyser;
+  struct Case {
+    const char* name;
+    BWAPI::UnitType type;
+    BWAPI::TilePosition resource;
+    std::vector<BWAPI::TilePosition> bases;  // in creation, so set, order
+    std::size_t owner;
+  };
+  const Case cases[] = {
+      {"nearer to the second", mineral, {16, 6}, {{10, 6}, {20, 6}}, 1},
+      {"nearer to the first", mineral, {15, 6}, {{10, 6}, {20, 6}}, 0},
+      {"tie, the northern base first", geyser, {20, 20}, {{20, 16}, {16, 19}}, 0},
+      {"tie, the western base first", geyser, {20, 20}, {{16, 19}, {20, 16}}, 0},
+  };
+  for (const Case& c : cases) {
+    Sim::MapData grid = Sim::MapData::grid(40, 32);
+    grid.resources.push_back({c.type, c.resource, 1500});
+    SmallMap map(std::move(grid));
+    std::vector<BaseLocationImpl*> bases;
+    for (const BWAPI::TilePosition tile : c.bases) bases.push_back(baseAt(tile));
+    BWAPI::Unit* resource = c.type == geyser ? *staticGeysers.begin() : *staticMinerals.begin();
+    attachResourcesToBaseLocations(baseLocations);
+    attachResourcesToBaseLocations(baseLocations);  // as after a load: nothing is doubled
+    for (std::size_t i = 0; i < bases.size(); ++i) {
+      const std::set<BWAPI::Unit*> expected = i == c.owner ? std::set<BWAPI::Unit*>{resource} : std::set<BWAPI::Unit*>{};
+      EXPECT_EQ(c.type == geyser ? bases[i]->getGeysers() : bases[i]->getAllMinerals(), expected) << c.name << " " << i;
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -705,6 +729,38 @@ TEST(ResultsOfRealMaps, ThePolygonMapEqualsAWalkOverEveryPolygon) {
     }
     EXPECT_EQ(differences, 0) << name;
     theGame = nullptr;
+  }
+}
+
+TEST(PolygonMap, EqualsAWalkOverEveryPolygonForLongCrossingOutlinesWithHoles) {
+  // Outlines of many edges (the search skips runs of them) and holes (whole, with holes of
+  // their own), also crossing themselves and each other.
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> coordinate(0, 95);
+  const auto ring = [&](int points, int x0, int y0, int span) {
+    std::vector<BWAPI::Position> outline;
+    std::uniform_int_distribution<int> offset(0, span);
+    for (int k = 0; k < points; ++k) outline.emplace_back(x0 + offset(random), y0 + offset(random));
+    return outline;
+  };
+  for (int round = 0; round < 12; ++round) {
+    SmallMap map(Sim::MapData::grid(24, 24));
+    for (int k = 0; k < 4; ++k) {
+      const int x0 = coordinate(random), y0 = coordinate(random);
+      Polygon obstacle(ring(10 + 20 * k, x0 - 20, y0 - 20, 40));
+      if (k % 2 == 1) {
+        Polygon hole(ring(6, x0 - 8, y0 - 8, 16));
+        if (round % 2 == 0) hole.holes().push_back(Polygon(ring(4, x0 - 3, y0 - 3, 6)));
+        obstacle.holes().push_back(std::move(hole));
+      }
+      addObstaclePolygon(obstacle);
+    }
+    calculateReachabilityAndResultMaps();
+    for (int x = 0; x < 24; ++x) {
+      for (int y = 0; y < 24; ++y) {
+        ASSERT_EQ(polygonMap.column(x)[y], nearestObstacleByWalk(x, y)) << "round " << round << ", tile " << x << "," << y;
+      }
+    }
   }
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/TerrainSkeleton.h"
+#include "terrain/AnalysisThreads.h"
 #include "terrain/EndPointSnapper.h"
 #include "terrain/ObstacleTiles.h"
 #include "terrain/SegmentDelaunayGraph.h"
@@ -267,6 +268,24 @@ TEST(VoronoiEdges, EndsWithinTheSnapDistanceOfAnEarlierEndBecomeIt) {
   EXPECT_EQ(read.segments[3], segment(40, 10, 40, 10));
 }
 
+TEST(VoronoiEdges, PiecesEndingAtOnePointStayJoinedThoughAPointTakenInBetweenLiesNearerToIt) {
+  // Three pieces end at one point b, computed with different rounding each time. b lies within
+  // the snap distance of a, taken first, so it becomes a; then c, near b but not near a, is
+  // taken. Met again, b becomes a once more (c is nearer to it): the piece from c to b joins c
+  // to a, where taking the nearest point would make it c to c and cut the skeleton in two.
+  const SitePoint a{50, 50}, b{50.06, 50.06}, c{50.11, 50.08};
+  const SitePoint bAgain{b.x + 1e-12, b.y - 1e-12};
+  ASSERT_LT(std::hypot(b.x - a.x, b.y - a.y), kSnapDistance);
+  ASSERT_GT(std::hypot(c.x - a.x, c.y - a.y), kSnapDistance);
+  ASSERT_LT(std::hypot(c.x - b.x, c.y - b.y), std::hypot(a.x - b.x, a.y - b.y));
+  const VoronoiSite p = segmentSite(0, 0, 100, 0), q = segmentSite(0, 100, 100, 100);
+  const Read read({straight({40, 50}, a, p, q), straight(b, {50, 60}, p, q), straight(c, {60, 50}, p, q),
+                   straight(bAgain, c, p, q)});
+  ASSERT_EQ(read.segments.size(), 4u);
+  EXPECT_EQ(read.segments[1], segment(50, 50, 50, 60));
+  EXPECT_EQ(read.segments[3], segment(50, 50, 50.11, 50.08));
+}
+
 TEST(VoronoiEdges, APointReachedByTwoPiecesKeepsTheSmallerClearance) {
   // The second piece measures its end to a farther site.
   const Read read({straight({10, 10}, {20, 10}, pointSite(10, 4), pointSite(10, 16)),
@@ -306,17 +325,32 @@ TEST(VoronoiEdges, WithoutPiecesTheOutputsAreLeftAsTheyWere) {
 }
 
 TEST(EndPointSnapper, SnapsToTheNearestTakenPointBelowTheSnapDistanceAsATriangulationOfExactPointsWould) {
-  // The same decisions, point by point, as a snapper over the exact kernel, on every end point
-  // and sample of a real map in reading order.
+  // The same decisions, point by point, as a snapper over the exact kernel that first looks
+  // through every point met before, on every end point and sample of a real map in reading
+  // order.
   VoronoiRun run(obstaclesOfMap("heartbreak-ridge"));
   CGAL::Delaunay_triangulation_2<ExactKernel> exactTaken;
+  std::vector<std::pair<SitePoint, ExactPoint>> met;
   EndPointSnapper snapper;
-  std::size_t snapped = 0, points = 0;
+  std::size_t snapped = 0, points = 0, metAgain = 0;
   run.graph->forEachVoronoiPiece([&](const VoronoiPiece& piece) {
     for (const SitePoint& p : piece.points) {
       ++points;
       const ExactPoint exactP(p.x, p.y);
       std::optional<ExactPoint> expected;
+      double nearestMet = kSamePointDistance;
+      for (const auto& [at, became] : met) {
+        const double distance = std::hypot(at.x - p.x, at.y - p.y);
+        if (distance < nearestMet) {
+          nearestMet = distance;
+          expected = became;
+        }
+      }
+      if (expected) {
+        ++metAgain;
+        ASSERT_EQ(snapper.snap(p), *expected) << p.x << "," << p.y;
+        continue;
+      }
       if (exactTaken.number_of_vertices() > 0) {
         const auto nearest = exactTaken.nearest_vertex(exactP);
         if (pointDistance(nearest->point(), exactP) < kSnapDistance) expected = nearest->point();
@@ -327,11 +361,45 @@ TEST(EndPointSnapper, SnapsToTheNearestTakenPointBelowTheSnapDistanceAsATriangul
       } else {
         ++snapped;
       }
+      met.emplace_back(p, *expected);
       ASSERT_EQ(snapper.snap(p), *expected) << p.x << "," << p.y;
     }
   });
   EXPECT_GT(snapped, 0u);
-  EXPECT_EQ(snapper.size(), points - snapped);
+  EXPECT_GT(metAgain, 0u);
+  EXPECT_EQ(snapper.size(), points - snapped - metAgain);
+}
+
+TEST(VoronoiEdges, RecordedOnAnotherThreadMeanwhileGiveTheSameOutputsInTheSameOrder) {
+  const ObstacleField field = obstaclesOfMap("iccup-plasma");
+  std::vector<SiteSegment> sites;
+  SegmentDelaunayGraph graph;
+  insertObstacleSites(field.obstacles, field.walkWidth, field.walkHeight, sites, graph);
+  struct Outputs {
+    std::vector<ExactSegment> segments, appended;
+    NearestObstacleMap nearest;
+    RadiusMap radii;
+  };
+  const auto read = [&](unsigned threads, RecordEnds recordEnds) {
+    limitAnalysisThreads(threads);
+    Outputs out;
+    getVoronoiEdges(graph, out.segments, out.nearest, out.radii, field.obstacles,
+                    [&](const ExactSegment& segment) { out.appended.push_back(segment); }, recordEnds);
+    limitAnalysisThreads(0);
+    return out;
+  };
+  const Outputs here = read(kMaxAnalysisThreads, RecordEnds::Here);
+  for (unsigned threads : {1u, kMaxAnalysisThreads}) {
+    const Outputs meanwhile = read(threads, RecordEnds::Meanwhile);
+    EXPECT_EQ(meanwhile.segments, here.segments) << threads;
+    EXPECT_EQ(meanwhile.appended, here.segments) << threads;
+    EXPECT_TRUE(std::equal(meanwhile.radii.begin(), meanwhile.radii.end(), here.radii.begin(), here.radii.end()))
+        << threads;
+    EXPECT_TRUE(std::equal(meanwhile.nearest.begin(), meanwhile.nearest.end(), here.nearest.begin(),
+                           here.nearest.end()))
+        << threads;
+  }
+  EXPECT_FALSE(here.radii.empty());
 }
 
 TEST(ObstacleTiles, AnswersAsThePolygonsContainTheTruncatedTile) {

@@ -1,14 +1,16 @@
-// orvandel-terrain-survey: runs the terrain analysis's steps up to the regions and chokepoints
-// on maps and prints three tables with one row per map: base locations, obstacle polygons and
-// the time of each step up to the polygon filter; the skeleton's sizes and the time of each of
-// its steps; the region graph's nodes, the regions and chokepoints made from it and the time
-// of each of those steps. Checks on every map that each start location has a base location
-// within 3 tiles (the start offset column shows the largest such distance), that no two base
-// locations share a tile, that every Voronoi vertex's radius is within 0.1 walk tiles of its
-// distance to the nearest obstacle segment, found by trying them all, that removing the
-// skeleton leaves no Voronoi edge and no isolated Voronoi vertex, that every chokepoint joins
-// two distinct regions that list it, and that every region's outline contains its centre's
-// tile or touches it; exits with 1 when a map fails a check or cannot be read.
+// orvandel-terrain-survey: runs the terrain analysis's steps on maps and prints four tables
+// with one row per map: base locations, obstacle polygons and the time of each step up to the
+// polygon filter; the skeleton's sizes and the time of each of its steps; the region graph's
+// nodes, the regions and chokepoints made from it and the time of each of those steps; the
+// time of the last steps (result maps, base-location properties) and of the whole analysis.
+// Checks on every map that each start location has a base location within 3 tiles (the start
+// offset column shows the largest such distance), that no two base locations' depot sites
+// overlap and no resource belongs to two base locations, that every Voronoi vertex's radius is
+// within 0.1 walk tiles of its distance to the nearest obstacle segment, found by trying them
+// all, that removing the skeleton leaves no Voronoi edge and no isolated Voronoi vertex, that
+// every chokepoint joins two distinct regions that list it, that no two regions share an
+// outline (two region nodes in one face), and that every region's outline contains its
+// centre's tile or touches it; exits with 1 when a map fails a check or cannot be read.
 //
 //   orvandel-terrain-survey [map files or directories ...]   (default: the project's real maps)
 
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "sim/MapData.h"
+#include "tests/support/TerrainBaseChecks.h"
 #include "tests/support/TerrainRegionChecks.h"
 #include "sim/SimGame.h"
 #include "terrain/BaseLocation.h"
@@ -36,6 +39,7 @@
 #include "terrain/RegionNodes.h"
 #include "terrain/RegionImpl.h"
 #include "terrain/RegionResults.h"
+#include "terrain/ResultMaps.h"
 #include "terrain/SegmentDelaunayGraph.h"
 #include "terrain/Terrain.h"
 #include "terrain/TerrainArrangement.h"
@@ -104,6 +108,18 @@ struct Row {
   int concaveCentresOutside = 0;
   // Milliseconds: region nodes, chokepoint nodes, merging, walls, result objects.
   double graphMs[5] = {};
+
+  // Milliseconds: reachability and the per-tile maps, base-location properties.
+  double resultMs[2] = {};
+
+  double totalMs() const {
+    double total = 0.0;
+    for (double ms : this->ms) total += ms;
+    for (double ms : skeletonMs) total += ms;
+    for (double ms : graphMs) total += ms;
+    for (double ms : resultMs) total += ms;
+    return total;
+  }
 };
 
 // The skeleton steps of the pipeline after the polygon filter, timed and checked.
@@ -250,6 +266,13 @@ Row survey(const fs::path& path) {
   for (const Polygon& obstacle : obstacles) addObstaclePolygon(obstacle);
   row.ms[5] = millisecondsSince(t);
   surveySkeleton(obstacles, row);
+  t = Clock::now();
+  calculateReachabilityAndResultMaps();
+  row.resultMs[0] = millisecondsSince(t);
+  t = Clock::now();
+  calculateBaseLocationProperties(baseLocations);
+  row.resultMs[1] = millisecondsSince(t);
+  row.problems += testing_support::checkBaseLocations();
   theGame = nullptr;
 
   row.clusters = int(clusters.size());
@@ -335,6 +358,14 @@ void printRegionTable(const std::vector<Row>& rows) {
   }
 }
 
+void printResultTable(const std::vector<Row>& rows) {
+  std::printf("\n| map | result maps ms | base-location properties ms | whole analysis ms |\n");
+  std::printf("|---|---|---|---|\n");
+  for (const Row& row : rows) {
+    std::printf("| %s | %.1f | %.1f | %.1f |\n", row.map.c_str(), row.resultMs[0], row.resultMs[1], row.totalMs());
+  }
+}
+
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
@@ -377,6 +408,7 @@ int main(int argc, char** argv) {
   }
   printSkeletonTable(rows);
   printRegionTable(rows);
+  printResultTable(rows);
   std::printf("%zu maps, %d failing\n", files.size(), failures);
   return failures == 0 ? 0 : 1;
 }

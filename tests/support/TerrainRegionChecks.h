@@ -2,13 +2,15 @@
 
 // Properties that every analysis's regions and chokepoints must have, checked on the result
 // sets: each chokepoint joins two distinct regions of the result and is listed by both; each
-// region has an outline, lists only chokepoints that name it, and its outline contains its
-// centre's build tile or touches it. The centre is the outline's area centroid, which a
+// region has an outline of its own (no two regions share one, as two regions cut from one
+// face would), lists only chokepoints that name it, and its outline contains its centre's
+// build tile or touches it. The centre is the outline's area centroid, which a
 // concave outline (an L or a C wrapped around an obstacle) need not contain: such regions are
 // counted apart, and only a convex outline that misses its centre is a problem. Used by the
 // terrain tests and the survey tool.
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -95,7 +97,9 @@ inline RegionCheck checkRegionsAndChokepoints() {
     }
     if (!a->getChokepoints().count(chokepoint) || !b->getChokepoints().count(chokepoint)) note("chokepoint-unlisted");
   }
+  std::set<std::vector<BWAPI::Position>> outlines;
   for (ZEMT::Region* region : ZEMT::regions) {
+    if (!outlines.insert(region->getPolygon().outline()).second) note("shared-outline");
     if (region->getPolygon().outline().size() < 3) {
       note("outline-empty");
     } else if (!outlineReachesCentreTile(*region)) {
