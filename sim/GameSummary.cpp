@@ -31,10 +31,18 @@ void writeFrameTimes(const char* what, const FrameTimes& times, std::ostream& ou
 
 void writeFiguresLine(const SimGame& game, std::ostream& out) {
   const GameFigures f = gameFigures(game);
-  out << kFiguresLinePrefix << " frames=" << f.frames << " supply=" << f.supply
+  out << kFiguresLinePrefix << " frames=" << f.frames << " result=" << f.result << " end-frame=";
+  if (f.endFrame >= 0)
+    out << f.endFrame;
+  else
+    out << "-";
+  out << " lost=" << f.unitsLost << " killed=" << f.unitsKilled
+      << " enemy-lost=" << f.enemyUnitsLost << " enemy-killed=" << f.enemyUnitsKilled
+      << " supply=" << f.supply
       << " nexuses=" << f.nexuses << " workers=" << f.workers << " army=" << f.army
       << " minerals=" << f.mineralsGathered << " gas=" << f.gasGathered
-      << " idle-workers=" << f.idleWorkerShare << " refused=" << f.refusedCommands
+      << " idle-workers=" << f.idleWorkerShare << " idle-army=" << f.idleArmyShare
+      << " refused=" << f.refusedCommands
       << " refused-kinds=" << refusedByKind(game.commandTally())
       << " frame-mean-ms=" << f.afterFrameZero.meanMs << " frame-p99-ms=" << f.afterFrameZero.p99Ms
       << " frame-max-ms=" << f.afterFrameZero.slowestMs
@@ -48,6 +56,14 @@ GameFigures gameFigures(const SimGame& game) {
   GameFigures f;
   const SimPlayer* self = game.selfPlayer();
   f.frames = game.getFrameCount() + 1;
+  if (game.ended()) {
+    f.result = !game.winner() ? "draw" : game.winner() == self ? "win" : "loss";
+    f.endFrame = game.endFrame();
+  }
+  f.unitsLost = self->unitsLost;
+  f.unitsKilled = self->unitsKilled;
+  f.enemyUnitsLost = game.enemyPlayer()->unitsLost;
+  f.enemyUnitsKilled = game.enemyPlayer()->unitsKilled;
   f.supply = self->supplyUsed() / 2.0;
   for (BWAPI::Unit* unit : self->getUnits()) {
     const BWAPI::UnitType type = unit->getType();
@@ -58,6 +74,7 @@ GameFigures gameFigures(const SimGame& game) {
   f.mineralsGathered = self->gatheredMinerals();
   f.gasGathered = self->gatheredGas();
   f.idleWorkerShare = game.idleWorkerShare();
+  f.idleArmyShare = game.idleArmyShare();
   f.refusedCommands = game.commandTally().refusedInAll();
   f.afterFrameZero = game.frameClock().afterFrameZero();
   f.frameZeroMs = game.frameClock().frameZeroMs();
@@ -109,6 +126,7 @@ void writeSummary(const SimGame& game, std::ostream& out) {
     if (text.kind == TextKind::SendText) out << "  [" << text.frame << "] " << text.text << "\n";
   out << "Refused commands: " << refusedCommandsText(game) << "\n";
   out << "Idle worker share: " << game.idleWorkerShare() * 100.0 << "%\n";
+  out << "Idle army share: " << game.idleArmyShare() * 100.0 << "%\n";
   const FrameClock& clock = game.frameClock();
   const FrameTimes all = clock.allFrames();
   writeFrameTimes("Bot frame time", all, out);

@@ -12,6 +12,13 @@ class SimGame;
 // The figures of one game that a sweep over many games compares, for the own player.
 struct GameFigures {
   int frames = 0;
+  // How the game ended for the own player: "win", "loss", "draw", or "none" while it goes on.
+  std::string result = "none";
+  int endFrame = -1;  // the frame it ended in; -1 while it goes on
+  int unitsLost = 0;  // own units that died of damage
+  int unitsKilled = 0;
+  int enemyUnitsLost = 0;
+  int enemyUnitsKilled = 0;
   double supply = 0.0;  // in use, whole supply (a Zealot is 2)
   int nexuses = 0;      // resource depots, finished or not
   int workers = 0;
@@ -19,6 +26,7 @@ struct GameFigures {
   int mineralsGathered = 0;
   int gasGathered = 0;
   double idleWorkerShare = 0.0;
+  double idleArmyShare = 0.0;
   int refusedCommands = 0;
   FrameTimes afterFrameZero;
   double frameZeroMs = 0.0;
@@ -38,8 +46,8 @@ inline constexpr const char* kFiguresLinePrefix = "Figures:";
 
 // The end-of-game report of the player: frames played, who won at which frame (or a draw),
 // each player's gathered resources, supply, units lost and killed in fights and units by
-// type, the text the module sent, the refused commands, its frame times, the idle worker
-// share and the line of figures.
+// type, the text the module sent, the refused commands, the idle worker and army shares, its
+// frame times and the line of figures.
 void writeSummary(const SimGame& game, std::ostream& out);
 
 }  // namespace Sim

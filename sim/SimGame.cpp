@@ -371,16 +371,26 @@ void SimGame::keepBooks() {
   refileUnits();
 }
 
-void SimGame::countIdleWorkers() {
+void SimGame::countIdleUnits() {
   for (Unit* unit : selfPlayer()->units) {
-    if (!unit->getType().isWorker() || !unit->isCompleted()) continue;
-    ++workerFrames_;
-    idleWorkerFrames_ += unit->isIdle();
+    const UnitType type = unit->getType();
+    if (type.isBuilding() || !unit->isCompleted()) continue;
+    if (type.isWorker()) {
+      ++workerFrames_;
+      idleWorkerFrames_ += unit->isIdle();
+    } else {
+      ++armyFrames_;
+      idleArmyFrames_ += unit->isIdle();
+    }
   }
 }
 
 double SimGame::idleWorkerShare() const {
   return workerFrames_ > 0 ? double(idleWorkerFrames_) / double(workerFrames_) : 0.0;
+}
+
+double SimGame::idleArmyShare() const {
+  return armyFrames_ > 0 ? double(idleArmyFrames_) / double(armyFrames_) : 0.0;
 }
 
 void SimGame::start() {
@@ -419,7 +429,7 @@ void SimGame::step(int frames) {
       advance();
       inWorldStep_ = false;
       refreshVision();
-      countIdleWorkers();
+      countIdleUnits();
     }
     keepBooks();
     beginFrameTiming();

@@ -234,6 +234,9 @@ public:
   // Of the frames each own completed worker lived, the share in which it stood idle (0 when
   // none lived yet). Counted at the end of every frame the world advanced.
   double idleWorkerShare() const;
+  // Of the frames each own completed army unit (neither a worker nor a building) lived, the
+  // share in which it stood idle (0 when none lived yet); counted as the idle worker share.
+  double idleArmyShare() const;
 
   static constexpr std::size_t kCommandLogLimit = 1 << 14;
   static constexpr std::size_t kTextLogLimit = 1 << 12;
@@ -340,12 +343,12 @@ private:
   void callModule(int seat, Callback&& callback);
   void beginFrameTiming();
   void endFrameTiming();
-  // Between frames: records trimmed, the units on each tile filed anew, idle workers
-  // counted; so none of it is timed as the module's work.
+  // Between frames: records trimmed, the units on each tile filed anew, idle workers and
+  // army units counted; so none of it is timed as the module's work.
   void keepBooks();
   // Brings the units on each tile up to date.
   void refileUnits() const;
-  void countIdleWorkers();
+  void countIdleUnits();
 
   MapData map_;
   GameOptions options_;
@@ -396,6 +399,8 @@ private:
   double frameSeconds_ = 0.0;
   long long workerFrames_ = 0;
   long long idleWorkerFrames_ = 0;
+  long long armyFrames_ = 0;
+  long long idleArmyFrames_ = 0;
 
   // Units touching each build tile, brought up to date on demand after any change; the tiles
   // each unit was filed under last, by unit id.

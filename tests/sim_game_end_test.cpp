@@ -1,5 +1,6 @@
 // The end of a game in the simulated host: a player whose last building dies loses, both
-// modules hear onEnd, and the summary says who won at which frame.
+// modules hear onEnd, and the summary says who won at which frame (its figures line as the bot
+// sees it).
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "host/BWAPI.h"
 #include "sim/GameSummary.h"
 #include "support/TestGame.h"
+#include "tools/SweepGame.h"
 
 using namespace BWAPI;
 using Sim::SimUnit;
@@ -57,6 +59,15 @@ struct TwoBases {
     Sim::writeSummary(game, out);
     return out.str();
   }
+  // The figures line's figures of how the game ended, as the bot sees it.
+  Sweep::Figures endFigures() const {
+    const Sweep::Figures all =
+        Sweep::parseFigures(summary(), Sim::kFiguresLinePrefix).value_or(Sweep::Figures{});
+    Sweep::Figures end;
+    for (const char* key : {"result", "end-frame", "lost", "killed", "enemy-lost", "enemy-killed"})
+      if (all.count(key)) end[key] = all.at(key);
+    return end;
+  }
 };
 
 }  // namespace
@@ -97,6 +108,28 @@ TEST(GameEnd, AGameEndsWhenTheLastBuildingDiesWithOnEndOnBothSides) {
       << summary;
   EXPECT_NE(summary.find("units lost 0, killed 1\n"), std::string::npos) << summary;
   EXPECT_NE(summary.find("units lost 1, killed 0\n"), std::string::npos) << summary;
+  EXPECT_EQ(g.endFigures(), (Sweep::Figures{{"result", "win"},
+                                             {"end-frame", std::to_string(end)},
+                                             {"lost", "0"},
+                                             {"killed", "1"},
+                                             {"enemy-lost", "1"},
+                                             {"enemy-killed", "0"}}));
+}
+
+TEST(GameEnd, TheFiguresLineTellsALossAsTheBotSeesIt) {
+  TwoBases g;
+  for (int i = 0; i < 4; ++i)
+    ASSERT_TRUE(g.game.spawnAt(g.game.enemyPlayer(), UnitTypes::Protoss_Dragoon, {160 + 24 * i, 200})
+                    ->attackUnit(g.nexus));
+  ASSERT_TRUE(testing_support::stepUntil(
+      g.game, [&] { return g.game.ended(); }, 4000));
+  EXPECT_EQ(g.game.winner(), g.game.enemyPlayer());
+  EXPECT_EQ(g.endFigures(), (Sweep::Figures{{"result", "loss"},
+                                             {"end-frame", std::to_string(g.game.endFrame())},
+                                             {"lost", "1"},
+                                             {"killed", "0"},
+                                             {"enemy-lost", "0"},
+                                             {"enemy-killed", "1"}}));
 }
 
 TEST(GameEnd, AtTheFrameLimitTheGameIsADrawForBothModules) {
@@ -108,6 +141,8 @@ TEST(GameEnd, AtTheFrameLimitTheGameIsADrawForBothModules) {
   EXPECT_EQ(g.bot->calls.back(), "5 end loss");
   EXPECT_EQ(g.opponent->calls.back(), "5 end loss");
   EXPECT_NE(g.summary().find("Result: a draw at frame 5\n"), std::string::npos) << g.summary();
+  EXPECT_EQ(g.endFigures().at("result"), "draw");
+  EXPECT_EQ(g.endFigures().at("end-frame"), "5");
 }
 
 TEST(GameEnd, BothLastBuildingsDyingInOneFrameIsADraw) {
@@ -118,6 +153,8 @@ TEST(GameEnd, BothLastBuildingsDyingInOneFrameIsADraw) {
   EXPECT_TRUE(g.game.ended());
   EXPECT_EQ(g.game.winner(), nullptr);
   EXPECT_EQ(g.bot->calls.back(), "1 end loss");
+  EXPECT_EQ(g.endFigures().at("result"), "draw");
+  EXPECT_EQ(g.endFigures().at("end-frame"), "1");
 }
 
 TEST(GameEnd, APlayerThatNeverHadABuildingDoesNotLose) {

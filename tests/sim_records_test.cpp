@@ -1,5 +1,6 @@
 // The simulated host's records and measures of a game: frame times, the bounded command and
-// text logs, the refused-command tally, the idle worker share and the summary's figures.
+// text logs, the refused-command tally, the idle worker and army shares and the summary's
+// figures.
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,36 @@ TEST(SimRecords, TheIdleWorkerShareCountsIdleWorkerFrames) {
   EXPECT_NEAR(game.idleWorkerShare(), 10.0 / 40.0, 1e-9);
 }
 
+TEST(SimRecords, TheIdleArmyShareCountsIdleFramesOfCompletedArmyUnitsOnly) {
+  Sim::SimGame game(testing_support::openMapWithTwoStarts());
+  Sim::SimPlayer* self = game.selfPlayer();
+  // Beside the own start, on the side away from its minerals.
+  const TilePosition start = game.self()->getStartLocation();
+  const int dy = start.y < 32 ? 6 : -6;
+  Sim::SimUnit* walker = game.spawn(self, UnitTypes::Protoss_Zealot, {start.x, start.y + dy});
+  game.spawn(self, UnitTypes::Protoss_Dragoon, {start.x + 2, start.y + dy});
+  // Neither an idle Gateway nor a Zealot still warping in is army that stands about.
+  game.spawn(self, UnitTypes::Protoss_Gateway, {start.x, start.y + 2 * dy});
+  Sim::SimUnit* warping = game.spawn(self, UnitTypes::Protoss_Zealot, {start.x + 4, start.y + dy});
+  warping->completed = false;
+  warping->remainingBuildFrames = 10000;
+  // Nor is the enemy's army the bot's.
+  const TilePosition enemyStart = game.enemy()->getStartLocation();
+  game.spawn(game.enemyPlayer(), UnitTypes::Zerg_Zergling, {enemyStart.x, enemyStart.y - dy});
+  game.start();
+  EXPECT_EQ(game.idleArmyShare(), 0.0) << "no frame advanced yet";
+  game.step(10);
+  EXPECT_DOUBLE_EQ(game.idleArmyShare(), 1.0) << "two idle army units";
+  EXPECT_DOUBLE_EQ(game.idleWorkerShare(), 1.0) << "the Probes are counted apart";
+
+  // Across the map: far enough to walk for all of the next 30 frames.
+  ASSERT_TRUE(walker->rightClickPosition(Position((64 - start.x) * 32, (start.y + dy) * 32)));
+  game.step(30);
+  ASSERT_TRUE(walker->isMoving());
+  // Two units idle for 10 frames, then one of them for 30 more while the other walks.
+  EXPECT_NEAR(game.idleArmyShare(), (20.0 + 30.0) / 80.0, 1e-9);
+}
+
 TEST(SimRecords, TheSummaryEndsWithAFiguresLineThatAProgramCanRead) {
   Sim::SimGame game(testing_support::openMapWithTwoStarts());
   auto* module = new Orderer;
@@ -175,9 +206,12 @@ TEST(SimRecords, TheSummaryEndsWithAFiguresLineThatAProgramCanRead) {
   const std::optional<Sweep::Figures> figures =
       Sweep::parseFigures(summary.str(), Sim::kFiguresLinePrefix);
   ASSERT_TRUE(figures) << summary.str();
+  // Ended at the frame limit: a draw at the last frame played.
   const std::pair<const char*, const char*> expected[] = {
-      {"frames", "100"}, {"supply", "4"},     {"nexuses", "1"},
-      {"workers", "4"},  {"army", "0"},       {"refused", "100"},
+      {"frames", "100"}, {"result", "draw"}, {"end-frame", "99"},
+      {"lost", "0"},     {"killed", "0"},    {"enemy-lost", "0"},
+      {"enemy-killed", "0"}, {"supply", "4"},     {"nexuses", "1"},
+      {"workers", "4"},  {"army", "0"},       {"idle-army", "0"}, {"refused", "100"},
       {"refused-kinds", "attackPosition:100"}, {"over55", "0"},
   };
   for (const auto& [key, value] : expected) {
