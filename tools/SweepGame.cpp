@@ -60,6 +60,17 @@ std::string signalName(int signal) {
   return abbrev ? std::string("SIG") + abbrev : "signal " + std::to_string(signal);
 }
 
+// The player's command line for the game, without the program and the work directory.
+std::vector<std::string> playerArguments(const GameSetup& setup) {
+  std::vector<std::string> words = {"--map",  setup.mapFile, "--enemy-race", setup.race,
+                                    "--seed", std::to_string(setup.seed),
+                                    "--frames", std::to_string(setup.frames)};
+  if (!setup.opponent.empty()) words.insert(words.end(), {"--opponent", setup.opponent});
+  if (!setup.opponentTiming.empty())
+    words.insert(words.end(), {"--opponent-timing", setup.opponentTiming});
+  return words;
+}
+
 }  // namespace
 
 std::optional<Figures> parseFigures(const std::string& output, const std::string& prefix) {
@@ -89,6 +100,16 @@ std::optional<double> figure(const Figures& figures, const std::string& key) {
   return value;
 }
 
+Status judge(const Figures& figures, double minSupply) {
+  const auto result = figures.find("result");
+  if (result != figures.end()) {
+    if (result->second == "loss") return Status::Lost;
+    if (result->second == "win") return Status::Ok;
+  }
+  const std::optional<double> supply = figure(figures, "supply");
+  return !supply || *supply < minSupply ? Status::BelowFloor : Status::Ok;
+}
+
 GameOutcome playGame(const GameSetup& setup, const PlaySettings& settings, double minSupply) {
   GameOutcome outcome;
   std::error_code error;
@@ -96,10 +117,9 @@ GameOutcome playGame(const GameSetup& setup, const PlaySettings& settings, doubl
   const fs::path summary = fs::path(settings.workDir) / "summary.txt";
   const fs::path errors = fs::path(settings.workDir) / "errors.txt";
 
-  const std::vector<std::string> words = {
-      settings.player, "--map",  setup.mapFile, "--enemy-race", setup.race,
-      "--seed",        std::to_string(setup.seed), "--frames",  std::to_string(setup.frames),
-      "--workdir",     settings.workDir};
+  std::vector<std::string> words = playerArguments(setup);
+  words.insert(words.begin(), settings.player);
+  words.insert(words.end(), {"--workdir", settings.workDir});
   std::vector<char*> argv;
   for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
@@ -144,14 +164,14 @@ GameOutcome playGame(const GameSetup& setup, const PlaySettings& settings, doubl
     return outcome;
   }
   outcome.figures = std::move(*figures);
-  const std::optional<double> supply = figure(outcome.figures, "supply");
-  if (!supply || *supply < minSupply) outcome.status = Status::BelowFloor;
+  outcome.status = judge(outcome.figures, minSupply);
   return outcome;
 }
 
 std::string statusText(const GameOutcome& outcome) {
   switch (outcome.status) {
     case Status::Ok: return "ok";
+    case Status::Lost: return "lost";
     case Status::BelowFloor: return "low";
     case Status::Crashed: return "crash " + outcome.detail;
     case Status::Failed: return "exit " + outcome.detail;

@@ -15,6 +15,10 @@ struct GameSetup {
   std::string race;     // "terran", "zerg" or "protoss"
   unsigned seed = 1;
   int frames = 24000;
+  // The opponent ("scripted" or "idle") and its timing ("early", "middle" or "late"), each
+  // passed to the player only when given; empty leaves the player's default.
+  std::string opponent;
+  std::string opponentTiming;
 };
 
 struct PlaySettings {
@@ -25,7 +29,8 @@ struct PlaySettings {
 
 enum class Status {
   Ok,
-  BelowFloor,  // ended, with less supply than the floor
+  Lost,        // the bot lost the game
+  BelowFloor,  // not won, and ended with less supply than the floor
   Crashed,     // ended by a signal
   Failed,      // exited with a status other than 0
   Hung,        // still running at the timeout (killed)
@@ -48,13 +53,19 @@ std::optional<Figures> parseFigures(const std::string& output, const std::string
 // A figure as a number; nothing when it is missing or not a number.
 std::optional<double> figure(const Figures& figures, const std::string& key);
 
-// Plays the game: runs the player with the setup's map, race, seed and frames in the work
-// directory (its output kept there in summary.txt, its error output in errors.txt), waits
-// for it at most the timeout, and reads its figures. The status is Ok or BelowFloor by
-// the floor (whole supply) when the player exited with 0 and printed its figures.
+// How a game that the player finished went, by its figures: Lost when the bot lost; Ok when
+// it won (a quick win ends with a small army, so the floor does not apply); otherwise (a
+// draw, or no result reported) BelowFloor when its supply (whole supply) is under the floor
+// or missing, else Ok.
+Status judge(const Figures& figures, double minSupply);
+
+// Plays the game: runs the player with the setup's map, race, seed, frames and opponent in
+// the work directory (its output kept there in summary.txt, its error output in errors.txt),
+// waits for it at most the timeout, and reads its figures. When the player exited with 0 and
+// printed its figures, the status is judged by them.
 GameOutcome playGame(const GameSetup& setup, const PlaySettings& settings, double minSupply);
 
-// "ok", "low", "crash SIGSEGV", "exit 1", "hang", "no figures".
+// "ok", "lost", "low", "crash SIGSEGV", "exit 1", "hang", "no figures".
 std::string statusText(const GameOutcome& outcome);
 
 }  // namespace Sweep

@@ -1,6 +1,6 @@
 // orvandel-sweep: plays the bot on every map of a folder against each race, several games at
 // once, and prints one row per game and a total line. Exits with 1 when a game crashes, hangs,
-// fails or ends below the supply floor, with 2 on bad arguments.
+// fails, is lost or ends below the supply floor, with 2 on bad arguments.
 
 #include <unistd.h>
 
@@ -29,11 +29,14 @@ constexpr int kDefaultFrames = 24000;
 constexpr double kTimeoutBaseSeconds = 30.0;
 constexpr double kTimeoutPerFrameSeconds = 0.005;
 const std::vector<std::string> kRaces = {"terran", "zerg", "protoss"};
+const std::vector<std::string> kOpponents = {"scripted", "idle"};
+const std::vector<std::string> kTimings = {"early", "middle", "late"};
 
 const char* const kUsage =
     "usage: orvandel-sweep [--maps DIR] [--map NAME]... [--race RACE]... [--frames N]\n"
     "                      [--seeds N] [--first-seed S] [--jobs N] [--min-supply S]\n"
     "                      [--timeout SECONDS] [--workdir DIR] [--player PROGRAM]\n"
+    "                      [--opponent scripted|idle] [--opponent-timing early|middle|late]\n"
     "Plays the bot with orvandel-play on every map (*.map) of DIR against each race, for N\n"
     "frames and N seeds (S, S+1, ...), several games at once, and prints one row per game and\n"
     "a total line. Defaults: the project's real maps, every race (terran, zerg, protoss),\n"
@@ -41,8 +44,12 @@ const char* const kUsage =
     "a timeout of 30 s + 5 ms per frame, games in a fresh directory under the temporary\n"
     "directory (removed when every game went well), orvandel-play beside this program.\n"
     "--map keeps only the maps of that file name (without .map); --race keeps that race.\n"
-    "Exits with 1 when a game crashes, hangs, fails or ends with less supply than S (whole\n"
-    "supply, as the game shows it), with 2 on bad arguments.\n";
+    "--opponent and --opponent-timing are handed to orvandel-play only when given; without\n"
+    "them it plays its default opponent.\n"
+    "A game's status: ok; lost (the bot lost); low (not won, and less supply than S at the\n"
+    "end, in whole supply as the game shows it; a won game is never low, since a quick win\n"
+    "ends with a small army); crash, exit, hang or no figures when the player failed.\n"
+    "Exits with 1 when a game is not ok, with 2 on bad arguments.\n";
 
 struct Arguments {
   std::string mapsDir = ORVANDEL_MAPS_DIR;
@@ -56,6 +63,8 @@ struct Arguments {
   double timeoutSeconds = 0.0;
   std::string workDir;
   std::string player;
+  std::string opponent;
+  std::string opponentTiming;
 };
 
 template <class Number>
@@ -120,10 +129,22 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
       args.workDir = value;
     } else if (option == "--player") {
       args.player = value;
+    } else if (option == "--opponent") {
+      if (std::find(kOpponents.begin(), kOpponents.end(), value) == kOpponents.end())
+        return bad("scripted or idle");
+      args.opponent = value;
+    } else if (option == "--opponent-timing") {
+      if (std::find(kTimings.begin(), kTimings.end(), value) == kTimings.end())
+        return bad("early, middle or late");
+      args.opponentTiming = value;
     } else {
       std::cerr << "orvandel-sweep: unknown option " << option << "\n" << kUsage;
       return std::nullopt;
     }
+  }
+  if (args.opponent == "idle" && !args.opponentTiming.empty()) {
+    std::cerr << "orvandel-sweep: --opponent-timing is the scripted opponent's, not the idle one's\n";
+    return std::nullopt;
   }
   if (args.races.empty()) args.races = kRaces;
   if (args.jobs == 0) args.jobs = int(std::max(1u, std::thread::hardware_concurrency()));
@@ -230,6 +251,8 @@ int main(int argc, char** argv) {
         row.setup.race = race;
         row.setup.seed = args->firstSeed + unsigned(i);
         row.setup.frames = args->frames;
+        row.setup.opponent = args->opponent;
+        row.setup.opponentTiming = args->opponentTiming;
         rows.push_back(row);
       }
 

@@ -73,10 +73,42 @@ Column text(std::string header, std::function<std::string(const GameRow&)> cell,
 }
 
 std::string statusTotal(const std::vector<GameRow>& rows) {
-  const auto failed = std::count_if(rows.begin(), rows.end(), [](const GameRow& row) {
-    return row.outcome.status != Status::Ok;
+  auto count = [&rows](auto test) { return std::count_if(rows.begin(), rows.end(), test); };
+  const auto lost = count([](const GameRow& row) { return row.outcome.status == Status::Lost; });
+  const auto failed = count([](const GameRow& row) {
+    return row.outcome.status != Status::Ok && row.outcome.status != Status::Lost;
   });
-  return failed == 0 ? "all ok" : std::to_string(failed) + " failed";
+  std::string total;
+  if (lost > 0) total = std::to_string(lost) + " lost";
+  if (failed > 0) total += (total.empty() ? "" : ", ") + std::to_string(failed) + " failed";
+  return total.empty() ? "all ok" : total;
+}
+
+// The opponent asked for: "scripted", "idle" or "default" (the player's), with its timing
+// when given ("scripted-early"); a timing alone is the scripted opponent's.
+std::string opponentText(const GameSetup& setup) {
+  std::string text = !setup.opponent.empty()        ? setup.opponent
+                     : !setup.opponentTiming.empty() ? "scripted"
+                                                     : "default";
+  if (!setup.opponentTiming.empty()) text += "-" + setup.opponentTiming;
+  return text;
+}
+
+std::string resultOf(const GameRow& row) {
+  auto it = row.outcome.figures.find("result");
+  return it == row.outcome.figures.end() ? std::string(kMissing) : it->second;
+}
+
+// "2W 1L 3D": the games won, lost and drawn as the bot sees them.
+std::string resultTotal(const std::vector<GameRow>& rows) {
+  int won = 0, lost = 0, drawn = 0;
+  for (const GameRow& row : rows) {
+    const std::string result = resultOf(row);
+    won += result == "win";
+    lost += result == "loss";
+    drawn += result == "draw";
+  }
+  return std::to_string(won) + "W " + std::to_string(lost) + "L " + std::to_string(drawn) + "D";
 }
 
 std::string refusedKindsTotal(const std::vector<GameRow>& rows) {
@@ -138,7 +170,16 @@ std::vector<Column> sweepColumns() {
   seed.alignLeft = false;
   columns.push_back(seed);
   columns.push_back(text(
+      "opponent", [](const GameRow& row) { return opponentText(row.setup); },
+      [](const std::vector<GameRow>&) { return std::string(); }));
+  columns.push_back(text(
       "status", [](const GameRow& row) { return statusText(row.outcome); }, statusTotal));
+  columns.push_back(text("result", resultOf, resultTotal));
+  columns.push_back(numeric("end", "end-frame", 0, Sum::Lowest));
+  columns.push_back(numeric("lost", "lost", 0, Sum::Total));
+  columns.push_back(numeric("killed", "killed", 0, Sum::Total));
+  columns.push_back(numeric("enemy lost", "enemy-lost", 0, Sum::Total));
+  columns.push_back(numeric("enemy killed", "enemy-killed", 0, Sum::Total));
   columns.push_back(numeric("supply", "supply", 0, Sum::Lowest));
   columns.push_back(numeric("nexus", "nexuses", 0, Sum::Lowest));
   columns.push_back(numeric("workers", "workers", 0, Sum::Mean));
@@ -146,6 +187,7 @@ std::vector<Column> sweepColumns() {
   columns.push_back(numeric("minerals", "minerals", 0, Sum::Mean));
   columns.push_back(numeric("gas", "gas", 0, Sum::Mean));
   columns.push_back(numeric("idle%", "idle-workers", 1, Sum::Mean, 100.0));
+  columns.push_back(numeric("army idle%", "idle-army", 1, Sum::Mean, 100.0));
   columns.push_back(numeric("mean ms", "frame-mean-ms", 3, Sum::Mean));
   columns.push_back(numeric("p99 ms", "frame-p99-ms", 3, Sum::Highest));
   columns.push_back(numeric("max ms", "frame-max-ms", 2, Sum::Highest));
@@ -188,11 +230,14 @@ void writeTable(const std::vector<GameRow>& rows, std::ostream& out) {
     }
     writeLine(columns, widths, lines[i], out);
   }
-  out << "Total line: supply and nexus the lowest of the games; workers, army, minerals, gas, "
-         "idle% and mean ms the mean; p99, max and frame0 ms the highest; >55ms and refused "
-         "the sum.\nFrame times (mean, p99, max, >55ms) are the bot's after frame 0; frame0 ms "
-         "is frame 0's, where the terrain is analysed. idle% is the share of worker frames "
-         "spent idle.\n";
+  out << "Total line: the games won (W), lost (L) and drawn (D); end, supply and nexus the "
+         "lowest of the games; workers, army, minerals, gas, idle%, army idle% and mean ms the "
+         "mean; p99, max and frame0 ms the highest; units lost and killed, >55ms and refused "
+         "the sum.\nResult and units lost and killed are as the bot sees them; end is the frame "
+         "the game ended in (the last one played when nobody won). Frame times (mean, p99, max, "
+         ">55ms) are the bot's after frame 0; frame0 ms is frame 0's, where the terrain is "
+         "analysed. idle% is the share of worker frames spent idle, army idle% that of army "
+         "unit frames.\n";
 }
 
 }  // namespace Sweep
