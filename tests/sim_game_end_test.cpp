@@ -118,9 +118,11 @@ TEST(GameEnd, AGameEndsWhenTheLastBuildingDiesWithOnEndOnBothSides) {
 
 TEST(GameEnd, TheFiguresLineTellsALossAsTheBotSeesIt) {
   TwoBases g;
-  for (int i = 0; i < 4; ++i)
-    ASSERT_TRUE(g.game.spawnAt(g.game.enemyPlayer(), UnitTypes::Protoss_Dragoon, {160 + 24 * i, 200})
-                    ->attackUnit(g.nexus));
+  for (int i = 0; i < 4; ++i) {
+    SimUnit* dragoon =
+        g.game.spawnAt(g.game.enemyPlayer(), UnitTypes::Protoss_Dragoon, {160 + 24 * i, 200});
+    ASSERT_TRUE(dragoon->attackUnit(g.nexus));
+  }
   ASSERT_TRUE(testing_support::stepUntil(
       g.game, [&] { return g.game.ended(); }, 4000));
   EXPECT_EQ(g.game.winner(), g.game.enemyPlayer());

@@ -272,7 +272,8 @@ TEST(SweepCommandLine, HandsTheOpponentOnAndSaysWhenTheBotLost) {
     return more;
   };
 
-  const SweepRun won = runSweep(with({"--opponent", "scripted", "--opponent-timing", "early"}), dir);
+  const SweepRun won =
+      runSweep(with({"--opponent", "scripted", "--opponent-timing", "early"}), dir);
   EXPECT_EQ(won.exitCode, 0) << won.out << won.err;
   const std::string summary =
       testing_support::readFile(dir.path() / "games" / "fortress-zerg-1" / "summary.txt");
@@ -282,7 +283,8 @@ TEST(SweepCommandLine, HandsTheOpponentOnAndSaysWhenTheBotLost) {
   EXPECT_NE(won.out.find("scripted-early  ok"), std::string::npos) << won.out;
   EXPECT_NE(won.out.find("all ok  1W 0L 0D"), std::string::npos) << won.out;
 
-  const SweepRun lost = runSweep(with({"--opponent", "scripted", "--opponent-timing", "late"}), dir);
+  const SweepRun lost =
+      runSweep(with({"--opponent", "scripted", "--opponent-timing", "late"}), dir);
   EXPECT_EQ(lost.exitCode, 1) << lost.out << lost.err;
   EXPECT_NE(lost.out.find("scripted-late  lost    loss"), std::string::npos) << lost.out;
   EXPECT_NE(lost.out.find("1 lost  0W 1L 0D"), std::string::npos) << lost.out;
@@ -292,7 +294,8 @@ TEST(SweepCommandLine, HandsTheOpponentOnAndSaysWhenTheBotLost) {
     std::string error;
   } refused[] = {
       {{"--opponent", "aggressive"}, "orvandel-sweep: --opponent takes scripted or idle\n"},
-      {{"--opponent-timing", "soon"}, "orvandel-sweep: --opponent-timing takes early, middle or late\n"},
+      {{"--opponent-timing", "soon"},
+       "orvandel-sweep: --opponent-timing takes early, middle or late\n"},
       {{"--opponent", "idle", "--opponent-timing", "late"},
        "orvandel-sweep: --opponent-timing is the scripted opponent's, not the idle one's\n"},
   };

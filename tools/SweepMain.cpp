@@ -143,7 +143,8 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
     }
   }
   if (args.opponent == "idle" && !args.opponentTiming.empty()) {
-    std::cerr << "orvandel-sweep: --opponent-timing is the scripted opponent's, not the idle one's\n";
+    std::cerr
+        << "orvandel-sweep: --opponent-timing is the scripted opponent's, not the idle one's\n";
     return std::nullopt;
   }
   if (args.races.empty()) args.races = kRaces;
