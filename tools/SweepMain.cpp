@@ -45,7 +45,7 @@ const char* const kUsage =
     "directory (removed when every game went well), orvandel-play beside this program.\n"
     "--map keeps only the maps of that file name (without .map); --race keeps that race.\n"
     "--opponent and --opponent-timing are handed to orvandel-play only when given; without\n"
-    "them it plays its default opponent.\n"
+    "them it plays its default opponent. A timing is refused with the idle opponent.\n"
     "A game's status: ok; lost (the bot lost); low (not won, and less supply than S at the\n"
     "end, in whole supply as the game shows it; a won game is never low, since a quick win\n"
     "ends with a small army); crash, exit, hang or no figures when the player failed.\n"
