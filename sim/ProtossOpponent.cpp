@@ -39,7 +39,7 @@ void ProtossOpponent::trainArmy() {
     if (!gateway->isCompleted() || gateway->isTraining() || gateway->isUnpowered()) continue;
     const bool gas = canAfford(0, UnitTypes::Protoss_Dragoon.gasPrice());
     const UnitType unit = core && gas ? UnitTypes::Protoss_Dragoon : UnitTypes::Protoss_Zealot;
-    if (!canAfford(unit) || gateway->train(unit)) spend(unit);
+    if (!canAfford(unit) || (game().canMake(gateway, unit) && gateway->train(unit))) spend(unit);
   }
 }
 

@@ -117,10 +117,12 @@ void ScriptedOpponent::rememberEnemies() {
   for (Unit* unit : enemy->getUnits())
     if (unit->getType().isBuilding() && !unit->isLifted())
       enemyBuildings_[unit] = unit->getPosition();
-  // A building no longer where it was seen is forgotten once the place is in sight.
+  // A building no longer where it was seen is forgotten once the place is in sight; so is a
+  // refinery that died (its geyser is neutral again).
   for (auto it = enemyBuildings_.begin(); it != enemyBuildings_.end();) {
     TilePosition tile(it->second);
-    bool gone = !it->first->exists() && game_->isVisible(tile.x, tile.y);
+    bool gone = (!it->first->exists() || it->first->getPlayer() != enemy) &&
+                game_->isVisible(tile.x, tile.y);
     it = gone ? enemyBuildings_.erase(it) : std::next(it);
   }
   if (enemyStart_ != TilePositions::None) return;

@@ -60,7 +60,7 @@ void TerranOpponent::trainArmy() {
   for (Unit* factory : mine(UnitTypes::Terran_Factory)) {
     Unit* shop = factory->getAddon();
     if (!factory->isCompleted() || factory->isTraining() || !shop || !shop->isCompleted()) continue;
-    if (!canAfford(tank) || factory->train(tank)) spend(tank);
+    if (!canAfford(tank) || (game().canMake(factory, tank) && factory->train(tank))) spend(tank);
   }
   trainAt(UnitTypes::Terran_Barracks, UnitTypes::Terran_Marine);
 }
