@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/BWAPI.h"
+#include "module/Library.h"
 #include "sim/AttackTiming.h"
 #include "sim/ScriptedOpponent.h"
 #include "sim/SimGame.h"
@@ -169,4 +170,26 @@ TEST(ScriptedOpponent, PlaysOnARealMapWithFourStartsAndFindsTheBot) {
   EXPECT_EQ(g.opponent->enemyStart(), g.game.selfPlayer()->getStartLocation());
   EXPECT_GE(w.depotsMost, 2);
   EXPECT_GE(w.firstAtBotStart, 0);
+}
+
+TEST(ScriptedOpponent, TheRealBotMeetsEachOpponentsWaves) {
+  // The bot's own components against the scripted opponents on the bundled map: the waves
+  // come to the bot's start, the two sides fight, and neither module fails.
+  for (Race race : {Races::Terran, Races::Zerg, Races::Protoss}) {
+    SCOPED_TRACE(nameOf(race));
+    testing_support::TempDirectory directory;
+    Sim::GameOptions options = OpponentGame::options(race, 1);
+    options.workDir = directory.path().string();
+    Sim::SimGame game(Sim::MapData::read(testing_support::bundledMap()), options);
+    game.setModule(newAIModule(&game));
+    auto* opponent =
+        ScriptedOpponent::forRace(race, &game, AttackTiming::of(AttackTiming::Kind::Early)).release();
+    game.setEnemyModule(opponent);
+    game.start();
+    game.step(12000);
+    EXPECT_GE(opponent->firstWaveFrame(), AttackTiming::of(AttackTiming::Kind::Early).firstFrame);
+    EXPECT_EQ(opponent->enemyStart(), game.selfPlayer()->getStartLocation());
+    EXPECT_GT(game.selfPlayer()->unitsKilled, 0) << "the bot's units fought";
+    EXPECT_GT(game.enemyPlayer()->unitsKilled, 0) << "the opponent's units fought";
+  }
 }
