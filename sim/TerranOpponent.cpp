@@ -67,10 +67,14 @@ void TerranOpponent::trainArmy() {
 
 void TerranOpponent::controlUnits() {
   if (!self().hasResearched(TechTypes::Tank_Siege_Mode)) return;
+  // A tank setting up or packing up takes no order until it is done.
+  auto settled = [](const Unit* tank) {
+    return tank->getOrder() != Orders::Sieging && tank->getOrder() != Orders::Unsieging;
+  };
   for (Unit* tank : mine(UnitTypes::Terran_Siege_Tank_Tank_Mode))
-    if (tank->isCompleted() && enemyNear(tank, kSiegePx, true)) tank->siege();
+    if (tank->isCompleted() && settled(tank) && enemyNear(tank, kSiegePx, true)) tank->siege();
   for (Unit* tank : mine(UnitTypes::Terran_Siege_Tank_Siege_Mode))
-    if (!enemyNear(tank, kUnsiegePx, true)) tank->unsiege();
+    if (settled(tank) && !enemyNear(tank, kUnsiegePx, true)) tank->unsiege();
 }
 
 }  // namespace Sim
