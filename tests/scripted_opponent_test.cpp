@@ -193,3 +193,27 @@ TEST(ScriptedOpponent, TheRealBotMeetsEachOpponentsWaves) {
     EXPECT_GT(game.enemyPlayer()->unitsKilled, 0) << "the opponent's units fought";
   }
 }
+
+TEST(ScriptedOpponent, ItsArmyAtHomeDefendsItsBases) {
+  for (Race race : {Races::Terran, Races::Zerg, Races::Protoss}) {
+    SCOPED_TRACE(nameOf(race));
+    OpponentGame g(race, AttackTiming::of(AttackTiming::Kind::Late));
+    auto armyAtHome = [&] {
+      Sim::SimGame::ViewAs view(g.game, g.game.enemyPlayer());
+      int count = 0;
+      for (Unit* unit : g.enemy()->getUnits()) count += isArmy(unit);
+      return count;
+    };
+    ASSERT_TRUE(testing_support::stepUntil(g.game, [&] { return armyAtHome() >= 6; }, 12000));
+    ASSERT_LT(g.opponent->firstWaveFrame(), 0) << "no wave has left yet";
+    // Two Zealots of the bot's walk into the opponent's main, beside its depot.
+    const Position depot = Position(g.enemy()->getStartLocation()) + Position(64, 48);
+    std::vector<Unit*> raiders;
+    for (int i = 0; i < 2; ++i)
+      raiders.push_back(g.game.spawnAt(g.game.selfPlayer(), UnitTypes::Protoss_Zealot,
+                                       depot + Position(-96 + 192 * i, 160)));
+    g.game.step(480);
+    for (Unit* raider : raiders) EXPECT_FALSE(raider->exists()) << "the raiders were killed";
+    EXPECT_GT(g.game.enemyPlayer()->unitsKilled, 0);
+  }
+}
