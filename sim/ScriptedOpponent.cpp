@@ -298,6 +298,12 @@ Unit* ScriptedOpponent::freeWorkerNear(Position place) const {
   return best;
 }
 
+Unit* ScriptedOpponent::takeWorkerNear(Position place) {
+  Unit* worker = freeWorkerNear(place);
+  if (worker) gatherers_.erase(worker);
+  return worker;
+}
+
 // --- Supply and production ----------------------------------------------------------------------
 
 int ScriptedOpponent::supplyUsed() const { return self().supplyUsed(); }

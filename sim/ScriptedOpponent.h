@@ -93,6 +93,8 @@ protected:
   int workerTarget() const;
   // Own buildings that make units (depots included).
   int producers() const;
+  // A mining worker near the place, taken from the minerals for another errand; null if none.
+  BWAPI::Unit* takeWorkerNear(BWAPI::Position place);
   // Whether an enemy ground unit is within the distance of the unit.
   bool enemyNear(const BWAPI::Unit* unit, double pixels, bool groundOnly) const;
 

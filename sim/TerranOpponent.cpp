@@ -19,6 +19,7 @@ constexpr int kMostBarracks = 6;
 }  // namespace
 
 void TerranOpponent::followBuild() {
+  resumeUnfinished();
   const int supply = supplyUsed();
   if (supply >= 20 && planned(UnitTypes::Terran_Barracks) < 1) build(UnitTypes::Terran_Barracks);
   if (supply >= 24 && planned(UnitTypes::Terran_Refinery) < 1) build(UnitTypes::Terran_Refinery);
@@ -51,6 +52,22 @@ void TerranOpponent::followBuild() {
     if (!canAfford(siege.mineralPrice(), siege.gasPrice()) || done->research(siege))
       spend(siege.mineralPrice(), siege.gasPrice());
     return;
+  }
+}
+
+void TerranOpponent::resumeUnfinished() {
+  for (auto it = resuming_.begin(); it != resuming_.end();) {
+    auto [building, scv] = *it;
+    bool over = !building->exists() || building->isCompleted() || !scv->exists() || scv->isIdle();
+    it = over ? resuming_.erase(it) : std::next(it);
+  }
+  for (Unit* building : self().getUnits()) {
+    UnitType type = building->getType();
+    if (!type.isBuilding() || type.isAddon() || building->isCompleted() ||
+        building->isBeingConstructed() || resuming_.count(building))
+      continue;
+    if (Unit* scv = takeWorkerNear(building->getPosition()))
+      if (scv->rightClickUnit(building)) resuming_[building] = scv;
   }
 }
 

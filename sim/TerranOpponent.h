@@ -20,7 +20,11 @@ protected:
   void controlUnits() override;
 
 private:
+  // An SCV goes back to each building left unfinished (its builder died or was called off).
+  void resumeUnfinished();
+
   std::map<BWAPI::Unit*, int> shopRetry_;  // a Factory whose shop was refused: frame to retry
+  std::map<BWAPI::Unit*, BWAPI::Unit*> resuming_;  // unfinished building -> the SCV sent to it
 };
 
 }  // namespace Sim

@@ -217,3 +217,21 @@ TEST(ScriptedOpponent, ItsArmyAtHomeDefendsItsBases) {
     EXPECT_GT(g.game.enemyPlayer()->unitsKilled, 0);
   }
 }
+
+TEST(ScriptedOpponent, TheTerranSendsAnotherScvToABuildingLeftUnfinished) {
+  OpponentGame g(Races::Terran, AttackTiming::of(AttackTiming::Kind::Middle));
+  Unit* barracks = nullptr;
+  ASSERT_TRUE(testing_support::stepUntil(
+      g.game,
+      [&] {
+        Sim::SimGame::ViewAs view(g.game, g.game.enemyPlayer());
+        barracks = testing_support::firstOfType(g.enemy(), UnitTypes::Terran_Barracks);
+        return barracks && barracks->getBuildUnit();
+      },
+      6000));
+  g.game.step(48);
+  ASSERT_FALSE(barracks->isCompleted());
+  g.game.kill(barracks->getBuildUnit());  // its builder dies at work
+  EXPECT_TRUE(testing_support::stepUntil(g.game, [&] { return barracks->isCompleted(); },
+                                         UnitTypes::Terran_Barracks.buildTime() + 600));
+}
