@@ -255,10 +255,16 @@ void ScriptedOpponent::makeWorkers() {
 }
 
 void ScriptedOpponent::scoutForEnemy() {
+  if (scoutedFrame_ >= 0) return;
+  // The errand ends when the scout has seen the enemy's start (known or the last one left).
   if (enemyStart_ != TilePositions::None) {
-    if (scout_ && scout_->exists()) scout_->stop();  // back to the minerals
-    scout_ = nullptr;
-    return;
+    TilePosition middle = enemyStart_ + TilePosition(2, 1);
+    if (game_->isVisible(middle.x, middle.y)) {
+      scoutedFrame_ = game_->getFrameCount();
+      if (scout_ && scout_->exists()) scout_->stop();  // back to the minerals
+      scout_ = nullptr;
+      return;
+    }
   }
   if (!scout_) {
     bool waited = scoutLostFrame_ < 0 || game_->getFrameCount() >= scoutLostFrame_ + kRescoutFrames;
@@ -268,19 +274,17 @@ void ScriptedOpponent::scoutForEnemy() {
     gatherers_.erase(worker);
     scout_ = worker;
   }
-  // A start seen empty is struck off; the last one left is the enemy's.
-  while (!unscoutedStarts_.empty()) {
-    TilePosition next = unscoutedStarts_.front();
-    TilePosition middle = next + TilePosition(2, 1);
+  // A start seen without the enemy is struck off; the last one left is the enemy's.
+  while (!unscoutedStarts_.empty() && unscoutedStarts_.front() != enemyStart_) {
+    TilePosition middle = unscoutedStarts_.front() + TilePosition(2, 1);
     if (!game_->isVisible(middle.x, middle.y)) break;
     unscoutedStarts_.erase(unscoutedStarts_.begin());
   }
-  if (unscoutedStarts_.size() == 1 && game_->getStartLocations().size() > 2) {
+  if (unscoutedStarts_.empty()) return;
+  if (unscoutedStarts_.size() == 1 && enemyStart_ == TilePositions::None) {
     enemyStart_ = unscoutedStarts_.front();
     enemyStartFoundFrame_ = game_->getFrameCount();
-    return;
   }
-  if (unscoutedStarts_.empty()) return;
   Position goal = centreOf(unscoutedStarts_.front(), UnitTypes::Protoss_Nexus);
   if (scout_->getTargetPosition() != goal || scout_->isIdle()) scout_->rightClickPosition(goal);
 }

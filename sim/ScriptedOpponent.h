@@ -49,6 +49,8 @@ public:
   // The enemy's start location once the scout found it (or it was the only one left).
   BWAPI::TilePosition enemyStart() const { return enemyStart_; }
   int enemyStartFoundFrame() const { return enemyStartFoundFrame_; }
+  // The frame its worker scout saw the enemy's start; -1 before.
+  int scoutedFrame() const { return scoutedFrame_; }
   // The expansion's base, once ordered; null before.
   const OpponentMap::Base* expansion() const { return expansion_; }
 
@@ -144,6 +146,7 @@ private:
 
   BWAPI::Unit* scout_ = nullptr;
   int scoutLostFrame_ = -1;
+  int scoutedFrame_ = -1;
   std::vector<BWAPI::TilePosition> unscoutedStarts_;  // nearest first
   BWAPI::TilePosition enemyStart_ = BWAPI::TilePositions::None;
   int enemyStartFoundFrame_ = -1;

@@ -108,6 +108,8 @@ TEST(ScriptedOpponent, EachRaceMinesExpandsScoutsAndItsWavesRazeTheIdleBot) {
       EXPECT_TRUE(g.game.isExplored(botStart.x, botStart.y)) << "its scout saw the bot's start";
     }
     EXPECT_EQ(g.opponent->enemyStart(), g.game.selfPlayer()->getStartLocation());
+    EXPECT_GE(g.opponent->scoutedFrame(), 0) << "a worker scouted the bot's start";
+    EXPECT_LT(g.opponent->scoutedFrame(), 5000);
     EXPECT_GE(g.opponent->firstWaveFrame(), AttackTiming::of(AttackTiming::Kind::Middle).firstFrame);
     EXPECT_GE(w.firstAtBotStart, g.opponent->firstWaveFrame()) << "the wave reached the bot's start";
     EXPECT_TRUE(g.game.ended());
@@ -168,6 +170,7 @@ TEST(ScriptedOpponent, PlaysOnARealMapWithFourStartsAndFindsTheBot) {
                  testing_support::realMap("fortress.map"));
   const Watch w = watch(g, 12000);
   EXPECT_EQ(g.opponent->enemyStart(), g.game.selfPlayer()->getStartLocation());
+  EXPECT_GE(g.opponent->scoutedFrame(), 0);
   EXPECT_GE(w.depotsMost, 2);
   EXPECT_GE(w.firstAtBotStart, 0);
 }
