@@ -210,8 +210,12 @@ void updateArmy(const StrategyComponents& c) {
 
 BWAPI::Position chooseAttackTarget(const EnemyIntel* intel) {
   if (!intel) return BWAPI::Positions::None;
+  const BWAPI::Player* self = theGame->self();
   for (BWAPI::Unit* remembered : {rememberedEnemyDepot, rememberedEnemyBuilding}) {
     if (!remembered || !intel->isKnownPresent(remembered)) continue;
+    // One in sight that is no longer the enemy's (a refinery that died is its neutral geyser
+    // again, the same unit) is no target.
+    if (remembered->exists() && self && !self->isEnemy(remembered->getPlayer())) continue;
     const BWAPI::Position p = intel->lastKnownPosition(remembered);
     // A unit that vanished without being seen to hide has no known position.
     if (p != BWAPI::Positions::Unknown && p != BWAPI::Positions::None) return p;

@@ -12,7 +12,7 @@ namespace Sim {
 // the whole game. Fixed size: counting never allocates.
 class CommandTally {
 public:
-  static constexpr int kKinds = int(CommandKind::UseTechAtPosition) + 1;
+  static constexpr int kKinds = int(CommandKind::Unsiege) + 1;  // the last kind
 
   struct Refusals {
     CommandKind kind;

@@ -18,9 +18,11 @@
 #include <vector>
 
 #include "host/BWAPI.h"
+#include "sim/AttackTiming.h"
 #include "sim/GameSummary.h"
 #include "sim/MapData.h"
 #include "sim/PictureRequest.h"
+#include "sim/ScriptedOpponent.h"
 #include "sim/SimGame.h"
 #include "sim/SvgPicture.h"
 
@@ -32,11 +34,16 @@ constexpr int kProgressPeriod = 240;
 const std::string kUsage =
     "usage: orvandel-play [--map FILE] [--enemy-race terran|zerg|protoss] [--frames N]\n"
     "                     [--seed S] [--workdir DIR] [--bot LIBRARY] [--svg FRAME:FILE]...\n"
-    "Plays one game of the bot against an idle opponent in the simulated host and prints a\n"
+    "                     [--opponent scripted|idle] [--opponent-timing early|middle|late]\n"
+    "Plays one game of the bot against an opponent in the simulated host and prints a\n"
     "summary. Defaults: the bundled map, a Terran enemy, " +
     std::to_string(kDefaultFrames) +
     " frames, seed 1,\n"
     "the current directory, and liborvandel.so beside this program.\n"
+    "The scripted opponent (the default) mines, builds its race's army, expands once, scouts\n"
+    "and attacks the bot's start in waves; --opponent-timing says when its first wave leaves\n"
+    "(by default the seed chooses: seed % 3 gives early, middle, late). An idle opponent does\n"
+    "nothing.\n"
     "--svg writes an SVG picture of every unit and of what the bot drew in frame FRAME (0 is\n"
     "the first) over the map's terrain to FILE; it may be given several times. Drawing in\n"
     "screen coordinates is not shown. The game ends early when a player loses its last\n"
@@ -50,6 +57,8 @@ struct Arguments {
   std::string workDir;
   std::string bot;
   std::vector<Sim::PictureRequest> pictures;
+  bool scripted = true;
+  std::optional<Sim::AttackTiming> timing;
 };
 
 std::optional<long long> parseNumber(const std::string& text, long long min, long long max) {
@@ -61,8 +70,9 @@ std::optional<long long> parseNumber(const std::string& text, long long min, lon
 }
 
 // The options that take a value; each is given as "--option VALUE".
-const std::vector<std::string> kValueOptions = {"--map",     "--enemy-race", "--frames", "--seed",
-                                                "--workdir", "--bot",        "--svg"};
+const std::vector<std::string> kValueOptions = {
+    "--map", "--enemy-race", "--frames", "--seed", "--workdir", "--bot", "--svg", "--opponent",
+    "--opponent-timing"};
 
 // Empty when a picture can be written to `path` (absolute): a file there can be opened for
 // writing, or one can be made there; otherwise the system's reason. Leaves no new file behind.
@@ -119,6 +129,19 @@ bool takeValue(const std::string& option, const std::string& value, Arguments& a
       return false;
     }
     args.pictures.push_back(*picture);
+  } else if (option == "--opponent") {
+    if (value != "scripted" && value != "idle") {
+      std::cerr << "orvandel-play: --opponent takes scripted or idle, not '" << value << "'\n";
+      return false;
+    }
+    args.scripted = value == "scripted";
+  } else if (option == "--opponent-timing") {
+    args.timing = Sim::AttackTiming::named(value);
+    if (!args.timing) {
+      std::cerr << "orvandel-play: --opponent-timing takes early, middle or late, not '" << value
+                << "'\n";
+      return false;
+    }
   }
   return true;
 }
@@ -253,6 +276,15 @@ int main(int argc, char** argv) {
     Sim::SimGame game(std::move(map), options);
     try {
       game.setModule(newAIModule(&game));
+      if (args->scripted) {
+        Sim::AttackTiming timing = args->timing.value_or(Sim::AttackTiming::forSeed(args->seed));
+        game.setEnemyModule(
+            Sim::ScriptedOpponent::forRace(args->enemyRace, &game, timing).release());
+        std::cout << "Opponent: scripted " << args->enemyRace.getName() << ", " << timing.name()
+                  << " attacks\n";
+      } else {
+        std::cout << "Opponent: idle\n";
+      }
       game.start();
     } catch (const std::filesystem::filesystem_error& error) {
       std::cerr << "orvandel-play: cannot prepare the working directory: " << error.what() << "\n";

@@ -41,6 +41,7 @@ struct DrawRecord {
   std::string text;
 };
 
+// CommandTally::kKinds counts to the last of these.
 enum class CommandKind {
   AttackPosition, AttackUnit, RightClickPosition, RightClickUnit, Train, Build, BuildAddon,
   Research, Upgrade, Stop, HoldPosition, Patrol, Follow, Morph, Lift, Land, CancelTrain,

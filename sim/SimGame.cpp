@@ -910,7 +910,7 @@ bool SimGame::command(SimUnit& unit, CommandRecord record) {
     record.accepted = !ended_ && ownUnit && acceptable(unit, record);
   }
   commands_.add(record);
-  commandTally_.count(record);
+  if (unit.owner == selfPlayer()) commandTally_.count(record);
   if (record.accepted) pending_.push_back({&unit, record});
   return record.accepted;
 }

@@ -226,7 +226,8 @@ public:
   std::uint64_t textsDropped() const { return texts_.dropped(); }
   // The drawing calls of the current frame.
   const std::vector<DrawRecord>& drawings() const { return drawings_; }
-  // Commands refused over the whole game, by kind and unit type.
+  // The bot's commands refused over the whole game, by kind and unit type (the opponent's are
+  // in the command log only).
   const CommandTally& commandTally() const { return commandTally_; }
   // The time spent in the bot's (self's) callbacks, one frame per frame played; only the module's
   // own work is timed (the host's bookkeeping and world step are done outside).

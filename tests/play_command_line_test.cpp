@@ -67,6 +67,9 @@ TEST(PlayCommandLine, RefusesWhatIsNoOptionOrNoValueBeforeTheGame) {
       {{"--map", ""}, "orvandel-play: --map needs a value, not an empty one"},
       {{"--workdir", ""}, "orvandel-play: --workdir needs a value, not an empty one"},
       {{"--bot", ""}, "orvandel-play: --bot needs a value, not an empty one"},
+      {{"--opponent", "smart"}, "orvandel-play: --opponent takes scripted or idle, not 'smart'"},
+      {{"--opponent-timing", "soon"}, "orvandel-play: --opponent-timing takes early, middle or late, not 'soon'"},
+      {{"--opponent-timing"}, "orvandel-play: --opponent-timing needs a value"},
       {{"--svg", "0:" + folder}, "orvandel-play: cannot write the picture " + folder + ": Is a directory"},
       {{"--svg", "0:" + folder + "/no-folder/a.svg"},
        "orvandel-play: cannot write the picture " + folder + "/no-folder/a.svg: No such file or directory"},
@@ -150,4 +153,30 @@ TEST(TerrainSurveyCommandLine, AnswersHelpAndRefusesUnknownOptions) {
   EXPECT_EQ(unknown.exitCode, 2);
   EXPECT_TRUE(unknown.err.starts_with("orvandel-terrain-survey: unknown option '--fast'")) << unknown.err;
   EXPECT_EQ(unknown.out, "");
+}
+
+// The opponent is scripted unless asked otherwise; its timing comes from the seed or the option.
+TEST(PlayCommandLine, NamesTheOpponentItPlaysAgainst) {
+  TempDirectory scratch;
+  const fs::path game = scratch.path() / "game";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string opponent;  // the summary's first line
+  } cases[] = {
+      {{}, "Opponent: scripted Terran, middle attacks"},
+      {{"--seed", "3", "--enemy-race", "zerg"}, "Opponent: scripted Zerg, early attacks"},
+      {{"--seed", "3", "--opponent-timing", "late"}, "Opponent: scripted Terran, late attacks"},
+      {{"--opponent", "idle"}, "Opponent: idle"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = c.arguments;
+    for (const char* word : {"--frames", "30", "--workdir"}) arguments.push_back(word);
+    arguments.push_back(game.string());
+    const Outcome outcome = play(arguments, scratch);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(outcome.out.substr(0, outcome.out.find('\n')), c.opponent);
+  }
+  const Outcome help = play({"--help"}, scratch);
+  EXPECT_NE(help.out.find("[--opponent scripted|idle] [--opponent-timing early|middle|late]"),
+            std::string::npos);
 }

@@ -222,3 +222,24 @@ TEST(SimRecords, TheSummaryEndsWithAFiguresLineThatAProgramCanRead) {
                           "frame-max-ms", "frame-max-at", "frame0-ms"})
     EXPECT_TRUE(Sweep::figure(*figures, key)) << key << " is a number";
 }
+
+TEST(SimRecords, RefusedSiegeAndUnsiegeOrdersAreTalliedLikeEveryOther) {
+  // Siege and Unsiege come last among the kinds; the tally's table used to end before them,
+  // so their refusals were written past it and never reported.
+  Sim::SimGame game(Sim::MapData::grid(32, 32));
+  Sim::SimUnit* tank = game.spawnAt(game.selfPlayer(), UnitTypes::Terran_Siege_Tank_Tank_Mode, {200, 200});
+  Sim::SimUnit* enemyTank = game.spawnAt(game.enemyPlayer(), UnitTypes::Terran_Siege_Tank_Tank_Mode, {600, 600});
+  game.start();
+  EXPECT_FALSE(enemyTank->siege()) << "the opponent's refusals are not the bot's";
+  EXPECT_FALSE(tank->siege()) << "Siege Mode is not researched";
+  EXPECT_FALSE(tank->unsiege()) << "the tank is not sieged";
+  EXPECT_FALSE(tank->siege());
+  const Sim::CommandTally& tally = game.commandTally();
+  EXPECT_EQ(tally.refused(Sim::CommandKind::Siege), 2);
+  EXPECT_EQ(tally.refused(Sim::CommandKind::Unsiege), 1);
+  EXPECT_EQ(tally.refused(Sim::CommandKind::Unsiege, UnitTypes::Terran_Siege_Tank_Tank_Mode), 1);
+  EXPECT_EQ(tally.refusedInAll(), 3);
+  EXPECT_EQ(tally.refusals().size(), 2u);
+  EXPECT_EQ(Sim::refusedCommandsText(game),
+            "siege 2 (Terran_Siege_Tank_Tank_Mode 2); unsiege 1 (Terran_Siege_Tank_Tank_Mode 1)");
+}

@@ -238,6 +238,29 @@ TEST(AttackTarget, IsTheRememberedDepotThenTheBuildingWhileKnownPresent) {
   EXPECT_EQ(chooseAttackTarget(h.intel.get()), Positions::None);
 }
 
+TEST(AttackTarget, ARefineryThatDiedIsNoTargetThoughItsGeyserStands) {
+  // A destroyed refinery turns back into its neutral geyser, the same unit, which exists: the
+  // remembered building stayed "present" and the attacks went to a geyser for good.
+  ScriptHarness h;
+  Unit* geyser = *h.game.getStaticGeysers().begin();
+  h.game.setOwner(geyser, h.game.enemyPlayer());
+  h.game.setType(geyser, UnitTypes::Terran_Refinery);
+  h.intel->noteShown(geyser);
+  runStrategyClock(h.components());
+  ASSERT_EQ(rememberedEnemyBuilding, geyser);
+  EXPECT_EQ(chooseAttackTarget(h.intel.get()), geyser->getPosition());
+
+  h.game.kill(geyser);
+  ASSERT_TRUE(geyser->exists());
+  ASSERT_EQ(geyser->getType(), UnitTypes::Resource_Vespene_Geyser);
+  runStrategyClock(h.components());
+  EXPECT_EQ(chooseAttackTarget(h.intel.get()), Positions::None);
+
+  // A depot seen later is the target again.
+  Unit* depot = rememberedEnemyDepotAt(h, {50, 50});
+  EXPECT_EQ(chooseAttackTarget(h.intel.get()), depot->getPosition());
+}
+
 TEST(Raids, TwentyFourFramesAfterTheTriggerTheArmyRaidsWithoutDragoonsAgainstTerran) {
   for (Race race : {Races::Terran, Races::Zerg}) {
     ScriptHarness h(race);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -288,6 +289,14 @@ TEST(SweepCommandLine, HandsTheOpponentOnAndSaysWhenTheBotLost) {
   EXPECT_EQ(lost.exitCode, 1) << lost.out << lost.err;
   EXPECT_NE(lost.out.find("scripted-late  lost    loss"), std::string::npos) << lost.out;
   EXPECT_NE(lost.out.find("1 lost  0W 1L 0D"), std::string::npos) << lost.out;
+
+  // Without a floor a lost game is shown but fails nothing: only a crash, hang or failure does.
+  std::vector<std::string> noFloor = with({"--opponent", "scripted"});
+  const auto floor = std::find(noFloor.begin(), noFloor.end(), "--min-supply");
+  noFloor.erase(floor, floor + 2);
+  const SweepRun lostWithoutFloor = runSweep(noFloor, dir);
+  EXPECT_EQ(lostWithoutFloor.exitCode, 0) << lostWithoutFloor.out << lostWithoutFloor.err;
+  EXPECT_NE(lostWithoutFloor.out.find("1 lost  0W 1L 0D"), std::string::npos) << lostWithoutFloor.out;
 
   const struct {
     std::vector<std::string> arguments;

@@ -1,0 +1,46 @@
+#include "sim/ProtossOpponent.h"
+
+#include "host/Game.h"
+#include "host/Player.h"
+#include "host/Unit.h"
+
+using namespace BWAPI;
+
+namespace Sim {
+
+namespace {
+
+constexpr int kMoreProductionMinerals = 600;
+constexpr int kMostGateways = 8;
+
+}  // namespace
+
+void ProtossOpponent::followBuild() {
+  const int supply = supplyUsed();
+  if (supply >= 20 && planned(UnitTypes::Protoss_Gateway) < 1) build(UnitTypes::Protoss_Gateway);
+  if (supply >= 24 && planned(UnitTypes::Protoss_Assimilator) < 1)
+    build(UnitTypes::Protoss_Assimilator);
+  if (supply >= 28 && completed(UnitTypes::Protoss_Gateway) >= 1 &&
+      planned(UnitTypes::Protoss_Cybernetics_Core) < 1)
+    build(UnitTypes::Protoss_Cybernetics_Core);
+  if (supply >= 32 && planned(UnitTypes::Protoss_Gateway) < 2) build(UnitTypes::Protoss_Gateway);
+  if (supply >= 40) expandOnce();
+  if (supply >= 56 && planned(UnitTypes::Protoss_Gateway) < 3) build(UnitTypes::Protoss_Gateway);
+  if (supply >= 80 && planned(UnitTypes::Protoss_Gateway) < 4) build(UnitTypes::Protoss_Gateway);
+  if (supply >= 80 && self().minerals() >= kMoreProductionMinerals &&
+      planned(UnitTypes::Protoss_Gateway) < kMostGateways)
+    build(UnitTypes::Protoss_Gateway);
+}
+
+void ProtossOpponent::trainArmy() {
+  // Dragoons while the gas lasts, saved for; Zealots with the minerals left over.
+  const bool core = completed(UnitTypes::Protoss_Cybernetics_Core) >= 1;
+  for (Unit* gateway : mine(UnitTypes::Protoss_Gateway)) {
+    if (!gateway->isCompleted() || gateway->isTraining() || gateway->isUnpowered()) continue;
+    const bool gas = canAfford(0, UnitTypes::Protoss_Dragoon.gasPrice());
+    const UnitType unit = core && gas ? UnitTypes::Protoss_Dragoon : UnitTypes::Protoss_Zealot;
+    if (!canAfford(unit) || (game().canMake(gateway, unit) && gateway->train(unit))) spend(unit);
+  }
+}
+
+}  // namespace Sim
