@@ -30,7 +30,7 @@ namespace ZEMT {
 // The searches of one base location to every base location (in set order), which need no
 // regions: the ground distance over build tiles (-1.0 where unreached) and, where that is
 // unreached but a walk-tile search over the eroded walkability gets there, the walk distance
-// (else -1).
+// (else -1). A base's own entries are not read.
 struct BaseSearch {
   std::vector<double> ground;
   std::vector<int> walk;
@@ -303,17 +303,40 @@ bool searchesMirror(const Grid2D<bool>& passable, BWAPI::Position p, int width, 
          passable.column(p.x)[p.y];
 }
 
-// For every base i, the bases it searches for: those of targets[i], less those j < i where
-// the pair mirrors and base j searches for i (the distance is taken from that search).
+// For every base i, the bases that its own search measures, out of targets[i] (the bases whose
+// distance from i is wanted). A pair that each end wants and whose ends mirror is measured from
+// one end only, so that few bases search: first those that search anyway, then, in turn, the
+// base with the most such pairs left (the earlier on a tie) takes them all.
 std::vector<std::vector<std::size_t>> searchedTargets(const std::vector<std::vector<std::size_t>>& targets,
                                                       const std::vector<bool>& mirrors) {
-  std::vector<std::vector<std::size_t>> searched(targets.size());
-  for (std::size_t i = 0; i < targets.size(); ++i) {
+  const std::size_t count = targets.size();
+  const auto wants = [&](std::size_t i, std::size_t j) {
+    return std::find(targets[i].begin(), targets[i].end(), j) != targets[i].end();
+  };
+  std::vector<std::vector<std::size_t>> searched(count);
+  // The mirrored pairs of each base that no end measures yet.
+  std::vector<std::vector<std::size_t>> open(count);
+  for (std::size_t i = 0; i < count; ++i) {
     for (const std::size_t j : targets[i]) {
-      const bool taken = j < i && mirrors[i] && mirrors[j] &&
-                         std::find(targets[j].begin(), targets[j].end(), i) != targets[j].end();
-      if (!taken) searched[i].push_back(j);
+      const bool mirrored = j != i && mirrors[i] && mirrors[j] && wants(j, i);
+      (mirrored ? open[i] : searched[i]).push_back(j);
     }
+  }
+  const auto measureOpenPairs = [&](std::size_t i) {
+    for (const std::size_t j : open[i]) {
+      searched[i].push_back(j);
+      std::erase(open[j], i);
+    }
+    open[i].clear();
+  };
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!searched[i].empty()) measureOpenPairs(i);
+  }
+  for (;;) {
+    const auto most = std::max_element(open.begin(), open.end(),
+                                       [](const auto& a, const auto& b) { return a.size() < b.size(); });
+    if (most == open.end() || most->empty()) break;
+    measureOpenPairs(std::size_t(most - open.begin()));
   }
   return searched;
 }
@@ -452,9 +475,12 @@ BaseLocationSearches::BaseLocationSearches(const std::set<BaseLocation*>& locati
   for (const BWAPI::TilePosition& tile : tiles) {
     groundMirrors.push_back(searchesMirror(tileWalkability, BWAPI::Position(tile.x, tile.y), mapWidth, mapHeight));
   }
-  std::vector<std::size_t> everyBase(count);
-  for (std::size_t j = 0; j < count; ++j) everyBase[j] = j;
-  const std::vector<std::vector<std::size_t>> groundTargets(count, everyBase);
+  std::vector<std::vector<std::size_t>> groundTargets(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t j = 0; j < count; ++j) {
+      if (j != i) groundTargets[i].push_back(j);
+    }
+  }
   const std::vector<std::vector<std::size_t>> groundSearched = searchedTargets(groundTargets, groundMirrors);
   forEachInParallel(
       count,
@@ -466,12 +492,24 @@ BaseLocationSearches::BaseLocationSearches(const std::set<BaseLocation*>& locati
       },
       threads);
 
+  // A pair measured from one end only has the distance of the other way.
+  const auto mirrorUnsearched = [&](const std::vector<std::vector<std::size_t>>& targets,
+                                    const std::vector<std::vector<std::size_t>>& searched, auto distances) {
+    for (std::size_t i = 0; i < count; ++i) {
+      for (const std::size_t j : targets[i]) {
+        if (std::find(searched[i].begin(), searched[i].end(), j) == searched[i].end()) {
+          (found[i].*distances)[j] = (found[j].*distances)[i];
+        }
+      }
+    }
+  };
+  mirrorUnsearched(groundTargets, groundSearched, &BaseSearch::ground);
+
   // Over walk tiles, where the build tiles reach a base no further but the walk tiles may.
   std::unique_ptr<WalkableGround> walkableGround;  // labelled once, when first needed
   std::vector<std::vector<std::size_t>> walkTargets(count);
   for (std::size_t i = 0; i < count; ++i) {
     for (std::size_t j = 0; j < count; ++j) {
-      if (j < i && groundMirrors[i] && groundMirrors[j]) found[i].ground[j] = found[j].ground[i];
       if (j == i || found[i].ground[j] != kUnreachedGround) continue;
       if (!walkableGround) walkableGround = std::make_unique<WalkableGround>();
       if (walkableGround->searchReaches(walkCentre(tiles[i]), walkCentre(tiles[j]))) walkTargets[i].push_back(j);
@@ -492,12 +530,7 @@ BaseLocationSearches::BaseLocationSearches(const std::set<BaseLocation*>& locati
         for (std::size_t k = 0; k < walk.size(); ++k) found[i].walk[walkSearched[i][k]] = walk[k];
       },
       threads);
-  for (std::size_t i = 0; i < count; ++i) {
-    for (const std::size_t j : walkTargets[i]) {
-      const auto& searched = walkSearched[i];
-      if (std::find(searched.begin(), searched.end(), j) == searched.end()) found[i].walk[j] = found[j].walk[i];
-    }
-  }
+  mirrorUnsearched(walkTargets, walkSearched, &BaseSearch::walk);
   for (std::size_t i = 0; i < count; ++i) searches_[i] = std::make_shared<const BaseSearch>(std::move(found[i]));
 }
 
