@@ -541,6 +541,31 @@ void calculateBaseLocationProperties(const std::set<BaseLocation*>& locations) {
   completeBaseLocations(locations, BaseLocationSearches(locations, analysisThreads()));
 }
 
+void calculateDerivedResults() {
+  // The polygon map reads only the obstacle polygons, and the searches only the walkabilities
+  // and the base locations' tiles: neither touches what the calling thread makes meanwhile.
+  BackgroundWork polygonMap([] { fillPolygonMap(); });
+  // From three threads, the searches have one of their own and helpers besides.
+  const unsigned threads = analysisThreads();
+  std::unique_ptr<BaseLocationSearches> searches;
+  const auto search = [&] {
+    searches = std::make_unique<BaseLocationSearches>(baseLocations, threads > 2 ? threads - 2 : 1);
+  };
+  const std::unique_ptr<BackgroundWork> searching = threads > 2 ? BackgroundWork::onThreadOnly(search) : nullptr;
+  joinReachableRegions();
+  fillRegionMap();
+  fillBaseLocationMap();
+  fillChokepointMap();
+  attachResourcesToBaseLocations(baseLocations);
+  if (searching) {
+    searching->join();
+  } else {
+    search();
+  }
+  polygonMap.join();
+  completeBaseLocations(baseLocations, *searches);
+}
+
 void completeBaseLocations(const std::set<BaseLocation*>& locations, const BaseLocationSearches& searches) {
   assert(searches.bases_ == std::vector<BaseLocation*>(locations.begin(), locations.end()));
   for (std::size_t i = 0; i < searches.bases_.size(); ++i) {
