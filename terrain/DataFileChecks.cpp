@@ -326,8 +326,7 @@ std::string derivedMisfit(const DerivedResults& loaded) {
 // are put back (the others are equal when nothing misfits).
 std::string derivedResultsMisfit() {
   DerivedResults loaded = takeDerivedResults();
-  calculateReachabilityAndResultMaps();
-  calculateBaseLocationProperties(baseLocations);
+  calculateDerivedResults();
   const std::string misfit = derivedMisfit(loaded);
   std::size_t k = 0;
   for (BaseLocation* location : baseLocations) {

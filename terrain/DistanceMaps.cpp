@@ -1,8 +1,11 @@
 #include "terrain/DistanceMaps.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cassert>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "host/Game.h"
@@ -20,6 +23,10 @@ bool cellIsTrue(const Grid2D<bool>& grid, int x, int y) {
   return x >= 0 && y >= 0 && x < grid.width() && y < grid.height() && grid.column(x)[y];
 }
 
+bool onGrid(BWAPI::Position p, int width, int height) {
+  return p.x >= 0 && p.y >= 0 && p.x < width && p.y < height;
+}
+
 // Grows `out` to at least width x height cells (its content is overwritten anyway).
 template <class T>
 void growTo(Grid2D<T>& out, int width, int height) {
@@ -28,131 +35,266 @@ void growTo(Grid2D<T>& out, int width, int height) {
   }
 }
 
-// The Dijkstra search shared by the maps, on a queue of buckets: one bucket of cells per
-// pending distance. Since a step costs at least 1 and at most `maxStep`, pending distances lie
-// within maxStep of the smallest one, so maxStep + 1 buckets, used in turn, hold them all, and
-// the next distance is found by stepping forward from the last. A cell whose distance is
-// lowered is filed again under the lower one; its older entry is skipped when its bucket comes
-// up.
-//
-// Every cell up to maxDist (or every reachable cell when maxDist <= 0) is expanded exactly
-// once, at its final distance, and the cells beyond hold the best one-step extension of the
-// expanded ones: the grid does not depend on the order among cells at equal distances.
-template <class Key, class T>
-class BucketQueue {
-public:
-  explicit BucketQueue(int maxStep) : buckets(std::size_t(maxStep) + 1) {}
+// A grid's cells as one array: a Grid2D's columns lie one after another.
+template <class T>
+T* cellsOf(Grid2D<T>& grid) {
+  return grid.width() > 0 ? grid.column(0) : nullptr;
+}
+template <class T>
+const T* cellsOf(const Grid2D<T>& grid) {
+  return grid.width() > 0 ? grid.column(0) : nullptr;
+}
 
-  void add(Key cell, int distance) {
-    buckets[slot(distance)].push_back(cell);
-    ++pending;
+// The passable cells of a search over width x height cells, stored as a Grid2D of that size
+// stores them: `grid`'s own cells when it has that size, else a copy read through cellIsTrue.
+class PassableCells {
+public:
+  PassableCells(const Grid2D<bool>& grid, int width, int height) {
+    if (grid.width() == width && grid.height() == height) {
+      cells_ = cellsOf(grid);
+      return;
+    }
+    copy_ = std::make_unique<bool[]>(std::size_t(width) * std::size_t(height));
+    for (int x = 0; x < width; ++x) {
+      for (int y = 0; y < height; ++y) copy_[std::size_t(x) * std::size_t(height) + std::size_t(y)] = cellIsTrue(grid, x, y);
+    }
+    cells_ = copy_.get();
   }
 
-  // Calls expand(cell, distance) for every cell filed at the smallest pending distance whose
-  // grid value still is that distance; false when nothing is pending or the smallest pending
-  // distance is beyond maxDist (> 0).
-  template <class Expand>
-  bool expandNearest(const Grid2D<T>& out, int maxDist, Expand expand) {
-    if (pending == 0) return false;
-    while (buckets[slot(current)].empty()) ++current;
-    if (maxDist > 0 && current > maxDist) return false;
-    // Expanding adds only to other buckets: a step costs at least 1 and at most maxStep.
-    std::vector<Key>& bucket = buckets[slot(current)];
-    pending -= bucket.size();
-    for (const Key& cell : bucket) {
-      if (out.column(cell.x)[cell.y] == T(current)) expand(cell, current);
-    }
+  const bool* cells() const { return cells_; }
+
+private:
+  std::unique_ptr<bool[]> copy_;
+  const bool* cells_ = nullptr;
+};
+
+// A cell of a search: x in the high half, y in the low half, so that each neighbour of a cell
+// off the grid's edge lies a fixed amount away.
+using Cell = std::uint32_t;
+constexpr int kCellShift = 16;
+constexpr int kMaxSearchSide = 1 << kCellShift;
+
+Cell cellAt(int x, int y) { return (Cell(x) << kCellShift) | Cell(y); }
+int xOf(Cell cell) { return int(cell >> kCellShift); }
+int yOf(Cell cell) { return int(cell & Cell(kMaxSearchSide - 1)); }
+
+// The grids of one search, stored column by column as a Grid2D stores them: cell (x, y) at
+// x * height + y. A distance of -1 marks a cell that the search has not entered.
+struct SearchArea {
+  int width = 0;
+  int height = 0;
+  int* distance = nullptr;
+  const bool* passable = nullptr;
+
+  SearchArea(int width, int height, int* distance, const bool* passable)
+      : width(width), height(height), distance(distance), passable(passable) {
+    assert(width < kMaxSearchSide && height < kMaxSearchSide);
+  }
+  std::size_t indexOf(int x, int y) const { return std::size_t(x) * std::size_t(height) + std::size_t(y); }
+  std::size_t indexOf(Cell cell) const { return indexOf(xOf(cell), yOf(cell)); }
+};
+
+// The queue of a Dijkstra search: one bucket of cells per pending distance. Since a step costs
+// at least 1 and at most `maxStep`, pending distances lie within maxStep of the smallest one,
+// so a ring of more than maxStep buckets, used in turn, holds them all, and the next distance
+// is found by stepping forward from the last. A cell whose distance is lowered is filed again
+// under the lower one; its older entry is skipped when its bucket comes up.
+class BucketQueue {
+public:
+  explicit BucketQueue(int maxStep) : buckets_(std::bit_ceil(std::size_t(maxStep) + 1)), mask_(buckets_.size() - 1) {}
+
+  void add(Cell cell, int distance) {
+    buckets_[slot(distance)].push_back(cell);
+    ++pending_;
+  }
+
+  // Moves to the smallest pending distance; false when nothing is pending or that distance
+  // lies beyond maxDist (> 0).
+  bool advance(int maxDist) {
+    if (pending_ == 0) return false;
+    while (buckets_[slot(current_)].empty()) ++current_;
+    return maxDist <= 0 || current_ <= maxDist;
+  }
+  int current() const { return current_; }
+  // The cells filed at the current distance; expanding them adds only to other buckets.
+  const std::vector<Cell>& currentCells() const { return buckets_[slot(current_)]; }
+  // Drops the current cells and moves past their distance.
+  void finishCurrent() {
+    std::vector<Cell>& bucket = buckets_[slot(current_)];
+    pending_ -= bucket.size();
     bucket.clear();
-    ++current;
-    return true;
+    ++current_;
   }
 
   // Every cell at a distance below this has been expanded at its final distance.
-  int settledBelow() const { return current; }
+  int settledBelow() const { return current_; }
 
 private:
-  std::size_t slot(int distance) const { return std::size_t(distance) % buckets.size(); }
+  std::size_t slot(int distance) const { return std::size_t(distance) & mask_; }
 
-  std::vector<std::vector<Key>> buckets;
-  std::size_t pending = 0;
+  std::vector<std::vector<Cell>> buckets_;
+  std::size_t mask_;
+  std::size_t pending_ = 0;
   // No pending distance is smaller.
-  int current = 0;
+  int current_ = 0;
 };
 
-// Runs the search from the sources already in `queue` (and in `out` at distance 0; every other
-// cell holds `unreached`). Neighbours are taken within width x height; a cell is entered only
-// when it is `passable`, except that a shorter path to a cell already entered lowers it. Every
-// cell entered is added to `entered` when it is given.
-template <class Key, class T, class Passable, class Done = bool (*)(int)>
-void runSearch(BucketQueue<Key, T>& queue, Grid2D<T>& out, T unreached, int width, int height,
-               Passable passable, int straightStep, int diagonalStep, int maxDist, std::vector<Key>* entered,
-               Done done = [](int) { return false; }) {
-  const auto expand = [&](const Key& cell, int value) {
-    const int xLow = std::max(cell.x - 1, 0);
-    const int xHigh = std::min(cell.x + 1, width - 1);
-    const int yLow = std::max(cell.y - 1, 0);
-    const int yHigh = std::min(cell.y + 1, height - 1);
-    for (int x = xLow; x <= xHigh; ++x) {
-      T* column = out.column(x);
-      for (int y = yLow; y <= yHigh; ++y) {
-        const bool diagonal = x != cell.x && y != cell.y;
-        const int next = value + (diagonal ? diagonalStep : straightStep);
-        if (next < column[y]) {
-          column[y] = T(next);
-          queue.add(Key(x, y), next);
-        } else if (column[y] == unreached && passable(x, y)) {
-          column[y] = T(next);
-          queue.add(Key(x, y), next);
-          if (entered != nullptr) entered->push_back(Key(x, y));
+// Runs the search from the sources already in `queue` (and in the area's distances, every other
+// cell at -1). A cell is entered only when it is passable, except that a shorter path to a cell
+// already entered lowers it; every cell entered is added to `entered` when it is given. Stops
+// after the first distance beyond maxDist (> 0), or once done(settledBelow) holds.
+//
+// Every cell up to maxDist (or every reachable cell when maxDist <= 0) is expanded exactly
+// once, at its final distance, and the cells beyond hold the best one-step extension of the
+// expanded ones: the distances do not depend on the order among cells at equal distances.
+template <class Done>
+void runSearch(BucketQueue& queue, const SearchArea& area, int straightStep, int diagonalStep, int maxDist,
+               std::vector<Cell>* entered, Done done) {
+  // The eight neighbours of a cell off the grid's edge: offsets in storage and as cells.
+  struct Neighbour {
+    std::ptrdiff_t index;
+    Cell cell;
+    int step;
+  };
+  std::array<Neighbour, 8> neighbours{};
+  std::size_t k = 0;
+  for (int dx = -1; dx <= 1; ++dx) {
+    for (int dy = -1; dy <= 1; ++dy) {
+      if (dx == 0 && dy == 0) continue;
+      neighbours[k++] = {std::ptrdiff_t(dx) * area.height + dy, (Cell(dx) << kCellShift) + Cell(dy),
+                         dx != 0 && dy != 0 ? diagonalStep : straightStep};
+    }
+  }
+  int* const distance = area.distance;
+  const auto relax = [&](std::size_t index, Cell cell, int next) {
+    const int old = distance[index];
+    if (unsigned(next) >= unsigned(old)) return;  // -1, not entered, compares as the largest
+    if (old == kUnreachedWalk) {
+      if (!area.passable[index]) return;
+      if (entered != nullptr) entered->push_back(cell);
+    }
+    distance[index] = next;
+    queue.add(cell, next);
+  };
+  while (queue.advance(maxDist)) {
+    const int value = queue.current();
+    for (const Cell cell : queue.currentCells()) {
+      const int x = xOf(cell);
+      const int y = yOf(cell);
+      const std::size_t index = area.indexOf(x, y);
+      if (distance[index] != value) continue;
+      if (x > 0 && y > 0 && x < area.width - 1 && y < area.height - 1) {
+        for (const Neighbour& n : neighbours) relax(std::size_t(std::ptrdiff_t(index) + n.index), cell + n.cell, value + n.step);
+        continue;
+      }
+      for (int nx = std::max(x - 1, 0); nx <= std::min(x + 1, area.width - 1); ++nx) {
+        for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, area.height - 1); ++ny) {
+          if (nx == x && ny == y) continue;
+          relax(area.indexOf(nx, ny), cellAt(nx, ny), value + (nx != x && ny != y ? diagonalStep : straightStep));
         }
       }
     }
-  };
-  while (queue.expandNearest(out, maxDist, expand) && !done(queue.settledBelow())) {
+    queue.finishCurrent();
+    if (done(queue.settledBelow())) break;
   }
 }
 
-// The sources of a search from a rectangle of walk tiles, clipped to width x height.
-void addRectangle(BucketQueue<BWAPI::Position, int>& queue, Grid2D<int>& out, BWAPI::Position topLeft, int w, int h,
-                  int width, int height, std::vector<BWAPI::Position>* entered) {
-  for (int x = std::max(topLeft.x, 0); x < std::min(topLeft.x + w, width); ++x) {
-    for (int y = std::max(topLeft.y, 0); y < std::min(topLeft.y + h, height); ++y) {
-      queue.add(BWAPI::Position(x, y), 0);
-      if (entered != nullptr && out.column(x)[y] == kUnreachedWalk) entered->emplace_back(x, y);
-      out.column(x)[y] = 0;
+bool neverDone(int) { return false; }
+
+// The search from one cell (not tested for passability) through the area, whose distances
+// are all -1: bounded by maxDist (> 0); with `targets`, stopped once the distance of every
+// target on the area is final. A start outside the area reaches nothing.
+void searchFromPoint(const SearchArea& area, BWAPI::Position start, int straightStep, int diagonalStep, int maxDist,
+                     const std::vector<BWAPI::Position>* targets, std::vector<Cell>* entered) {
+  if (!onGrid(start, area.width, area.height)) return;
+  BucketQueue queue(diagonalStep);
+  queue.add(cellAt(start.x, start.y), 0);
+  area.distance[area.indexOf(start.x, start.y)] = 0;
+  if (entered != nullptr) entered->push_back(cellAt(start.x, start.y));
+  if (targets == nullptr) {
+    runSearch(queue, area, straightStep, diagonalStep, maxDist, entered, neverDone);
+    return;
+  }
+  // A target is final once every distance up to its own has been expanded.
+  std::vector<std::size_t> pending;
+  for (const BWAPI::Position& t : *targets) {
+    if (onGrid(t, area.width, area.height)) pending.push_back(area.indexOf(t.x, t.y));
+  }
+  const auto allSettled = [&](int settledBelow) {
+    std::erase_if(pending, [&](std::size_t index) {
+      const int d = area.distance[index];
+      return d != kUnreachedWalk && d < settledBelow;
+    });
+    return pending.empty();
+  };
+  if (!allSettled(0)) runSearch(queue, area, straightStep, diagonalStep, maxDist, entered, allSettled);
+}
+
+// The sources of a search from a rectangle of cells, clipped to the area.
+void addRectangle(BucketQueue& queue, const SearchArea& area, BWAPI::Position topLeft, int w, int h,
+                  std::vector<Cell>* entered) {
+  for (int x = std::max(topLeft.x, 0); x < std::min(topLeft.x + w, area.width); ++x) {
+    for (int y = std::max(topLeft.y, 0); y < std::min(topLeft.y + h, area.height); ++y) {
+      queue.add(cellAt(x, y), 0);
+      int& cell = area.distance[area.indexOf(x, y)];
+      if (entered != nullptr && cell == kUnreachedWalk) entered->push_back(cellAt(x, y));
+      cell = 0;
     }
   }
+}
+
+// Runs search(distances) on width x height distances, all -1, and leaves them in `out`, grown
+// to at least that size, every other cell of it -1.
+template <class Search>
+void searchInto(Grid2D<int>& out, int width, int height, Search search) {
+  growTo(out, width, height);
+  out.fill(kUnreachedWalk);
+  if (out.width() == width && out.height() == height) {
+    search(cellsOf(out));
+    return;
+  }
+  Grid2D<int> exact(width, height);
+  exact.fill(kUnreachedWalk);
+  search(cellsOf(exact));
+  for (int x = 0; x < width; ++x) std::copy_n(exact.column(x), height, out.column(x));
+}
+
+// The ground search from `start` over width x height build tiles through tileWalkability into
+// `distance` (sized to that), with `targets` as searchFromPoint takes them.
+void groundSearch(BWAPI::TilePosition start, int width, int height, const std::vector<BWAPI::Position>* targets,
+                  Grid2D<int>& distance) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  distance.resize(width, height);
+  distance.fill(kUnreachedWalk);
+  const PassableCells passable(tileWalkability, width, height);
+  searchFromPoint(SearchArea(width, height, cellsOf(distance), passable.cells()), BWAPI::Position(start.x, start.y),
+                  kGroundStraightStep, kGroundDiagonalStep, 0, targets, nullptr);
 }
 
 }  // namespace
 
 void walkDistanceMap(const Grid2D<bool>& walkable, BWAPI::Position start, int maxDist, Grid2D<int>& out) {
-  growTo(out, walkable.width(), walkable.height());
-  out.fill(kUnreachedWalk);
-  if (start.x < 0 || start.y < 0 || start.x >= walkable.width() || start.y >= walkable.height()) return;
-
-  BucketQueue<BWAPI::Position, int> queue(kWalkDiagonalStep);
-  queue.add(start, 0);
-  out.column(start.x)[start.y] = 0;
-  runSearch(
-      queue, out, kUnreachedWalk, walkable.width(), walkable.height(),
-      [&](int x, int y) { return walkable.column(x)[y]; }, kWalkStraightStep, kWalkDiagonalStep, maxDist,
-      static_cast<std::vector<BWAPI::Position>*>(nullptr));
+  const int width = walkable.width();
+  const int height = walkable.height();
+  const PassableCells passable(walkable, width, height);
+  searchInto(out, width, height, [&](int* distance) {
+    searchFromPoint(SearchArea(width, height, distance, passable.cells()), start, kWalkStraightStep,
+                    kWalkDiagonalStep, maxDist, nullptr, nullptr);
+  });
 }
 
 void walkDistanceMapFromRect(BWAPI::Position topLeft, int w, int h, int maxDist, Grid2D<int>& out) {
   assert(theGame != nullptr);
   const int width = 4 * std::max(theGame->mapWidth(), 0);
   const int height = 4 * std::max(theGame->mapHeight(), 0);
-  growTo(out, width, height);
-  out.fill(kUnreachedWalk);
-
-  BucketQueue<BWAPI::Position, int> queue(kWalkDiagonalStep);
-  addRectangle(queue, out, topLeft, w, h, width, height, nullptr);
-  runSearch(
-      queue, out, kUnreachedWalk, width, height,
-      [](int x, int y) { return cellIsTrue(rawWalkability, x, y); }, kWalkStraightStep, kWalkDiagonalStep,
-      maxDist, static_cast<std::vector<BWAPI::Position>*>(nullptr));
+  const PassableCells passable(rawWalkability, width, height);
+  searchInto(out, width, height, [&](int* distance) {
+    const SearchArea area(width, height, distance, passable.cells());
+    BucketQueue queue(kWalkDiagonalStep);
+    addRectangle(queue, area, topLeft, w, h, nullptr);
+    runSearch(queue, area, kWalkStraightStep, kWalkDiagonalStep, maxDist, nullptr, neverDone);
+  });
 }
 
 void computeGroundDistances(BWAPI::TilePosition start, Grid2D<double>& out) {
@@ -161,76 +303,65 @@ void computeGroundDistances(BWAPI::TilePosition start, Grid2D<double>& out) {
 }
 
 void groundDistancesOnMap(BWAPI::TilePosition start, int width, int height, Grid2D<double>& out) {
-  width = std::max(width, 0);
-  height = std::max(height, 0);
-  out.resize(width, height);
-  out.fill(kUnreachedGround);
-  if (start.x < 0 || start.y < 0 || start.x >= width || start.y >= height) return;
+  Grid2D<int> distance(0, 0);
+  groundSearch(start, width, height, nullptr, distance);
+  out.resize(distance.width(), distance.height());
+  for (int x = 0; x < distance.width(); ++x) {
+    std::transform(distance.column(x), distance.column(x) + distance.height(), out.column(x),
+                   [](int d) { return d == kUnreachedWalk ? kUnreachedGround : double(d); });
+  }
+}
 
-  BucketQueue<BWAPI::TilePosition, double> queue(kGroundDiagonalStep);
-  queue.add(start, 0);
-  out.column(start.x)[start.y] = 0.0;
-  runSearch(
-      queue, out, kUnreachedGround, width, height,
-      [](int x, int y) { return cellIsTrue(tileWalkability, x, y); }, kGroundStraightStep,
-      kGroundDiagonalStep, 0, static_cast<std::vector<BWAPI::TilePosition>*>(nullptr));
+std::vector<double> groundDistancesAt(BWAPI::TilePosition start, int width, int height,
+                                      const std::vector<BWAPI::TilePosition>& targets) {
+  std::vector<BWAPI::Position> cells;
+  for (const BWAPI::TilePosition& t : targets) cells.emplace_back(t.x, t.y);
+  Grid2D<int> distance(0, 0);
+  groundSearch(start, width, height, &cells, distance);
+  std::vector<double> distances;
+  for (const BWAPI::Position& t : cells) {
+    const bool on = onGrid(t, distance.width(), distance.height());
+    const int d = on ? distance.column(t.x)[t.y] : kUnreachedWalk;
+    distances.push_back(d == kUnreachedWalk ? kUnreachedGround : double(d));
+  }
+  return distances;
 }
 
 WalkSearchGrid::WalkSearchGrid(int width, int height) : grid_(width, height) { grid_.fill(kUnreachedWalk); }
 
 void WalkSearchGrid::clearLastSearch() {
-  for (const BWAPI::Position& cell : entered_) grid_.column(cell.x)[cell.y] = kUnreachedWalk;
+  for (const std::uint32_t cell : entered_) grid_.column(xOf(cell))[yOf(cell)] = kUnreachedWalk;
   entered_.clear();
 }
 
 void WalkSearchGrid::fromPoint(const Grid2D<bool>& walkable, BWAPI::Position start, int maxDist) {
-  assert(maxDist > 0 && walkable.width() <= grid_.width() && walkable.height() <= grid_.height());
+  assert(maxDist > 0 && walkable.width() == grid_.width() && walkable.height() == grid_.height());
   clearLastSearch();
-  if (start.x < 0 || start.y < 0 || start.x >= walkable.width() || start.y >= walkable.height()) return;
-  BucketQueue<BWAPI::Position, int> queue(kWalkDiagonalStep);
-  queue.add(start, 0);
-  grid_.column(start.x)[start.y] = 0;
-  entered_.push_back(start);
-  runSearch(
-      queue, grid_, kUnreachedWalk, walkable.width(), walkable.height(),
-      [&](int x, int y) { return walkable.column(x)[y]; }, kWalkStraightStep, kWalkDiagonalStep, maxDist, &entered_);
+  searchFromPoint(SearchArea(grid_.width(), grid_.height(), cellsOf(grid_), cellsOf(walkable)), start,
+                  kWalkStraightStep, kWalkDiagonalStep, maxDist, nullptr, &entered_);
 }
 
 void WalkSearchGrid::fromRectangle(const Grid2D<bool>& walkable, BWAPI::Position topLeft, int w, int h, int maxDist) {
-  assert(maxDist > 0 && walkable.width() <= grid_.width() && walkable.height() <= grid_.height());
+  assert(maxDist > 0 && walkable.width() == grid_.width() && walkable.height() == grid_.height());
   clearLastSearch();
-  BucketQueue<BWAPI::Position, int> queue(kWalkDiagonalStep);
-  addRectangle(queue, grid_, topLeft, w, h, walkable.width(), walkable.height(), &entered_);
-  runSearch(
-      queue, grid_, kUnreachedWalk, walkable.width(), walkable.height(),
-      [&](int x, int y) { return walkable.column(x)[y]; }, kWalkStraightStep, kWalkDiagonalStep, maxDist, &entered_);
+  const SearchArea area(grid_.width(), grid_.height(), cellsOf(grid_), cellsOf(walkable));
+  BucketQueue queue(kWalkDiagonalStep);
+  addRectangle(queue, area, topLeft, w, h, &entered_);
+  runSearch(queue, area, kWalkStraightStep, kWalkDiagonalStep, maxDist, &entered_, neverDone);
 }
 
 std::vector<int> walkDistancesAt(const Grid2D<bool>& walkable, BWAPI::Position start,
                                  const std::vector<BWAPI::Position>& targets) {
-  Grid2D<int> out(walkable.width(), walkable.height());
-  out.fill(kUnreachedWalk);
-  const auto at = [&](BWAPI::Position p) {
-    return p.x < 0 || p.y < 0 || p.x >= out.width() || p.y >= out.height() ? kUnreachedWalk : out.column(p.x)[p.y];
-  };
-  if (start.x >= 0 && start.y >= 0 && start.x < walkable.width() && start.y < walkable.height()) {
-    BucketQueue<BWAPI::Position, int> queue(kWalkDiagonalStep);
-    queue.add(start, 0);
-    out.column(start.x)[start.y] = 0;
-    // A target is final once every distance up to its own has been expanded.
-    const auto allSettled = [&](int settledBelow) {
-      return std::all_of(targets.begin(), targets.end(), [&](BWAPI::Position t) {
-        const int d = at(t);
-        return d != kUnreachedWalk && d < settledBelow;
-      });
-    };
-    runSearch(
-        queue, out, kUnreachedWalk, walkable.width(), walkable.height(),
-        [&](int x, int y) { return walkable.column(x)[y]; }, kWalkStraightStep, kWalkDiagonalStep, 0,
-        static_cast<std::vector<BWAPI::Position>*>(nullptr), allSettled);
-  }
+  const int width = walkable.width();
+  const int height = walkable.height();
+  Grid2D<int> distance(width, height);
+  distance.fill(kUnreachedWalk);
+  searchFromPoint(SearchArea(width, height, cellsOf(distance), cellsOf(walkable)), start, kWalkStraightStep,
+                  kWalkDiagonalStep, 0, &targets, nullptr);
   std::vector<int> distances;
-  for (const BWAPI::Position& t : targets) distances.push_back(at(t));
+  for (const BWAPI::Position& t : targets) {
+    distances.push_back(onGrid(t, width, height) ? distance.column(t.x)[t.y] : kUnreachedWalk);
+  }
   return distances;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "host/Position.h"
@@ -41,6 +42,11 @@ void computeGroundDistances(BWAPI::TilePosition start, Grid2D<double>& out);
 // other than the host's; with the host's size it gives what computeGroundDistances gives).
 void groundDistancesOnMap(BWAPI::TilePosition start, int width, int height, Grid2D<double>& out);
 
+// What groundDistancesOnMap(start, width, height, grid) gives at each target (-1.0 where
+// unreached or off the map), found by a search that stops once every target's distance is final.
+std::vector<double> groundDistancesAt(BWAPI::TilePosition start, int width, int height,
+                                      const std::vector<BWAPI::TilePosition>& targets);
+
 // What walkDistanceMap(walkable, start, 0, grid) gives at each target (-1 where unreached),
 // found by a search that stops once every target's distance is final.
 std::vector<int> walkDistancesAt(const Grid2D<bool>& walkable, BWAPI::Position start,
@@ -57,10 +63,11 @@ public:
   // width x height walk tiles, all unreached.
   WalkSearchGrid(int width, int height);
 
-  // As walkDistanceMap(walkable, start, maxDist, grid); maxDist must be positive.
+  // As walkDistanceMap(walkable, start, maxDist, grid); maxDist must be positive and
+  // `walkable` of the grid's size.
   void fromPoint(const Grid2D<bool>& walkable, BWAPI::Position start, int maxDist);
   // As walkDistanceMapFromRect over `walkable` (rawWalkability there), whose size is the
-  // map's; maxDist must be positive.
+  // map's and the grid's; maxDist must be positive.
   void fromRectangle(const Grid2D<bool>& walkable, BWAPI::Position topLeft, int w, int h, int maxDist);
 
   // The last search's distances; cells it did not reach hold -1.
@@ -70,8 +77,8 @@ private:
   void clearLastSearch();
 
   Grid2D<int> grid_;
-  // The cells the last search gave a distance.
-  std::vector<BWAPI::Position> entered_;
+  // The cells the last search gave a distance, each x << 16 | y.
+  std::vector<std::uint32_t> entered_;
 };
 
 }  // namespace ZEMT

@@ -5,10 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstddef>
-#include <functional>
 #include <list>
-#include <mutex>
-#include <queue>
 #include <vector>
 
 #include "host/Game.h"
@@ -33,7 +30,7 @@ namespace ZEMT {
 // The searches of one base location to every base location (in set order), which need no
 // regions: the ground distance over build tiles (-1.0 where unreached) and, where that is
 // unreached but a walk-tile search over the eroded walkability gets there, the walk distance
-// (else -1).
+// (else -1). A base's own entries are not read.
 struct BaseSearch {
   std::vector<double> ground;
   std::vector<int> walk;
@@ -180,13 +177,22 @@ void fillNearestByGround(const std::set<T*>& objects, Grid2D<T*>& map, MapSize s
   Grid2D<int> owner(width, height);
   distance.fill(-1);
   owner.fill(-1);
+  // Labels filed by distance in a ring of buckets: a step costs at most kGroundDiagonalStep, so
+  // pending distances lie within that of the smallest. A label at the smallest pending distance
+  // is final, whatever the order among equal distances; one that was bettered is skipped.
   struct Entry {
-    int distance, owner, x, y;
-    bool operator>(const Entry& other) const {
-      return distance != other.distance ? distance > other.distance : owner > other.owner;
-    }
+    int owner, x, y;
   };
-  std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
+  constexpr std::size_t kRing = 64;
+  static_assert(kRing > std::size_t(kGroundDiagonalStep));
+  std::vector<std::vector<Entry>> ring(kRing);
+  std::size_t pending = 0;
+  const auto file = [&](int d, int o, int x, int y) {
+    distance.column(x)[y] = d;
+    owner.column(x)[y] = o;
+    ring[std::size_t(d) % kRing].push_back({o, x, y});
+    ++pending;
+  };
   const auto walkableTile = [](int x, int y) {
     return x < tileWalkability.width() && y < tileWalkability.height() && tileWalkability.column(x)[y];
   };
@@ -197,27 +203,24 @@ void fillNearestByGround(const std::set<T*>& objects, Grid2D<T*>& map, MapSize s
   for (int number = 0; number < int(numbered.size()); ++number) {
     const BWAPI::TilePosition start = searchTile(numbered[std::size_t(number)]);
     if (start.x < 0 || start.y < 0 || start.x >= width || start.y >= height) continue;
-    if (!better(0, number, start.x, start.y)) continue;
-    distance.column(start.x)[start.y] = 0;
-    owner.column(start.x)[start.y] = number;
-    queue.push({0, number, start.x, start.y});
+    if (better(0, number, start.x, start.y)) file(0, number, start.x, start.y);
   }
-  while (!queue.empty()) {
-    const Entry top = queue.top();
-    queue.pop();
-    if (distance.column(top.x)[top.y] != top.distance || owner.column(top.x)[top.y] != top.owner) continue;
-    for (int x = std::max(top.x - 1, 0); x <= std::min(top.x + 1, width - 1); ++x) {
-      for (int y = std::max(top.y - 1, 0); y <= std::min(top.y + 1, height - 1); ++y) {
-        const bool diagonal = x != top.x && y != top.y;
-        const int next = top.distance + (diagonal ? kGroundDiagonalStep : kGroundStraightStep);
-        const bool entered = distance.column(x)[y] != -1;
-        if (!entered && !walkableTile(x, y)) continue;
-        if (!better(next, top.owner, x, y)) continue;
-        distance.column(x)[y] = next;
-        owner.column(x)[y] = top.owner;
-        queue.push({next, top.owner, x, y});
+  for (int current = 0; pending > 0; ++current) {
+    std::vector<Entry>& bucket = ring[std::size_t(current) % kRing];
+    for (const Entry& top : bucket) {
+      if (distance.column(top.x)[top.y] != current || owner.column(top.x)[top.y] != top.owner) continue;
+      for (int x = std::max(top.x - 1, 0); x <= std::min(top.x + 1, width - 1); ++x) {
+        for (int y = std::max(top.y - 1, 0); y <= std::min(top.y + 1, height - 1); ++y) {
+          const bool diagonal = x != top.x && y != top.y;
+          const int next = current + (diagonal ? kGroundDiagonalStep : kGroundStraightStep);
+          const bool entered = distance.column(x)[y] != -1;
+          if (!entered && !walkableTile(x, y)) continue;
+          if (better(next, top.owner, x, y)) file(next, top.owner, x, y);
+        }
       }
     }
+    pending -= bucket.size();
+    bucket.clear();
   }
   for (int x = 0; x < std::min(size.width, width); ++x) {
     for (int y = 0; y < std::min(size.height, height); ++y) {
@@ -292,27 +295,50 @@ private:
   std::list<ConnectedComponent> components_;
 };
 
-BaseSearch searchFrom(BaseLocation* base, const std::vector<BaseLocation*>& bases,
-                      const std::function<const WalkableGround&()>& walkableGround) {
-  const BWAPI::TilePosition from = searchTile(base);
-  Grid2D<double> tiles(0, 0);
-  groundDistancesOnMap(from, mapWidth, mapHeight, tiles);
-  BaseSearch search{std::vector<double>(bases.size()), std::vector<int>(bases.size(), kUnreachedWalk)};
-  std::vector<std::size_t> walkTargets;
-  for (std::size_t i = 0; i < bases.size(); ++i) {
-    const BWAPI::TilePosition to = searchTile(bases[i]);
-    search.ground[i] = cellOr(tiles, BWAPI::Position(to.x, to.y), kUnreachedGround);
-    if (bases[i] != base && search.ground[i] == kUnreachedGround &&
-        walkableGround().searchReaches(walkCentre(from), walkCentre(to))) {
-      walkTargets.push_back(i);
+// Whether a search from `p` and one to it measure the same: `p` lies on the grid and is passable,
+// as every cell of a path but its start must be. Both ends of a pair so are, and the steps cost
+// the same both ways, so one search serves the pair.
+bool searchesMirror(const Grid2D<bool>& passable, BWAPI::Position p, int width, int height) {
+  return p.x >= 0 && p.y >= 0 && p.x < width && p.y < height && p.x < passable.width() && p.y < passable.height() &&
+         passable.column(p.x)[p.y];
+}
+
+// For every base i, the bases that its own search measures, out of targets[i] (the bases whose
+// distance from i is wanted). A pair that each end wants and whose ends mirror is measured from
+// one end only, so that few bases search: first those that search anyway, then, in turn, the
+// base with the most such pairs left (the earlier on a tie) takes them all.
+std::vector<std::vector<std::size_t>> searchedTargets(const std::vector<std::vector<std::size_t>>& targets,
+                                                      const std::vector<bool>& mirrors) {
+  const std::size_t count = targets.size();
+  const auto wants = [&](std::size_t i, std::size_t j) {
+    return std::find(targets[i].begin(), targets[i].end(), j) != targets[i].end();
+  };
+  std::vector<std::vector<std::size_t>> searched(count);
+  // The mirrored pairs of each base that no end measures yet.
+  std::vector<std::vector<std::size_t>> open(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    for (const std::size_t j : targets[i]) {
+      const bool mirrored = j != i && mirrors[i] && mirrors[j] && wants(j, i);
+      (mirrored ? open[i] : searched[i]).push_back(j);
     }
   }
-  if (walkTargets.empty()) return search;
-  std::vector<BWAPI::Position> targets;
-  for (const std::size_t i : walkTargets) targets.push_back(walkCentre(searchTile(bases[i])));
-  const std::vector<int> walk = walkDistancesAt(walkability, walkCentre(from), targets);
-  for (std::size_t k = 0; k < walkTargets.size(); ++k) search.walk[walkTargets[k]] = walk[k];
-  return search;
+  const auto measureOpenPairs = [&](std::size_t i) {
+    for (const std::size_t j : open[i]) {
+      searched[i].push_back(j);
+      std::erase(open[j], i);
+    }
+    open[i].clear();
+  };
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!searched[i].empty()) measureOpenPairs(i);
+  }
+  for (;;) {
+    const auto most = std::max_element(open.begin(), open.end(),
+                                       [](const auto& a, const auto& b) { return a.size() < b.size(); });
+    if (most == open.end() || most->empty()) break;
+    measureOpenPairs(std::size_t(most - open.begin()));
+  }
+  return searched;
 }
 
 // Distances to every base location and the island flag: an island reaches no other base
@@ -438,19 +464,74 @@ void attachResourcesToBaseLocations(const std::set<BaseLocation*>& locations) {
 
 BaseLocationSearches::BaseLocationSearches(const std::set<BaseLocation*>& locations, unsigned threads)
     : bases_(locations.begin(), locations.end()), searches_(bases_.size()) {
-  // The walkable ground is labelled once, by the first search that needs it.
-  std::once_flag labelled;
-  std::unique_ptr<WalkableGround> ground;
-  const std::function<const WalkableGround&()> walkableGround = [&]() -> const WalkableGround& {
-    std::call_once(labelled, [&] { ground = std::make_unique<WalkableGround>(); });
-    return *ground;
-  };
+  const std::size_t count = bases_.size();
+  std::vector<BWAPI::TilePosition> tiles;
+  for (BaseLocation* base : bases_) tiles.push_back(searchTile(base));
+  std::vector<BaseSearch> found(count, BaseSearch{std::vector<double>(count, kUnreachedGround),
+                                                  std::vector<int>(count, kUnreachedWalk)});
+
+  // Over build tiles, from every base to every base.
+  std::vector<bool> groundMirrors;
+  for (const BWAPI::TilePosition& tile : tiles) {
+    groundMirrors.push_back(searchesMirror(tileWalkability, BWAPI::Position(tile.x, tile.y), mapWidth, mapHeight));
+  }
+  std::vector<std::vector<std::size_t>> groundTargets(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t j = 0; j < count; ++j) {
+      if (j != i) groundTargets[i].push_back(j);
+    }
+  }
+  const std::vector<std::vector<std::size_t>> groundSearched = searchedTargets(groundTargets, groundMirrors);
   forEachInParallel(
-      bases_.size(),
+      count,
       [&](std::size_t i) {
-        searches_[i] = std::make_shared<const BaseSearch>(searchFrom(bases_[i], bases_, walkableGround));
+        std::vector<BWAPI::TilePosition> targets;
+        for (const std::size_t j : groundSearched[i]) targets.push_back(tiles[j]);
+        const std::vector<double> ground = groundDistancesAt(tiles[i], mapWidth, mapHeight, targets);
+        for (std::size_t k = 0; k < ground.size(); ++k) found[i].ground[groundSearched[i][k]] = ground[k];
       },
       threads);
+
+  // A pair measured from one end only has the distance of the other way.
+  const auto mirrorUnsearched = [&](const std::vector<std::vector<std::size_t>>& targets,
+                                    const std::vector<std::vector<std::size_t>>& searched, auto distances) {
+    for (std::size_t i = 0; i < count; ++i) {
+      for (const std::size_t j : targets[i]) {
+        if (std::find(searched[i].begin(), searched[i].end(), j) == searched[i].end()) {
+          (found[i].*distances)[j] = (found[j].*distances)[i];
+        }
+      }
+    }
+  };
+  mirrorUnsearched(groundTargets, groundSearched, &BaseSearch::ground);
+
+  // Over walk tiles, where the build tiles reach a base no further but the walk tiles may.
+  std::unique_ptr<WalkableGround> walkableGround;  // labelled once, when first needed
+  std::vector<std::vector<std::size_t>> walkTargets(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t j = 0; j < count; ++j) {
+      if (j == i || found[i].ground[j] != kUnreachedGround) continue;
+      if (!walkableGround) walkableGround = std::make_unique<WalkableGround>();
+      if (walkableGround->searchReaches(walkCentre(tiles[i]), walkCentre(tiles[j]))) walkTargets[i].push_back(j);
+    }
+  }
+  std::vector<bool> walkMirrors;
+  for (const BWAPI::TilePosition& tile : tiles) {
+    walkMirrors.push_back(searchesMirror(walkability, walkCentre(tile), walkability.width(), walkability.height()));
+  }
+  const std::vector<std::vector<std::size_t>> walkSearched = searchedTargets(walkTargets, walkMirrors);
+  forEachInParallel(
+      count,
+      [&](std::size_t i) {
+        if (walkSearched[i].empty()) return;
+        std::vector<BWAPI::Position> targets;
+        for (const std::size_t j : walkSearched[i]) targets.push_back(walkCentre(tiles[j]));
+        const std::vector<int> walk = walkDistancesAt(walkability, walkCentre(tiles[i]), targets);
+        for (std::size_t k = 0; k < walk.size(); ++k) found[i].walk[walkSearched[i][k]] = walk[k];
+      },
+      threads);
+  mirrorUnsearched(walkTargets, walkSearched, &BaseSearch::walk);
+  for (std::size_t i = 0; i < count; ++i) searches_[i] = std::make_shared<const BaseSearch>(std::move(found[i]));
 }
 
 BaseLocationSearches::~BaseLocationSearches() = default;
@@ -458,6 +539,31 @@ BaseLocationSearches::~BaseLocationSearches() = default;
 void calculateBaseLocationProperties(const std::set<BaseLocation*>& locations) {
   attachResourcesToBaseLocations(locations);
   completeBaseLocations(locations, BaseLocationSearches(locations, analysisThreads()));
+}
+
+void calculateDerivedResults() {
+  // The polygon map reads only the obstacle polygons, and the searches only the walkabilities
+  // and the base locations' tiles: neither touches what the calling thread makes meanwhile.
+  BackgroundWork polygonMap([] { fillPolygonMap(); });
+  // From three threads, the searches have one of their own and helpers besides.
+  const unsigned threads = analysisThreads();
+  std::unique_ptr<BaseLocationSearches> searches;
+  const auto search = [&] {
+    searches = std::make_unique<BaseLocationSearches>(baseLocations, threads > 2 ? threads - 2 : 1);
+  };
+  const std::unique_ptr<BackgroundWork> searching = threads > 2 ? BackgroundWork::onThreadOnly(search) : nullptr;
+  joinReachableRegions();
+  fillRegionMap();
+  fillBaseLocationMap();
+  fillChokepointMap();
+  attachResourcesToBaseLocations(baseLocations);
+  if (searching) {
+    searching->join();
+  } else {
+    search();
+  }
+  polygonMap.join();
+  completeBaseLocations(baseLocations, *searches);
 }
 
 void completeBaseLocations(const std::set<BaseLocation*>& locations, const BaseLocationSearches& searches) {

@@ -41,6 +41,11 @@ void fillChokepointMap();
 // calculateReachabilityAndResultMaps. Every element must be a BaseLocationImpl.
 void calculateBaseLocationProperties(const std::set<BaseLocation*>& locations);
 
+// What calculateReachabilityAndResultMaps then calculateBaseLocationProperties(baseLocations)
+// give, with the polygon map and the base locations' searches made on the analysis's threads
+// (AnalysisThreads.h) while the calling thread makes the rest. Needs theGame.
+void calculateDerivedResults();
+
 // The ground searches from every base location to every other one, which need neither
 // regions nor chokepoints: made on the analysis's threads (AnalysisThreads.h) while other
 // steps may still run, used by completeBaseLocations. The base locations must not change

@@ -172,6 +172,25 @@ TEST(WalkDistancesAt, AreTheWholeSearchsDistancesAtTheTargetsReachedOrNot) {
   }
 }
 
+TEST(GroundDistancesAt, AreTheWholeSearchsDistancesAtTheTargetsReachedOrNot) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 40; ++round) {
+    const int width = 4 + int(random() % 30), height = 4 + int(random() % 30);
+    tileWalkability = gridOf(randomPassable(random, width, height, 0.5 + 0.4 * (round % 3) / 2.0));
+    const TilePosition start(int(random() % width), int(random() % height));
+    std::vector<TilePosition> targets;
+    for (int k = 0; k < int(random() % 6); ++k) targets.emplace_back(int(random() % width), int(random() % height));
+    targets.push_back(start);
+    targets.emplace_back(width, 0);  // off the map
+    Grid2D<double> whole(0, 0);
+    groundDistancesOnMap(start, width, height, whole);
+    std::vector<double> expected;
+    for (const TilePosition& t : targets) expected.push_back(t.x < width ? whole.column(t.x)[t.y] : -1.0);
+    EXPECT_EQ(groundDistancesAt(start, width, height, targets), expected) << "round " << round;
+  }
+  tileWalkability = Grid2D<bool>(0, 0);
+}
+
 TEST(WalkDistanceMap, CountsTenPerStraightAndFourteenPerDiagonalStepOnOpenGround) {
   Grid2D<bool> open(20, 20);
   open.fill(true);

@@ -13,6 +13,7 @@
 
 #include "sim/MapData.h"
 #include "sim/SimGame.h"
+#include "terrain/AnalysisThreads.h"
 #include "support/HandMadeTerrain.h"
 #include "support/TerrainSkeleton.h"
 #include "terrain/BaseLocationImpl.h"
@@ -684,6 +685,45 @@ TEST(ResultsOfRealMaps, BaseLocationsAreIslandsExactlyWhenNoOtherSharesTheirGrou
       ASSERT_NE(mapped, nullptr) << name;
       EXPECT_EQ(mapped->getTilePosition(), base->getTilePosition()) << name << ": a search tile maps to its base";
     }
+    theGame = nullptr;
+  }
+}
+
+// What the base locations' searches must give: from every base on its own, the build-tile
+// search, and the walk-tile search where that misses a base that the regions join to it.
+double groundDistanceBySearchesOfItsOwn(BaseLocation* from, BaseLocation* to) {
+  Grid2D<double> tiles(0, 0);
+  groundDistancesOnMap(searchTileOf(from), mapWidth, mapHeight, tiles);
+  const BWAPI::TilePosition target = searchTileOf(to);
+  const double ground = tiles.column(target.x)[target.y];
+  if (ground != -1.0 || !tilesMutuallyReachable(searchTileOf(from), target)) return ground;
+  const auto walkCentre = [](BWAPI::TilePosition tile) { return BWAPI::Position(4 * tile.x + 2, 4 * tile.y + 2); };
+  const int walk = walkDistancesAt(walkability, walkCentre(searchTileOf(from)), {walkCentre(target)}).front();
+  return walk == -1 ? -1.0 : std::round(walk * 0.8);
+}
+
+TEST(ResultsOfRealMaps, BaseDistancesEqualASearchFromEveryBaseWithAnyNumberOfThreads) {
+  // A pair's distance is measured from one end only, by as few searches as cover the pairs
+  // (Fortress's start locations need walk-tile searches to every base).
+  for (const std::string& name : testing_support::skeletonMaps()) {
+    std::unique_ptr<Sim::SimGame> game;
+    analyse(name, game);
+    std::map<std::pair<BaseLocation*, BaseLocation*>, double> expected;
+    for (BaseLocation* from : baseLocations) {
+      for (BaseLocation* to : baseLocations) {
+        if (to != from) expected[{from, to}] = groundDistanceBySearchesOfItsOwn(from, to);
+      }
+    }
+    for (const unsigned threads : {0u, 1u, 4u}) {
+      if (threads != 0) {
+        limitAnalysisThreads(threads);
+        calculateDerivedResults();  // as a load makes them again
+      }
+      for (const auto& [pair, distance] : expected) {
+        EXPECT_EQ(pair.first->getGroundDistance(pair.second), distance) << name << ", threads " << threads;
+      }
+    }
+    limitAnalysisThreads(0);
     theGame = nullptr;
   }
 }
