@@ -211,21 +211,7 @@ void WorkerManager::rebalance() {
   const BWAPI::Player* self = theGame->self();
 
   for (OwnBase* base : readyBasesSnapshot) {
-    std::vector<std::pair<BWAPI::Unit*, int>> fields;
-    for (BWAPI::Unit* field : base->getMinerals()) {
-      if (field->getType() != BWAPI::UnitTypes::Resource_Mineral_Field) continue;
-      resourceBase_[field] = base;
-      resourceWanted_[field] = 0;
-      fields.emplace_back(field, field->getResources() - 2 * fieldDistancePx(base, field));
-      wanted += kWorkersPerMineral;
-    }
-    sortByValueDescending(fields);
-    // The k-th best field of the base ranks as if k * kFieldRankPenaltyPx farther.
-    for (int k = 0; k < int(fields.size()); ++k) {
-      BWAPI::Unit* field = fields[k].first;
-      const int distancePx = fieldDistancePx(base, field) + kFieldRankPenaltyPx * k;
-      mineralTasks_.emplace_back(field, field->getResources() - 2 * distancePx);
-    }
+    wanted += kWorkersPerMineral * addMineralTasks(base);
 
     for (BWAPI::Unit* geyser : base->getGeysers()) {
       wanted += kWorkersPerGeyser;
@@ -241,6 +227,11 @@ void WorkerManager::rebalance() {
     }
   }
 
+  // The ready bases are mined out: the workers carry from the nearest base still to come to
+  // a finished depot rather than stand idle. No more workers are asked for on its account.
+  if (mineralTasks_.empty())
+    if (OwnBase* base = baseToMineFromAfar()) addMineralTasks(base);
+
   if (!mineralTasks_.empty()) {
     sortByValueDescending(mineralTasks_);
     nextTask_ = 0;
@@ -249,6 +240,47 @@ void WorkerManager::rebalance() {
 
   assignWorkers();
   requestWorkers(wanted);
+}
+
+int WorkerManager::addMineralTasks(OwnBase* base) {
+  std::vector<std::pair<BWAPI::Unit*, int>> fields;
+  for (BWAPI::Unit* field : base->getMinerals()) {
+    if (field->getType() != BWAPI::UnitTypes::Resource_Mineral_Field) continue;
+    resourceBase_[field] = base;
+    resourceWanted_[field] = 0;
+    fields.emplace_back(field, field->getResources() - 2 * fieldDistancePx(base, field));
+  }
+  sortByValueDescending(fields);
+  // The k-th best field of the base ranks as if k * kFieldRankPenaltyPx farther.
+  for (int k = 0; k < int(fields.size()); ++k) {
+    BWAPI::Unit* field = fields[k].first;
+    const int distancePx = fieldDistancePx(base, field) + kFieldRankPenaltyPx * k;
+    mineralTasks_.emplace_back(field, field->getResources() - 2 * distancePx);
+  }
+  return int(fields.size());
+}
+
+OwnBase* WorkerManager::baseToMineFromAfar() const {
+  if (!baseRegistry || readyBasesSnapshot.empty()) return nullptr;
+  OwnBase* nearest = nullptr;
+  double nearestDistance = 0.0;
+  for (OwnBase* base : baseRegistry->bases()) {
+    if (base->ready) continue;
+    // Ground distance to the nearest ready base; -1 where none can be walked to.
+    double distance = -1.0;
+    for (const OwnBase* home : readyBasesSnapshot) {
+      const double d = home->location->getGroundDistance(base->location);
+      if (d >= 0.0 && (distance < 0.0 || d < distance)) distance = d;
+    }
+    if (distance < 0.0 || (nearest && distance >= nearestDistance)) continue;
+    bool hasField = false;
+    for (BWAPI::Unit* field : base->getMinerals())
+      hasField = hasField || field->getType() == BWAPI::UnitTypes::Resource_Mineral_Field;
+    if (!hasField) continue;
+    nearest = base;
+    nearestDistance = distance;
+  }
+  return nearest;
 }
 
 void WorkerManager::requestWorkers(int wanted) {

@@ -48,6 +48,11 @@ struct OwnBase;
 // Only the fields a worker can walk to from the depot belong to a base (OwnBase::getMinerals),
 // both for the mining and for the workers asked of the planner.
 //
+// When no ready base has a mineral field left, a rebalance shares the workers among the fields
+// of the own base not ready yet that lies nearest by ground to a ready base (baseToMineFromAfar):
+// they carry the cargo to a finished depot far off rather than stand idle at a mined-out base.
+// Those fields ask the planner for no workers.
+//
 // Pointers are host units and registry records used as identities; every ordered container
 // iterates in address order. Nothing is owned but the containers.
 class WorkerManager : public Arbitrator::UnitController {
@@ -121,6 +126,13 @@ class WorkerManager : public Arbitrator::UnitController {
   void placeBids();
   // Shares the workers among the resources of the ready bases and requests workers.
   void rebalance();
+  // Files the reachable mineral fields of the base in the resource maps and the round robin;
+  // how many there are.
+  int addMineralTasks(OwnBase* base);
+  // When no ready base has a mineral field left: the own base not ready yet (claimed, or its
+  // depot under construction) with mineral fields that lies nearest by ground to a ready base,
+  // whose finished depot takes the cargo; null when there is none or no base is ready.
+  OwnBase* baseToMineFromAfar() const;
   // Moves surplus and far workers to the open slots.
   void assignWorkers();
   void requestWorkers(int wanted);

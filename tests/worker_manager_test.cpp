@@ -520,6 +520,103 @@ TEST(WorkerManager, CargoIsNeverTakenToADepotUnderConstruction) {
         << "frame " << command.frame;
 }
 
+// The open map with two more bases of four fields and a geyser each for self to take: one
+// near the start (fields at tiles (24, 2) to (30, 2)), one far off (fields at (26, 38) to
+// (32, 38)).
+Sim::MapData openMapWithTwoExpansions() {
+  Sim::MapData map = testing_support::openMapWithTwoStarts();
+  for (BWAPI::TilePosition corner : {BWAPI::TilePosition(24, 2), BWAPI::TilePosition(26, 38)}) {
+    for (int i = 0; i < 4; ++i)
+      map.resources.push_back({Resource_Mineral_Field, {corner.x + 2 * i, corner.y}, 1500});
+    map.resources.push_back({BWAPI::UnitTypes::Resource_Vespene_Geyser,
+                             {corner.x + 9, corner.y + 4}, 5000});
+  }
+  return map;
+}
+
+// Destroys the mineral fields of the open map's top-left start (left of tile x 12).
+void mineOutStartBase(MiningGame& g) {
+  for (Unit* field : g.homeFields())
+    if (field->getTilePosition().x < 12) g.destroy(field);
+}
+
+// The base location nearest to the tile's centre.
+ZEMT::BaseLocation* baseLocationNear(BWAPI::TilePosition tile) {
+  const BWAPI::Position at(32 * tile.x + 16, 32 * tile.y + 16);
+  ZEMT::BaseLocation* nearest = nullptr;
+  for (ZEMT::BaseLocation* location : ZEMT::allBaseLocations())
+    if (!nearest || location->getPosition().getDistance(at) < nearest->getPosition().getDistance(at))
+      nearest = location;
+  return nearest;
+}
+
+TEST(WorkerManager, AtAMinedOutBaseTheWorkersMineTheNearestBaseStillToComeFromAfar) {
+  MiningGame g(openMapWithTwoExpansions());
+  g.settle();
+  OwnBase* near = g.registry.addBase(baseLocationNear({27, 4}));
+  OwnBase* far = g.registry.addBase(baseLocationNear({29, 40}));
+  ASSERT_NE(near, far);
+  ASSERT_FALSE(near->ready);
+  ASSERT_EQ(near->getMinerals().size(), 4u);
+  ASSERT_EQ(far->getMinerals().size(), 4u);
+  ASSERT_EQ(g.registry.readyBases().size(), 1u);
+  g.frameUntilBeforeRebalance();
+  g.frame();
+  for (const auto& [resource, base] : g.workers.resourceBase())
+    EXPECT_NE(base, near) << "a base still to come takes no workers while the ready one has fields";
+
+  // The start base is mined out; one more Probe comes out of the Nexus.
+  mineOutStartBase(g);
+  Unit* nexus = testing_support::firstOfType(g.self(), BWAPI::UnitTypes::Protoss_Nexus);
+  g.game.spawn(g.self(), Protoss_Probe, nexus->getTilePosition() + BWAPI::TilePosition(0, 3));
+  g.frameUntilBeforeRebalance();
+  g.frame();
+  const std::vector<Unit*> probes = g.probes();
+  ASSERT_EQ(probes.size(), 5u);
+  EXPECT_TRUE(g.frameUntil([&] { return g.ownsAll(probes); }, 5)) << "the newcomer is taken";
+  const std::set<Unit*> nearFields = near->getMinerals();
+  for (Unit* probe : probes) {
+    Unit* field = g.assignedTo(probe);
+    ASSERT_NE(field, nullptr) << "no worker is left without a field";
+    EXPECT_EQ(nearFields.count(field), 1u) << "the nearest base still to come";
+  }
+  EXPECT_EQ(g.workers.resourceBase().count(*far->getMinerals().begin()), 0u);
+
+  // Once the orders land they carry the cargo home to the Nexus and stand idle at no time.
+  g.frames(10);
+  const int before = g.self()->gatheredMinerals();
+  for (int i = 0; i < 1500; ++i) {
+    g.frame();
+    for (Unit* probe : probes) ASSERT_FALSE(probe->isIdle()) << "frame " << g.game.getFrameCount();
+  }
+  EXPECT_GE(g.self()->gatheredMinerals() - before, 8 * 5);
+}
+
+TEST(WorkerManager, WithoutAFieldAtAnyOwnBaseTheWorkersAreLeftWithout) {
+  // No base still to come, or one out of reach by ground: the workers keep no field.
+  for (bool claimUnreachable : {false, true}) {
+    SCOPED_TRACE(claimUnreachable ? "a base out of reach" : "no other base");
+    Sim::MapData map = openMapWithTwoExpansions();
+    if (claimUnreachable) {
+      wallOff(map, 18, 0, 19, 12);
+      wallOff(map, 18, 12, 40, 13);
+      wallOff(map, 39, 0, 40, 12);
+    }
+    MiningGame g(map);
+    g.settle();
+    if (claimUnreachable) {
+      OwnBase* sealed = g.registry.addBase(baseLocationNear({27, 4}));
+      ASSERT_LT((*g.registry.readyBases().begin())->location->getGroundDistance(sealed->location),
+                0.0);
+    }
+    mineOutStartBase(g);
+    g.frameUntilBeforeRebalance();
+    g.frame();
+    for (Unit* probe : g.probes()) EXPECT_EQ(g.assignedTo(probe), nullptr);
+    EXPECT_TRUE(g.workers.mineralTasks().empty());
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The bot in the simulated game on the bundled map (seed 1, self at the first start location,
 // Protoss against Terran, the starting Nexus and four Probes).
