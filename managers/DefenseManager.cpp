@@ -7,6 +7,7 @@
 #include "managers/FrontierTracker.h"
 #include "terrain/Chokepoint.h"
 #include "util/TheGame.h"
+#include "util/UnitSet.h"
 
 namespace {
 
@@ -15,6 +16,30 @@ bool isCandidate(const BWAPI::Unit* unit) {
   const BWAPI::UnitType type = unit->getType();
   return unit->isCompleted() && !type.isWorker() && !type.isBuilding() &&
          type != BWAPI::UnitTypes::Zerg_Egg && type != BWAPI::UnitTypes::Zerg_Larva;
+}
+
+// Armed enemy units, neither workers nor buildings, within the radius of an own building.
+UnitSet threatsToBases(double radius) {
+  const UnitSet armed = filterUnitsNot(
+      filterUnitsNot(filterUnits(getEnemyUnits(), UnitFilterCode::CanAttack),
+                     UnitFilterCode::IsWorker),
+      UnitFilterCode::IsBuilding);
+  const UnitSet buildings = filterUnits(getOwnUnits(), UnitFilterCode::IsBuilding);
+  UnitSet threats;
+  for (BWAPI::Unit* building : buildings)
+    for (BWAPI::Unit* enemy : armed)
+      if (enemy->getDistanceToUnit(building) <= radius) threats.insert(enemy);
+  return threats;
+}
+
+BWAPI::Unit* nearestOf(const UnitSet& units, const BWAPI::Unit* to) {
+  BWAPI::Unit* nearest = nullptr;
+  double best = 0.0;
+  for (BWAPI::Unit* unit : units) {
+    const double distance = to->getDistanceToUnit(unit);
+    if (!nearest || distance < best) nearest = unit, best = distance;
+  }
+  return nearest;
 }
 
 }  // namespace
@@ -30,7 +55,10 @@ void DefenseManager::onOffer(std::set<BWAPI::Unit*> units) {
     if (arbitrator->accept(this, unit)) defenders.emplace(unit, kUnposted);  // kept if known
 }
 
-void DefenseManager::onRevoke(BWAPI::Unit* unit, double) { defenders.erase(unit); }
+void DefenseManager::onRevoke(BWAPI::Unit* unit, double) {
+  defenders.erase(unit);
+  responders_.erase(unit);
+}
 
 void DefenseManager::update() {
   placeBids();
@@ -51,6 +79,25 @@ void DefenseManager::update() {
     unit->attackPosition(chokepointList_[index]->getCenter());
     index = (index + 1) % chokepointList_.size();
     posted = kPosted;
+  }
+}
+
+void DefenseManager::defendBases() {
+  if (!theGame->self() || theGame->getFrameCount() % kDefendPeriod != 0) return;
+  const UnitSet threats = threatsToBases(kThreatRadiusPx);
+  if (threats.empty()) {
+    // The bases are safe: those who went are posted anew.
+    for (BWAPI::Unit* unit : responders_)
+      if (auto found = defenders.find(unit); found != defenders.end()) found->second = kUnposted;
+    responders_.clear();
+    return;
+  }
+  const UnitSet idle =
+      filterUnits(filterUnits(filterNonBuildingNonWorker(getOwnUnits()), UnitFilterCode::IsIdle),
+                  UnitFilterCode::CanAttack);
+  for (BWAPI::Unit* unit : idle) {
+    // A refused order is tried again on the next period.
+    if (unit->attackPosition(nearestOf(threats, unit)->getPosition())) responders_.insert(unit);
   }
 }
 

@@ -175,6 +175,9 @@ void holdFrontier(const StrategyComponents& c) {
     // Its bids are offered in the next frame's pass.
     c.defenseManager->update();
   }
+  // With or without a rally point; after the rally order, so that the idle army sent there
+  // this frame goes to a threatened base instead.
+  if (c.defenseManager) c.defenseManager->defendBases();
 }
 
 void updateArmy(const StrategyComponents& c) {

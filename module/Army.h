@@ -65,7 +65,8 @@ void buildSweepPath(int mapWidthTiles, int mapHeightTiles);
 void sweepLateGame(const StrategyComponents& components);
 // Every frame, after the sweep: sets the rally point once the own Nexus count reaches its
 // mark while the frontier has a border chokepoint, and sends the idle army there; updates the
-// defence manager while there is no rally point.
+// defence manager while there is no rally point; then, rally point or not, sends the idle army
+// against the enemies at the own bases (DefenseManager::defendBases).
 void holdFrontier(const StrategyComponents& components);
 // Every frame, after the clock: recomputes the army and, while an own Cybernetics Core
 // exists, the composition mode and its Observer requests.

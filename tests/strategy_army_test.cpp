@@ -163,6 +163,111 @@ TEST(Frontier, WithoutARallyPointTheDefenceRunsAndWithOneTheIdleArmyGathers) {
   EXPECT_EQ(h.attackTarget, map.choke->getCenter());
 }
 
+// The main of the frontier's own base: a Nexus at the start and a Pylon below it. The enemy
+// comes at the Pylon, about 630 pixels from the choke where the army stands.
+struct ThreatenedMain {
+  Unit* nexus;
+  Unit* pylon;
+  static constexpr Position kAtPylon{150, 416};
+
+  explicit ThreatenedMain(ScriptHarness& h)
+      : nexus(h.ownBuilding(UnitTypes::Protoss_Nexus, {4, 6})),
+        pylon(h.ownBuilding(UnitTypes::Protoss_Pylon, {2, 12})) {}
+};
+
+TEST(BaseDefence, OnlyAnArmedEnemyUnitNearAnOwnBuildingSendsTheIdleArmy) {
+  struct Case {
+    const char* what;
+    UnitType enemy;
+    Position at;
+    int frame;
+    bool defends;
+  };
+  const Case cases[] = {
+      {"a Marine at the Pylon", UnitTypes::Terran_Marine, ThreatenedMain::kAtPylon, 48, true},
+      {"off period", UnitTypes::Terran_Marine, ThreatenedMain::kAtPylon, 49, false},
+      {"an SCV", UnitTypes::Terran_SCV, ThreatenedMain::kAtPylon, 48, false},
+      {"a Missile Turret", UnitTypes::Terran_Missile_Turret, {160, 496}, 48, false},
+      {"a Marine far from the buildings", UnitTypes::Terran_Marine, {1400, 300}, 48, false},
+  };
+  for (const Case& c : cases) {
+    TwoRegionFrontier map;
+    ScriptHarness h;
+    map.makeFrontier(*h.frontier);
+    h.attackTarget = map.choke->getCenter();
+    ThreatenedMain main(h);
+    Unit* idle = h.own(UnitTypes::Protoss_Zealot, {650, 760});
+    Unit* busy = h.own(UnitTypes::Protoss_Dragoon, {700, 760});
+    Unit* observer = h.own(UnitTypes::Protoss_Observer, {650, 700});
+    Unit* probe = h.own(UnitTypes::Protoss_Probe, {600, 760});
+    Unit* enemy = c.enemy.isBuilding()
+                      ? h.hostileBuilding(c.enemy, {c.at.x / 32 - 1, c.at.y / 32 - 1})
+                      : h.hostile(c.enemy, c.at);
+    // On its way to an attack: not idle.
+    busy->attackPosition({1800, 1800});
+    h.game.step(3);
+    ASSERT_FALSE(busy->isIdle());
+    ASSERT_TRUE(idle->isIdle());
+
+    const std::size_t mark = h.mark();
+    h.setFrame(c.frame);
+    holdFrontier(h.components());
+    const auto attacks = attacksSince(h, mark);
+    if (c.defends) {
+      ASSERT_EQ(attacks.count(idle), 1u) << c.what;
+      EXPECT_EQ(attacks.at(idle), enemy->getPosition()) << c.what;
+    } else {
+      EXPECT_EQ(attacks.count(idle), 0u) << c.what;
+    }
+    for (const Unit* unit : {busy, observer, probe})
+      EXPECT_TRUE(h.commandsSince(mark, unit).empty()) << c.what << ": " << unit->getType().getName();
+  }
+}
+
+TEST(BaseDefence, TheArmyAtTheChokeSavesTheMainThenGoesBack) {
+  // With the rally point set the defence manager no longer posts; without one it posts the
+  // army at the choke itself. Either way the army stood about 630 pixels from the Pylon.
+  for (const bool rallied : {true, false}) {
+    TwoRegionFrontier map;
+    ScriptHarness h;
+    map.makeFrontier(*h.frontier);
+    const Position choke = map.choke->getCenter();
+    if (rallied) h.attackTarget = choke;
+    ThreatenedMain main(h);
+    // A player without a building has lost.
+    h.hostileBuilding(UnitTypes::Terran_Command_Center, {52, 52});
+    std::vector<Unit*> army;
+    for (int i = 0; i < 3; ++i) army.push_back(h.own(UnitTypes::Protoss_Zealot, {620 + 30 * i, 760}));
+    for (int i = 0; i < 2; ++i) army.push_back(h.own(UnitTypes::Protoss_Dragoon, {620 + 40 * i, 820}));
+    std::vector<Sim::SimUnit*> marines;
+    for (int i = 0; i < 4; ++i)
+      marines.push_back(h.hostile(UnitTypes::Terran_Marine, {150 + 20 * (i % 2), 376 + 20 * i}));
+    auto marinesLeft = [&] {
+      return std::count_if(marines.begin(), marines.end(),
+                           [](const Sim::SimUnit* m) { return m->alive; });
+    };
+    // As the module plays a frame: the offers of the last frame's bids, then the script.
+    auto playFrame = [&] {
+      h.setFrame(h.game.getFrameCount());
+      h.engine.update();
+      holdFrontier(h.components());
+      h.game.step();
+    };
+
+    ASSERT_TRUE(testing_support::playUntil(playFrame, [&] { return marinesLeft() == 0; }, 900))
+        << (rallied ? "rallied" : "posted") << ": " << marinesLeft() << " Marines left";
+    EXPECT_TRUE(h.game.simUnit(main.pylon)->alive) << (rallied ? "rallied" : "posted");
+    const std::size_t safe = h.mark();
+    for (int i = 0; i < 400; ++i) playFrame();
+    const auto back = attacksSince(h, safe);
+    for (Unit* unit : army) {
+      if (!h.game.simUnit(unit)->alive) continue;
+      ASSERT_EQ(back.count(unit), 1u) << (rallied ? "rallied" : "posted");
+      EXPECT_EQ(back.at(unit), choke) << (rallied ? "rallied" : "posted");
+    }
+  }
+}
+
 TEST(Composition, TheModeFollowsWhatTheEnemyBuiltWhileACyberneticsCoreExists) {
   struct Case {
     Race race;
