@@ -456,6 +456,12 @@ void BuildPlanner::takeConstructionRequests() {
   ConstructionManager* construction = dispatcher->construction();
   if (!construction) return;
   for (const ConstructionRequest& wanted : construction->takeRequests()) {
+    if (wanted.lost) {
+      // Its job builds it again: the host takes the price once more.
+      mineralsSpent_ += wanted.type.mineralPrice();
+      gasSpent_ += wanted.type.gasPrice();
+      continue;
+    }
     if (!wanted.givenUp) {
       requestExtra(1, wanted.type, wanted.priority, wanted.seed);
       continue;

@@ -190,7 +190,7 @@ public:
   const std::list<ScheduledTask>& schedule() const { return schedule_; }
   const ResourceTimeline& timeline() const { return timeline_; }
   // Prices of every task started since construction, less those of buildings given up
-  // before they were placed.
+  // before they were placed, plus those of buildings lost unfinished and built again.
   int mineralsSpent() const { return mineralsSpent_; }
   int gasSpent() const { return gasSpent_; }
   // The frame at or after which the next update replans.
@@ -216,7 +216,8 @@ private:
   // A Pylon asked for to power ground is requested as one extra at the tile and the needing
   // building's priority; a building given up comes back as one extra unless a total at its
   // priority wants it again anyway, and its price is no longer counted as spent unless it
-  // was placed once.
+  // was placed once. A building lost unfinished, which its job builds again, has its price
+  // counted as spent once more.
   void takeConstructionRequests();
   void planTier(int priority, PriorityTier& tier);
   void planResearch(int priority, PriorityTier& tier);

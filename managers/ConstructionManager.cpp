@@ -162,7 +162,10 @@ void ConstructionManager::updateBuildingJob(JobList::iterator it, int index) {
     // A Zerg worker turns into the building itself.
     if (!job.building && job.builder && job.builder->getType().isBuilding())
       job.building = job.builder;
-    if (job.building) job.placed = true;
+    if (job.building)
+      job.placed = true;
+    else if (job.placed)
+      loseBuilding(job);
   }
 
   if (job.building) {
@@ -251,7 +254,8 @@ void ConstructionManager::askForPower(ConstructionJob& job) {
   job.powerSite = ground.site;
   if (ground.site == BWAPI::TilePositions::None) return;
   siteFinder->reserveArea(ground.site, width, height);
-  requests.push_back({BWAPI::UnitTypes::Protoss_Pylon, ground.pylon, job.priority, false, false});
+  requests.push_back(
+      {BWAPI::UnitTypes::Protoss_Pylon, ground.pylon, job.priority, false, false, false});
 }
 
 bool ConstructionManager::approaching(ConstructionJob& job) {
@@ -298,15 +302,27 @@ void ConstructionManager::giveUp(JobList::iterator it) {
   --pendingCounts[job.type];
   stopWaiting(&job);
   std::erase_if(builders, [&job](const auto& entry) { return entry.second == &job; });
-  requests.push_back({job.type, job.goalTile, job.priority, true, job.placed});
+  requests.push_back({job.type, job.goalTile, job.priority, true, job.placed, false});
   jobs_.erase(it);
+}
+
+void ConstructionManager::loseBuilding(ConstructionJob& job) {
+  job.placed = false;
+  requests.push_back({job.type, job.goalTile, job.priority, false, false, true});
 }
 
 void ConstructionManager::updateAddonJob(JobList::iterator it) {
   ConstructionJob& job = *it;
   const int frame = theGame->getFrameCount();
 
-  if (job.builder) job.building = job.builder->getAddon();
+  if (job.builder) {
+    job.building = job.builder->getAddon();
+    // An add-on is lost unfinished when its parent has it no more.
+    if (job.building)
+      job.placed = true;
+    else if (job.placed)
+      loseBuilding(job);
+  }
   if (job.building && job.building->isCompleted()) {
     finishJob(it);
     return;

@@ -41,21 +41,24 @@ struct ConstructionJob {
   // builders (never taken again for this job).
   std::vector<BWAPI::TilePosition> unreachedSites;
   std::set<BWAPI::Unit*> stuckBuilders;
-  bool placed = false;            // its building has stood on the site (its price is paid)
+  // Its building stands on the site, its price paid; false again when the building is lost
+  // unfinished, as the job then pays for it once more.
+  bool placed = false;
   // Ground held (reserved) for the job while the Pylon asked for it comes; None otherwise.
   BWAPI::TilePosition powerSite = BWAPI::TilePositions::None;
   int powerAskedFrame = -1;       // the last frame a Pylon was asked for it; -1 never
 };
 
-// A building the construction manager asks the planner for: a Pylon that will power ground
-// where a job found no site, or a job given up, to be planned again (its price was never
-// paid).
+// What the construction manager tells the planner: a Pylon wanted to power ground where a
+// job found no site; a job given up, to be planned again; or the price of a building lost
+// unfinished, which its job builds again and so pays once more.
 struct ConstructionRequest {
   BWAPI::UnitType type;
   BWAPI::TilePosition seed;
   int priority = 0;
-  bool givenUp = false;  // else a Pylon for power
-  bool paid = false;     // a job given up whose building had stood: its price was spent
+  bool givenUp = false;  // a job given up
+  bool paid = false;     // a job given up whose building stood: its price was spent
+  bool lost = false;     // a building lost unfinished: its price is spent again
 };
 
 // Turns building requests into buildings, for every race:
@@ -82,6 +85,10 @@ struct ConstructionRequest {
 // - a job with neither a builder nor a building for kGiveUpIdleFrames (no site, or no
 //   builder that could get to its site) is given up: it leaves its pending count and the
 //   planner is asked to plan it again (takeRequests).
+//
+// A building lost before it is complete (destroyed, or a refinery back to its geyser) took
+// its price with it: its job keeps its site and builds it again, and tells the planner that
+// the price is spent once more (takeRequests), so that the planner's money stays the host's.
 class ConstructionManager : public Arbitrator::UnitController {
 public:
   // Frames between two site searches of one job; jobs at different list positions search
@@ -143,6 +150,9 @@ private:
   void freeSites(ConstructionJob& job);
   // The job leaves the list and its pending count; the planner is asked to plan it again.
   void giveUp(JobList::iterator job);
+  // The job's building was lost unfinished: the planner is told that its price is spent
+  // again, as the job builds it once more.
+  void loseBuilding(ConstructionJob& job);
   void updateAddonJob(JobList::iterator job);
   // The building is complete: the job ends, its builder is released and its tiles freed.
   void finishJob(JobList::iterator job);

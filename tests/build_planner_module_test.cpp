@@ -1,14 +1,18 @@
 // The build planner in the bot: created and wired by the module, updated right after the
 // dispatcher, fed by typed unit names and switched by "debug"; and the road of one request
-// from the planner to a standing building. The bot plays on the open 64 x 64 map from the
-// top-left start (Nexus at (4, 6), four Probes), with a stand-in for the miners.
+// from the planner to a standing building, also when an enemy destroys it unfinished. The
+// bot plays on the open 64 x 64 map from the top-left start (its depot at (4, 6), four
+// workers; Protoss unless a test says otherwise), with a stand-in for the miners.
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "host/BWAPI.h"
 #include "managers/BuildPlanner.h"
+#include "managers/ConstructionManager.h"
 #include "managers/SupplyPlanner.h"
 #include "managers/WorkerManager.h"
 #include "support/BuildPlannerGame.h"
@@ -167,4 +171,89 @@ TEST(BuildPlannerInTheBot, ARequestedGatewayIsPlannedStartedAndBuilt) {
       [&] { return g.self()->completedUnitCount(UnitTypes::Protoss_Gateway) == 1; }, 2500));
   EXPECT_EQ(planner.mineralsSpent(), UnitTypes::Protoss_Gateway.mineralPrice()) << "paid once";
   EXPECT_EQ(g.dispatcher().countWithPending(UnitTypes::Protoss_Gateway), 1);
+}
+
+TEST(BuildPlannerInTheBot, ABuildingLostUnfinishedIsBuiltAgainAndThePlannerPaysForItAgain) {
+  // An enemy kills the building under construction; its job builds it again on its site,
+  // and the host takes the price twice: so must the planner's money.
+  struct Case {
+    const char* what;
+    Race race;
+    UnitType type;
+    UnitType standing;  // what the type needs beside the start (None: nothing)
+    TilePosition standingTile;
+  };
+  const Case cases[] = {
+      {"a Protoss building, its Probe gone", Races::Protoss, UnitTypes::Protoss_Gateway,
+       UnitTypes::Protoss_Pylon, kPylonTile},
+      {"a Terran building, its SCV at work", Races::Terran, UnitTypes::Terran_Barracks,
+       UnitTypes::None, {}},
+      {"a Zerg building, its Drone turned into it", Races::Zerg, UnitTypes::Zerg_Spawning_Pool,
+       UnitTypes::None, {}},
+      {"a refinery, back to its geyser", Races::Terran, UnitTypes::Terran_Refinery,
+       UnitTypes::None, {}},
+      {"an add-on, its parent still standing", Races::Terran, UnitTypes::Terran_Machine_Shop,
+       UnitTypes::Terran_Factory, {16, 14}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sim::GameOptions options;
+    options.selfRace = c.race;
+    options.enemyRace = Races::Random;
+    BotGame g(options);
+    // Only this request is bought: no workers for the miners.
+    g.bot().getWorkerManager()->autoBuildWorkers = false;
+    if (c.standing != UnitTypes::None) g.game.spawn(g.self(), c.standing, c.standingTile);
+    BuildPlanner& planner = *g.bot().getBuildPlanner();
+    Sim::SimPlayer* self = g.self();
+    // What the host holds beyond what the planner counts in hand: the same whenever
+    // everything the planner started has been paid to the host.
+    auto beyondPlanner = [&] {
+      return std::pair{self->minerals() - (self->gatheredMinerals() - planner.mineralsSpent()),
+                       self->gas() - (self->gatheredGas() - planner.gasSpent())};
+    };
+    const auto before = beyondPlanner();
+    // Enough for two, and for supply meanwhile.
+    gatherMinerals(self, 2 * c.type.mineralPrice() + 200);
+    self->gatheredGasCount += 2 * c.type.gasPrice();
+    self->gasCount += 2 * c.type.gasPrice();
+    planner.requestTotal(1, c.type, 99, TilePositions::None);
+
+    const ConstructionJob* job = nullptr;
+    ASSERT_TRUE(g.stepUntil(
+        [&] {
+          for (const ConstructionJob& j : g.construction().jobs())
+            if (j.type == c.type) job = &j;
+          return job && job->building;
+        },
+        1500));
+    Unit* first = job->building;
+    const TilePosition site = job->tile;
+    g.step(10);
+    ASSERT_FALSE(first->isCompleted());
+    EXPECT_EQ(beyondPlanner(), before) << "paid once";
+
+    // Enemy Zealots come and destroy it.
+    std::vector<Unit*> zealots;
+    const Position below = first->getPosition() + Position(0, c.type.tileHeight() * 16 + 24);
+    for (int i = 0; i < 8; ++i)
+      zealots.push_back(g.game.spawnAt(g.game.enemyPlayer(), UnitTypes::Protoss_Zealot, below));
+    g.step();
+    for (Unit* zealot : zealots) EXPECT_TRUE(zealot->attackUnit(first));
+    ASSERT_TRUE(g.stepUntil(
+        [&] { return !first->exists() || first->getType() != c.type; }, 2000));
+    for (Unit* zealot : zealots)
+      if (zealot->exists()) g.game.kill(zealot);
+
+    // Built again on its site, and paid twice as the planner counts.
+    ASSERT_TRUE(g.stepUntil([&] { return job->building && job->building->exists(); }, 2000));
+    if (!c.type.isAddon()) {
+      EXPECT_EQ(job->tile, site);
+    }
+    g.step(10);
+    EXPECT_EQ(beyondPlanner(), before) << "paid twice";
+    ASSERT_TRUE(g.stepUntil([&] { return g.construction().pendingCount(c.type) == 0; }, 3000));
+    EXPECT_EQ(self->completedUnitCount(c.type), 1);
+    EXPECT_EQ(beyondPlanner(), before);
+  }
 }
