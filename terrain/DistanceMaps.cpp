@@ -5,6 +5,7 @@
 #include <bit>
 #include <cassert>
 #include <cstddef>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -142,14 +143,13 @@ private:
 // Runs the search from the sources already in `queue` (and in the area's distances, every other
 // cell at -1). A cell is entered only when it is passable, except that a shorter path to a cell
 // already entered lowers it; every cell entered is added to `entered` when it is given. Stops
-// after the first distance beyond maxDist (> 0), or once done(settledBelow) holds.
+// after the first distance beyond maxDist (> 0).
 //
 // Every cell up to maxDist (or every reachable cell when maxDist <= 0) is expanded exactly
 // once, at its final distance, and the cells beyond hold the best one-step extension of the
 // expanded ones: the distances do not depend on the order among cells at equal distances.
-template <class Done>
 void runSearch(BucketQueue& queue, const SearchArea& area, int straightStep, int diagonalStep, int maxDist,
-               std::vector<Cell>* entered, Done done) {
+               std::vector<Cell>* entered) {
   // The eight neighbours of a cell off the grid's edge: offsets in storage and as cells.
   struct Neighbour {
     std::ptrdiff_t index;
@@ -195,39 +195,91 @@ void runSearch(BucketQueue& queue, const SearchArea& area, int straightStep, int
       }
     }
     queue.finishCurrent();
-    if (done(queue.settledBelow())) break;
   }
 }
 
-bool neverDone(int) { return false; }
-
 // The search from one cell (not tested for passability) through the area, whose distances
-// are all -1: bounded by maxDist (> 0); with `targets`, stopped once the distance of every
-// target on the area is final. A start outside the area reaches nothing.
+// are all -1: bounded by maxDist when it is positive, else through the whole component. A start
+// outside the area reaches nothing.
 void searchFromPoint(const SearchArea& area, BWAPI::Position start, int straightStep, int diagonalStep, int maxDist,
-                     const std::vector<BWAPI::Position>* targets, std::vector<Cell>* entered) {
+                     std::vector<Cell>* entered) {
   if (!onGrid(start, area.width, area.height)) return;
   BucketQueue queue(diagonalStep);
   queue.add(cellAt(start.x, start.y), 0);
   area.distance[area.indexOf(start.x, start.y)] = 0;
   if (entered != nullptr) entered->push_back(cellAt(start.x, start.y));
-  if (targets == nullptr) {
-    runSearch(queue, area, straightStep, diagonalStep, maxDist, entered, neverDone);
-    return;
+  runSearch(queue, area, straightStep, diagonalStep, maxDist, entered);
+}
+
+// What searchFromPoint with no bound gives at each target (-1 where unreached or off the
+// grid), found by a search that stops once every target's distance is final. It runs on a
+// grid of its own with a ring of blocked cells round the width x height cells: every cell's
+// eight neighbours lie at fixed offsets, and a blocked cell holds 0, which no step lowers, so
+// neither the grid's edge nor passability is tested while it runs.
+template <class Passable>
+std::vector<int> distancesAtTargets(Passable passable, int width, int height, BWAPI::Position start,
+                                    int straightStep, int diagonalStep, const std::vector<BWAPI::Position>& targets) {
+  std::vector<int> distances(targets.size(), kUnreachedWalk);
+  if (!onGrid(start, width, height)) return distances;
+  constexpr std::uint32_t kBlocked = 0;
+  constexpr std::uint32_t kNotReached = std::numeric_limits<std::uint32_t>::max();
+  const std::size_t stride = std::size_t(height) + 2;
+  const auto indexOf = [&](BWAPI::Position p) { return std::size_t(p.x + 1) * stride + std::size_t(p.y + 1); };
+  std::vector<std::uint32_t> reached((std::size_t(width) + 2) * stride, kBlocked);
+  for (int x = 0; x < width; ++x) {
+    for (int y = 0; y < height; ++y) {
+      if (passable(x, y)) reached[indexOf({x, y})] = kNotReached;
+    }
+  }
+  const std::size_t startIndex = indexOf(start);
+  reached[startIndex] = 0;  // the start, passable or not
+  // A blocked target other than the start is never reached.
+  std::vector<std::size_t> pending;
+  for (const BWAPI::Position& t : targets) {
+    if (onGrid(t, width, height) && (reached[indexOf(t)] != kBlocked || t == start)) pending.push_back(indexOf(t));
+  }
+  struct Neighbour {
+    std::ptrdiff_t offset;
+    std::uint32_t step;
+  };
+  std::array<Neighbour, 8> neighbours{};
+  std::size_t k = 0;
+  for (int dx = -1; dx <= 1; ++dx) {
+    for (int dy = -1; dy <= 1; ++dy) {
+      if (dx == 0 && dy == 0) continue;
+      neighbours[k++] = {std::ptrdiff_t(dx) * std::ptrdiff_t(stride) + dy,
+                         std::uint32_t(dx != 0 && dy != 0 ? diagonalStep : straightStep)};
+    }
   }
   // A target is final once every distance up to its own has been expanded.
-  std::vector<std::size_t> pending;
-  for (const BWAPI::Position& t : *targets) {
-    if (onGrid(t, area.width, area.height)) pending.push_back(area.indexOf(t.x, t.y));
-  }
-  const auto allSettled = [&](int settledBelow) {
-    std::erase_if(pending, [&](std::size_t index) {
-      const int d = area.distance[index];
-      return d != kUnreachedWalk && d < settledBelow;
-    });
+  const auto allSettled = [&](std::uint32_t settledBelow) {
+    std::erase_if(pending, [&](std::size_t index) { return reached[index] < settledBelow; });
     return pending.empty();
   };
-  if (!allSettled(0)) runSearch(queue, area, straightStep, diagonalStep, maxDist, entered, allSettled);
+  BucketQueue queue(diagonalStep);
+  queue.add(Cell(startIndex), 0);
+  while (!allSettled(std::uint32_t(queue.settledBelow())) && queue.advance(0)) {
+    const std::uint32_t value = std::uint32_t(queue.current());
+    for (const Cell cell : queue.currentCells()) {
+      if (reached[cell] != value) continue;
+      for (const Neighbour& n : neighbours) {
+        const std::size_t next = std::size_t(std::ptrdiff_t(cell) + n.offset);
+        const std::uint32_t distance = value + n.step;
+        if (distance < reached[next]) {
+          reached[next] = distance;
+          queue.add(Cell(next), int(distance));
+        }
+      }
+    }
+    queue.finishCurrent();
+  }
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    const BWAPI::Position& t = targets[i];
+    if (!onGrid(t, width, height)) continue;
+    const std::uint32_t d = reached[indexOf(t)];
+    if (d != kNotReached && (d != kBlocked || t == start)) distances[i] = int(d);
+  }
+  return distances;
 }
 
 // The sources of a search from a rectangle of cells, clipped to the area.
@@ -260,16 +312,15 @@ void searchInto(Grid2D<int>& out, int width, int height, Search search) {
 }
 
 // The ground search from `start` over width x height build tiles through tileWalkability into
-// `distance` (sized to that), with `targets` as searchFromPoint takes them.
-void groundSearch(BWAPI::TilePosition start, int width, int height, const std::vector<BWAPI::Position>* targets,
-                  Grid2D<int>& distance) {
+// `distance` (sized to that).
+void groundSearch(BWAPI::TilePosition start, int width, int height, Grid2D<int>& distance) {
   width = std::max(width, 0);
   height = std::max(height, 0);
   distance.resize(width, height);
   distance.fill(kUnreachedWalk);
   const PassableCells passable(tileWalkability, width, height);
   searchFromPoint(SearchArea(width, height, cellsOf(distance), passable.cells()), BWAPI::Position(start.x, start.y),
-                  kGroundStraightStep, kGroundDiagonalStep, 0, targets, nullptr);
+                  kGroundStraightStep, kGroundDiagonalStep, 0, nullptr);
 }
 
 }  // namespace
@@ -280,7 +331,7 @@ void walkDistanceMap(const Grid2D<bool>& walkable, BWAPI::Position start, int ma
   const PassableCells passable(walkable, width, height);
   searchInto(out, width, height, [&](int* distance) {
     searchFromPoint(SearchArea(width, height, distance, passable.cells()), start, kWalkStraightStep,
-                    kWalkDiagonalStep, maxDist, nullptr, nullptr);
+                    kWalkDiagonalStep, maxDist, nullptr);
   });
 }
 
@@ -293,7 +344,7 @@ void walkDistanceMapFromRect(BWAPI::Position topLeft, int w, int h, int maxDist,
     const SearchArea area(width, height, distance, passable.cells());
     BucketQueue queue(kWalkDiagonalStep);
     addRectangle(queue, area, topLeft, w, h, nullptr);
-    runSearch(queue, area, kWalkStraightStep, kWalkDiagonalStep, maxDist, nullptr, neverDone);
+    runSearch(queue, area, kWalkStraightStep, kWalkDiagonalStep, maxDist, nullptr);
   });
 }
 
@@ -304,7 +355,7 @@ void computeGroundDistances(BWAPI::TilePosition start, Grid2D<double>& out) {
 
 void groundDistancesOnMap(BWAPI::TilePosition start, int width, int height, Grid2D<double>& out) {
   Grid2D<int> distance(0, 0);
-  groundSearch(start, width, height, nullptr, distance);
+  groundSearch(start, width, height, distance);
   out.resize(distance.width(), distance.height());
   for (int x = 0; x < distance.width(); ++x) {
     std::transform(distance.column(x), distance.column(x) + distance.height(), out.column(x),
@@ -314,16 +365,15 @@ void groundDistancesOnMap(BWAPI::TilePosition start, int width, int height, Grid
 
 std::vector<double> groundDistancesAt(BWAPI::TilePosition start, int width, int height,
                                       const std::vector<BWAPI::TilePosition>& targets) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
   std::vector<BWAPI::Position> cells;
   for (const BWAPI::TilePosition& t : targets) cells.emplace_back(t.x, t.y);
-  Grid2D<int> distance(0, 0);
-  groundSearch(start, width, height, &cells, distance);
+  const std::vector<int> found =
+      distancesAtTargets([](int x, int y) { return cellIsTrue(tileWalkability, x, y); }, width, height,
+                         BWAPI::Position(start.x, start.y), kGroundStraightStep, kGroundDiagonalStep, cells);
   std::vector<double> distances;
-  for (const BWAPI::Position& t : cells) {
-    const bool on = onGrid(t, distance.width(), distance.height());
-    const int d = on ? distance.column(t.x)[t.y] : kUnreachedWalk;
-    distances.push_back(d == kUnreachedWalk ? kUnreachedGround : double(d));
-  }
+  for (const int d : found) distances.push_back(d == kUnreachedWalk ? kUnreachedGround : double(d));
   return distances;
 }
 
@@ -338,7 +388,7 @@ void WalkSearchGrid::fromPoint(const Grid2D<bool>& walkable, BWAPI::Position sta
   assert(maxDist > 0 && walkable.width() == grid_.width() && walkable.height() == grid_.height());
   clearLastSearch();
   searchFromPoint(SearchArea(grid_.width(), grid_.height(), cellsOf(grid_), cellsOf(walkable)), start,
-                  kWalkStraightStep, kWalkDiagonalStep, maxDist, nullptr, &entered_);
+                  kWalkStraightStep, kWalkDiagonalStep, maxDist, &entered_);
 }
 
 void WalkSearchGrid::fromRectangle(const Grid2D<bool>& walkable, BWAPI::Position topLeft, int w, int h, int maxDist) {
@@ -347,22 +397,13 @@ void WalkSearchGrid::fromRectangle(const Grid2D<bool>& walkable, BWAPI::Position
   const SearchArea area(grid_.width(), grid_.height(), cellsOf(grid_), cellsOf(walkable));
   BucketQueue queue(kWalkDiagonalStep);
   addRectangle(queue, area, topLeft, w, h, &entered_);
-  runSearch(queue, area, kWalkStraightStep, kWalkDiagonalStep, maxDist, &entered_, neverDone);
+  runSearch(queue, area, kWalkStraightStep, kWalkDiagonalStep, maxDist, &entered_);
 }
 
 std::vector<int> walkDistancesAt(const Grid2D<bool>& walkable, BWAPI::Position start,
                                  const std::vector<BWAPI::Position>& targets) {
-  const int width = walkable.width();
-  const int height = walkable.height();
-  Grid2D<int> distance(width, height);
-  distance.fill(kUnreachedWalk);
-  searchFromPoint(SearchArea(width, height, cellsOf(distance), cellsOf(walkable)), start, kWalkStraightStep,
-                  kWalkDiagonalStep, 0, &targets, nullptr);
-  std::vector<int> distances;
-  for (const BWAPI::Position& t : targets) {
-    distances.push_back(onGrid(t, width, height) ? distance.column(t.x)[t.y] : kUnreachedWalk);
-  }
-  return distances;
+  return distancesAtTargets([&](int x, int y) { return walkable.column(x)[y]; }, walkable.width(), walkable.height(),
+                            start, kWalkStraightStep, kWalkDiagonalStep, targets);
 }
 
 bool tilesMutuallyReachable(BWAPI::TilePosition a, BWAPI::TilePosition b) {

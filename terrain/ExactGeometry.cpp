@@ -23,6 +23,24 @@ bool isFiniteValue(double x) { return x + 1.0 > x; }
 
 bool isFiniteValue(const ExactNumber& x) { return x < x + 1; }
 
+ExactPoint projectOntoLine(double ax, double ay, double bx, double by, const ExactPoint& p) {
+  const auto small = [](double v) { return std::abs(v) <= kLargestExactLineCoordinate && v == std::trunc(v); };
+  if (!(small(ax) && small(ay) && small(bx) && small(by))) {
+    return ExactKernel::Line_2(ExactPoint(ax, ay), ExactPoint(bx, by)).projection(p);
+  }
+  // CGAL's line a x + b y + c = 0 through the two points, and its projection formula term by
+  // term, in its order: every product of coefficients is an integer well within a double's
+  // exact range, so each term's approximation is the point CGAL's own nodes give it.
+  if (ay == by) return ExactPoint(p.x(), ExactNumber(ay));
+  if (ax == bx) return ExactPoint(ExactNumber(ax), p.y());
+  const double a = ay - by;
+  const double b = bx - ax;
+  const double c = -ax * a - ay * b;
+  const ExactNumber d(a * a + b * b);
+  return ExactPoint((ExactNumber(b * b) * p.x() - ExactNumber(a * b) * p.y() - ExactNumber(a * c)) / d,
+                    (ExactNumber(-a * b) * p.x() + ExactNumber(a * a) * p.y() - ExactNumber(b * c)) / d);
+}
+
 double pointDistance(const ExactPoint& p, const ExactPoint& q) {
   // The interval that squaredDistance(p, q) would get, operation by operation in the same
   // rounding mode, without making its lazy nodes (which nothing would evaluate exactly).

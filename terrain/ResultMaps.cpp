@@ -530,10 +530,8 @@ std::vector<BaseSearch> searchBetweenBases(const std::vector<BaseLocation*>& bas
   return found;
 }
 
-}  // namespace
-
-void calculateBaseLocationProperties(const std::set<BaseLocation*>& locations) {
-  attachResourcesToBaseLocations(locations);
+// calculateBaseLocationProperties but for the resources.
+void setBaseLocationProperties(const std::set<BaseLocation*>& locations) {
   const std::vector<BaseLocation*> bases(locations.begin(), locations.end());
   const std::vector<BaseSearch> searches = searchBetweenBases(bases);
   for (std::size_t i = 0; i < bases.size(); ++i) setDistances(impl(bases[i]), bases, searches[i]);
@@ -544,9 +542,16 @@ void calculateBaseLocationProperties(const std::set<BaseLocation*>& locations) {
   }
 }
 
+}  // namespace
+
+void calculateBaseLocationProperties(const std::set<BaseLocation*>& locations) {
+  attachResourcesToBaseLocations(locations);
+  setBaseLocationProperties(locations);
+}
+
 void calculateDerivedResults() {
   calculateReachabilityAndResultMaps();
-  calculateBaseLocationProperties(baseLocations);
+  setBaseLocationProperties(baseLocations);
 }
 
 }  // namespace ZEMT

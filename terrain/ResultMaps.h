@@ -40,8 +40,9 @@ void fillChokepointMap();
 // calculateReachabilityAndResultMaps. Every element must be a BaseLocationImpl.
 void calculateBaseLocationProperties(const std::set<BaseLocation*>& locations);
 
-// calculateReachabilityAndResultMaps, then calculateBaseLocationProperties(baseLocations):
-// what the analysis's last step makes, made again after a load to check it. Needs theGame.
+// calculateReachabilityAndResultMaps, then calculateBaseLocationProperties(baseLocations) but
+// for the resources, which a load has attached already: what the analysis's last step makes,
+// made again after a load to check it. Needs theGame.
 void calculateDerivedResults();
 
 // Attaches every static geyser and mineral field whose centre lies within a walk distance of

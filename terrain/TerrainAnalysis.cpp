@@ -9,6 +9,7 @@
 #include "terrain/ConnectedComponents.h"
 #include "terrain/MineralClusters.h"
 #include "terrain/ObstaclePolygons.h"
+#include "terrain/ObstacleTiles.h"
 #include "terrain/Polygon.h"
 #include "terrain/RegionGraph.h"
 #include "terrain/RegionMerging.h"
@@ -36,6 +37,8 @@ struct AnalysisRun {
   std::list<ConnectedComponent> components;
   // Walk tiles, with holes; the filtered list once the obstacles are kept.
   std::vector<Polygon> obstaclePolygons;
+  // The walk tiles inside the kept obstacles.
+  std::unique_ptr<ObstacleTiles> obstacleTiles;
   // The border sides and the obstacles' edges, in insertion order.
   std::vector<SiteSegment> sites;
   std::unique_ptr<SegmentDelaunayGraph> voronoiGraph;
@@ -81,6 +84,7 @@ void extractObstacles(AnalysisRun& run) {
 void keepObstacles(AnalysisRun& run) {
   filterObstaclePolygons(run.obstaclePolygons, walkability.width(), walkability.height());
   for (const Polygon& obstacle : run.obstaclePolygons) addObstaclePolygon(obstacle);
+  run.obstacleTiles = std::make_unique<ObstacleTiles>(run.obstaclePolygons);
 }
 
 void createVoronoiDiagram(AnalysisRun& run) {
@@ -92,8 +96,7 @@ void createVoronoiDiagram(AnalysisRun& run) {
 }
 
 void readVoronoiEdges(AnalysisRun& run) {
-  getVoronoiEdges(*run.voronoiGraph, run.voronoiSegments, run.nearestObstacleMap, run.radiusMap,
-                  run.obstaclePolygons);
+  getVoronoiEdges(*run.voronoiGraph, run.voronoiSegments, run.nearestObstacleMap, run.radiusMap, *run.obstacleTiles);
   terrainLog("Got voronoi edges.");
 }
 
@@ -108,7 +111,7 @@ void arrangeObstacles(AnalysisRun& run) {
 }
 
 void arrangeSkeleton(AnalysisRun& run) {
-  insertVoronoiSegments(*run.arrangement, run.voronoiSegments, run.obstaclePolygons);
+  insertVoronoiSegments(*run.arrangement, run.voronoiSegments, *run.obstacleTiles);
   terrainLog("Added voronoi edges.");
   markVoronoi(*run.arrangement);
 }

@@ -449,9 +449,7 @@ bool keptVoronoiSegment(const ExactSegment& segment, const ObstacleTiles& obstac
 
 // Calls insert(a, b) for every segment kept, in list order.
 template <class Insert>
-void forEachVoronoiSegment(const std::vector<ExactSegment>& segments, const std::vector<Polygon>& obstaclePolygons,
-                           Insert insert) {
-  const ObstacleTiles obstacles(obstaclePolygons);
+void forEachVoronoiSegment(const std::vector<ExactSegment>& segments, const ObstacleTiles& obstacles, Insert insert) {
   for (const ExactSegment& segment : segments) {
     if (keptVoronoiSegment(segment, obstacles)) insert(segment.source(), segment.target());
   }
@@ -481,16 +479,20 @@ void markObstacles(Arrangement& arrangement) {
 
 void insertVoronoiSegments(Arrangement& arrangement, const std::vector<ExactSegment>& segments,
                            const std::vector<Polygon>& obstaclePolygons) {
+  insertVoronoiSegments(arrangement, segments, ObstacleTiles(obstaclePolygons));
+}
+
+void insertVoronoiSegments(Arrangement& arrangement, const std::vector<ExactSegment>& segments,
+                           const ObstacleTiles& obstacles) {
   std::vector<ExactPoint> ends;
   for (const ExactSegment& segment : segments) ends.insert(ends.end(), {segment.source(), segment.target()});
   DirectInserter inserter(arrangement, ends);
-  forEachVoronoiSegment(segments, obstaclePolygons,
-                        [&](const ExactPoint& a, const ExactPoint& b) { inserter.insert(a, b); });
+  forEachVoronoiSegment(segments, obstacles, [&](const ExactPoint& a, const ExactPoint& b) { inserter.insert(a, b); });
 }
 
 void insertVoronoiSegmentsByZone(Arrangement& arrangement, const std::vector<ExactSegment>& segments,
                                  const std::vector<Polygon>& obstaclePolygons) {
-  forEachVoronoiSegment(segments, obstaclePolygons,
+  forEachVoronoiSegment(segments, ObstacleTiles(obstaclePolygons),
                         [&](const ExactPoint& a, const ExactPoint& b) { insertByZone(arrangement, a, b); });
 }
 

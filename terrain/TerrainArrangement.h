@@ -29,6 +29,8 @@ class Polygon;
 
 namespace ZEMT {
 
+class ObstacleTiles;
+
 // Vertex kinds.
 inline constexpr std::int32_t kKindNone = 0;      // not classified yet
 inline constexpr std::int32_t kKindObstacle = 1;  // a vertex of an obstacle outline or of the border
@@ -113,6 +115,9 @@ void markObstacles(Arrangement& arrangement);
 // with an end inside an obstacle polygon (isInsideAnyPolygon).
 void insertVoronoiSegments(Arrangement& arrangement, const std::vector<ExactSegment>& segments,
                            const std::vector<Polygon>& obstaclePolygons);
+// The same with the polygons' tiles already made.
+void insertVoronoiSegments(Arrangement& arrangement, const std::vector<ExactSegment>& segments,
+                           const ObstacleTiles& obstacles);
 
 // The same two insertions with CGAL::insert for every segment (the tests compare the two).
 void insertObstaclesByZone(Arrangement& arrangement, const std::vector<SiteSegment>& sites);

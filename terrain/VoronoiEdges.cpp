@@ -82,11 +82,10 @@ private:
   // which compares equal to itself without evaluating it exactly.
   ExactPoint nearestPoint(const VoronoiSite& site, const ExactPoint& p) {
     if (site.isPoint || site.a == site.b) return sitePoints_.of(site.a);
-    const ExactPoint a = exact(site.a);
     const Projection key{site.a.x, site.a.y, site.b.x, site.b.y, p};
     const auto known = projections_.find(key);
     if (known != projections_.end()) return known->second;
-    const ExactPoint projection = ExactKernel::Line_2(a, exact(site.b)).projection(p);
+    const ExactPoint projection = projectOntoLine(site.a.x, site.a.y, site.b.x, site.b.y, p);
     projections_.emplace(key, projection);
     return projection;
   }
@@ -109,8 +108,8 @@ private:
 // hands on a record for every end point kept.
 class PieceReader {
 public:
-  PieceReader(std::vector<ExactSegment>& segments, const std::vector<Polygon>& polygons, EndRecorder& recorder)
-      : segments_(segments), obstacles_(polygons), recorder_(recorder) {}
+  PieceReader(std::vector<ExactSegment>& segments, const ObstacleTiles& obstacles, EndRecorder& recorder)
+      : segments_(segments), obstacles_(obstacles), recorder_(recorder) {}
 
   void read(const VoronoiPiece& piece) {
     if (piece.parabolic) {
@@ -172,7 +171,7 @@ private:
   }
 
   std::vector<ExactSegment>& segments_;
-  ObstacleTiles obstacles_;
+  const ObstacleTiles& obstacles_;
   EndPointSnapper taken_;
   SitePoints sitePoints_;
   EndRecorder& recorder_;
@@ -181,10 +180,9 @@ private:
 // Reads every piece, recording its kept ends as it goes.
 template <class ForEachPiece>
 void readPieces(ForEachPiece forEachPiece, std::vector<ExactSegment>& voronoiSegments,
-                NearestObstacleMap& nearestObstacleMap, RadiusMap& radiusMap,
-                const std::vector<Polygon>& obstaclePolygons) {
+                NearestObstacleMap& nearestObstacleMap, RadiusMap& radiusMap, const ObstacleTiles& obstacles) {
   EndRecorder recorder(nearestObstacleMap, radiusMap);
-  PieceReader reader(voronoiSegments, obstaclePolygons, recorder);
+  PieceReader reader(voronoiSegments, obstacles, recorder);
   forEachPiece([&](const VoronoiPiece& piece) { reader.read(piece); });
 }
 
@@ -199,8 +197,13 @@ bool isInsideAnyPolygon(double x, double y, const std::vector<Polygon>& polygons
 void getVoronoiEdges(const SegmentDelaunayGraph& graph, std::vector<ExactSegment>& voronoiSegments,
                      NearestObstacleMap& nearestObstacleMap, RadiusMap& radiusMap,
                      const std::vector<Polygon>& obstaclePolygons) {
+  getVoronoiEdges(graph, voronoiSegments, nearestObstacleMap, radiusMap, ObstacleTiles(obstaclePolygons));
+}
+
+void getVoronoiEdges(const SegmentDelaunayGraph& graph, std::vector<ExactSegment>& voronoiSegments,
+                     NearestObstacleMap& nearestObstacleMap, RadiusMap& radiusMap, const ObstacleTiles& obstacles) {
   readPieces([&](const auto& read) { graph.forEachVoronoiPiece(read); }, voronoiSegments, nearestObstacleMap, radiusMap,
-             obstaclePolygons);
+             obstacles);
 }
 
 void getVoronoiEdges(const std::vector<VoronoiPiece>& pieces, std::vector<ExactSegment>& voronoiSegments,
@@ -210,7 +213,7 @@ void getVoronoiEdges(const std::vector<VoronoiPiece>& pieces, std::vector<ExactS
       [&](const auto& read) {
         for (const VoronoiPiece& piece : pieces) read(piece);
       },
-      voronoiSegments, nearestObstacleMap, radiusMap, obstaclePolygons);
+      voronoiSegments, nearestObstacleMap, radiusMap, ObstacleTiles(obstaclePolygons));
 }
 
 }  // namespace ZEMT

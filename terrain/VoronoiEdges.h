@@ -16,6 +16,8 @@ class Polygon;
 
 namespace ZEMT {
 
+class ObstacleTiles;
+
 // Clearance (walk tiles) of every kept end point: its distance to the nearest of the
 // obstacles it was measured to (the smallest value written for it).
 using RadiusMap = std::map<ExactPoint, double, ExactPointLess>;
@@ -39,6 +41,10 @@ bool isInsideAnyPolygon(double x, double y, const std::vector<Polygon>& polygons
 void getVoronoiEdges(const SegmentDelaunayGraph& graph, std::vector<ExactSegment>& voronoiSegments,
                      NearestObstacleMap& nearestObstacleMap, RadiusMap& radiusMap,
                      const std::vector<Polygon>& obstaclePolygons);
+
+// The same with the polygons' tiles already made.
+void getVoronoiEdges(const SegmentDelaunayGraph& graph, std::vector<ExactSegment>& voronoiSegments,
+                     NearestObstacleMap& nearestObstacleMap, RadiusMap& radiusMap, const ObstacleTiles& obstacles);
 
 // The same for pieces given in a list, taken in its order.
 void getVoronoiEdges(const std::vector<VoronoiPiece>& pieces, std::vector<ExactSegment>& voronoiSegments,

@@ -172,6 +172,19 @@ TEST(WalkDistancesAt, AreTheWholeSearchsDistancesAtTheTargetsReachedOrNot) {
   }
 }
 
+TEST(WalkDistancesAt, LeaveABlockedStartAsAStartAndABlockedTargetUnreachedAtTheGridsEdges) {
+  // 4 x 3, the start (0, 0) and the target (3, 2) blocked, a wall of blocked cells at x = 2
+  // but for (2, 0).
+  Grid2D<bool> walkable(4, 3);
+  walkable.fill(true);
+  for (const Position blocked : {Position(0, 0), Position(3, 2), Position(2, 1), Position(2, 2)}) {
+    walkable.column(blocked.x)[blocked.y] = false;
+  }
+  const std::vector<Position> targets = {{0, 0}, {1, 1}, {3, 0}, {3, 1}, {3, 2}, {4, 0}, {0, -1}};
+  EXPECT_EQ(walkDistancesAt(walkable, Position(0, 0), targets), (std::vector<int>{0, 14, 30, 34, -1, -1, -1}));
+  EXPECT_EQ(walkDistancesAt(walkable, Position(5, 0), targets), (std::vector<int>(targets.size(), -1)));
+}
+
 TEST(GroundDistancesAt, AreTheWholeSearchsDistancesAtTheTargetsReachedOrNot) {
   std::mt19937 random(11);
   for (int round = 0; round < 40; ++round) {

@@ -56,7 +56,7 @@ struct Skeleton {
            const std::vector<ExactPoint>& isolated = {}, double radius = 10.0) {
     insertObstacles(arrangement, obstacles);
     markObstacles(arrangement);
-    insertVoronoiSegments(arrangement, voronoi, {});
+    insertVoronoiSegments(arrangement, voronoi, std::vector<Polygon>());
     for (const ExactPoint& p : isolated) CGAL::insert_point(arrangement, p);
     markVoronoi(arrangement);
     for (auto v = arrangement.vertices_begin(); v != arrangement.vertices_end(); ++v) {

@@ -317,7 +317,7 @@ TEST(VoronoiEdges, WithoutPiecesTheOutputsAreLeftAsTheyWere) {
   NearestObstacleMap nearest;
   RadiusMap radii = {{ExactPoint(1, 1), 3.0}};
   SegmentDelaunayGraph empty;
-  getVoronoiEdges(empty, segments, nearest, radii, {});
+  getVoronoiEdges(empty, segments, nearest, radii, std::vector<Polygon>());
   EXPECT_EQ(segments.size(), 1u);
   EXPECT_EQ(radii.size(), 1u);
   EXPECT_TRUE(nearest.empty());
