@@ -142,14 +142,12 @@ private:
 
 // Runs the search from the sources already in `queue` (and in the area's distances, every other
 // cell at -1). A cell is entered only when it is passable, except that a shorter path to a cell
-// already entered lowers it; every cell entered is added to `entered` when it is given. Stops
-// after the first distance beyond maxDist (> 0).
+// already entered lowers it. Stops after the first distance beyond maxDist (> 0).
 //
 // Every cell up to maxDist (or every reachable cell when maxDist <= 0) is expanded exactly
 // once, at its final distance, and the cells beyond hold the best one-step extension of the
 // expanded ones: the distances do not depend on the order among cells at equal distances.
-void runSearch(BucketQueue& queue, const SearchArea& area, int straightStep, int diagonalStep, int maxDist,
-               std::vector<Cell>* entered) {
+void runSearch(BucketQueue& queue, const SearchArea& area, int straightStep, int diagonalStep, int maxDist) {
   // The eight neighbours of a cell off the grid's edge: offsets in storage and as cells.
   struct Neighbour {
     std::ptrdiff_t index;
@@ -169,10 +167,7 @@ void runSearch(BucketQueue& queue, const SearchArea& area, int straightStep, int
   const auto relax = [&](std::size_t index, Cell cell, int next) {
     const int old = distance[index];
     if (unsigned(next) >= unsigned(old)) return;  // -1, not entered, compares as the largest
-    if (old == kUnreachedWalk) {
-      if (!area.passable[index]) return;
-      if (entered != nullptr) entered->push_back(cell);
-    }
+    if (old == kUnreachedWalk && !area.passable[index]) return;
     distance[index] = next;
     queue.add(cell, next);
   };
@@ -201,43 +196,46 @@ void runSearch(BucketQueue& queue, const SearchArea& area, int straightStep, int
 // The search from one cell (not tested for passability) through the area, whose distances
 // are all -1: bounded by maxDist when it is positive, else through the whole component. A start
 // outside the area reaches nothing.
-void searchFromPoint(const SearchArea& area, BWAPI::Position start, int straightStep, int diagonalStep, int maxDist,
-                     std::vector<Cell>* entered) {
+void searchFromPoint(const SearchArea& area, BWAPI::Position start, int straightStep, int diagonalStep, int maxDist) {
   if (!onGrid(start, area.width, area.height)) return;
   BucketQueue queue(diagonalStep);
   queue.add(cellAt(start.x, start.y), 0);
   area.distance[area.indexOf(start.x, start.y)] = 0;
-  if (entered != nullptr) entered->push_back(cellAt(start.x, start.y));
-  runSearch(queue, area, straightStep, diagonalStep, maxDist, entered);
+  runSearch(queue, area, straightStep, diagonalStep, maxDist);
 }
 
-// What searchFromPoint with no bound gives at each target (-1 where unreached or off the
-// grid), found by a search that stops once every target's distance is final. It runs on a
-// grid of its own with a ring of blocked cells round the width x height cells: every cell's
-// eight neighbours lie at fixed offsets, and a blocked cell holds 0, which no step lowers, so
-// neither the grid's edge nor passability is tested while it runs.
+// --- Searches on cells ringed by blocked ones ---
+//
+// Cells column by column with a ring of blocked cells round the grid, each holding its
+// distance, WalkSearchGrid::kOpenCell where a search may enter it and none has, or
+// WalkSearchGrid::kBlockedCell (0), which no step lowers, where none may: every cell's eight
+// neighbours lie at fixed offsets, and a step tests neither the grid's edge nor passability.
+
+constexpr std::uint32_t kOpenCell = WalkSearchGrid::kOpenCell;
+constexpr std::uint32_t kBlockedCell = WalkSearchGrid::kBlockedCell;
+
+// The cells of a width x height grid, ringed: open where passable(x, y) holds.
 template <class Passable>
-std::vector<int> distancesAtTargets(Passable passable, int width, int height, BWAPI::Position start,
-                                    int straightStep, int diagonalStep, const std::vector<BWAPI::Position>& targets) {
-  std::vector<int> distances(targets.size(), kUnreachedWalk);
-  if (!onGrid(start, width, height)) return distances;
-  constexpr std::uint32_t kBlocked = 0;
-  constexpr std::uint32_t kNotReached = std::numeric_limits<std::uint32_t>::max();
+std::vector<std::uint32_t> ringedCells(Passable passable, int width, int height) {
   const std::size_t stride = std::size_t(height) + 2;
-  const auto indexOf = [&](BWAPI::Position p) { return std::size_t(p.x + 1) * stride + std::size_t(p.y + 1); };
-  std::vector<std::uint32_t> reached((std::size_t(width) + 2) * stride, kBlocked);
+  std::vector<std::uint32_t> cells((std::size_t(width) + 2) * stride, kBlockedCell);
   for (int x = 0; x < width; ++x) {
+    std::uint32_t* column = cells.data() + std::size_t(x + 1) * stride + 1;
     for (int y = 0; y < height; ++y) {
-      if (passable(x, y)) reached[indexOf({x, y})] = kNotReached;
+      if (passable(x, y)) column[y] = kOpenCell;
     }
   }
-  const std::size_t startIndex = indexOf(start);
-  reached[startIndex] = 0;  // the start, passable or not
-  // A blocked target other than the start is never reached.
-  std::vector<std::size_t> pending;
-  for (const BWAPI::Position& t : targets) {
-    if (onGrid(t, width, height) && (reached[indexOf(t)] != kBlocked || t == start)) pending.push_back(indexOf(t));
-  }
+  return cells;
+}
+
+std::size_t ringedIndex(std::size_t stride, int x, int y) { return std::size_t(x + 1) * stride + std::size_t(y + 1); }
+
+// Runs the search from the sources already in `queue` (and in the cells), as runSearch does:
+// stops after the first distance beyond maxDist (> 0; otherwise it runs to the end), or once
+// done(settledBelow) holds. Every cell entered that was open is added to `entered` when given.
+template <class Done>
+void runRingedSearch(BucketQueue& queue, std::uint32_t* cells, std::size_t stride, int straightStep, int diagonalStep,
+                     int maxDist, std::vector<std::uint32_t>* entered, Done done) {
   struct Neighbour {
     std::ptrdiff_t offset;
     std::uint32_t step;
@@ -251,46 +249,68 @@ std::vector<int> distancesAtTargets(Passable passable, int width, int height, BW
                          std::uint32_t(dx != 0 && dy != 0 ? diagonalStep : straightStep)};
     }
   }
-  // A target is final once every distance up to its own has been expanded.
-  const auto allSettled = [&](std::uint32_t settledBelow) {
-    std::erase_if(pending, [&](std::size_t index) { return reached[index] < settledBelow; });
-    return pending.empty();
-  };
-  BucketQueue queue(diagonalStep);
-  queue.add(Cell(startIndex), 0);
-  while (!allSettled(std::uint32_t(queue.settledBelow())) && queue.advance(0)) {
+  while (!done(queue.settledBelow()) && queue.advance(maxDist)) {
     const std::uint32_t value = std::uint32_t(queue.current());
     for (const Cell cell : queue.currentCells()) {
-      if (reached[cell] != value) continue;
+      if (cells[cell] != value) continue;
       for (const Neighbour& n : neighbours) {
         const std::size_t next = std::size_t(std::ptrdiff_t(cell) + n.offset);
         const std::uint32_t distance = value + n.step;
-        if (distance < reached[next]) {
-          reached[next] = distance;
+        if (distance < cells[next]) {
+          if (entered != nullptr && cells[next] == kOpenCell) entered->push_back(std::uint32_t(next));
+          cells[next] = distance;
           queue.add(Cell(next), int(distance));
         }
       }
     }
     queue.finishCurrent();
   }
+}
+
+bool neverDone(int) { return false; }
+
+// What searchFromPoint with no bound gives at each target (-1 where unreached or off the
+// grid), found by a search that stops once every target's distance is final.
+template <class Passable>
+std::vector<int> distancesAtTargets(Passable passable, int width, int height, BWAPI::Position start,
+                                    int straightStep, int diagonalStep, const std::vector<BWAPI::Position>& targets) {
+  std::vector<int> distances(targets.size(), kUnreachedWalk);
+  if (!onGrid(start, width, height)) return distances;
+  const std::size_t stride = std::size_t(height) + 2;
+  std::vector<std::uint32_t> cells = ringedCells(passable, width, height);
+  const std::size_t startIndex = ringedIndex(stride, start.x, start.y);
+  cells[startIndex] = 0;  // the start, passable or not
+  // A blocked target other than the start is never reached.
+  std::vector<std::size_t> pending;
+  for (const BWAPI::Position& t : targets) {
+    if (!onGrid(t, width, height)) continue;
+    const std::size_t index = ringedIndex(stride, t.x, t.y);
+    if (cells[index] != kBlockedCell || index == startIndex) pending.push_back(index);
+  }
+  // A target is final once every distance up to its own has been expanded.
+  const auto allSettled = [&](int settledBelow) {
+    std::erase_if(pending, [&](std::size_t index) { return cells[index] < std::uint32_t(settledBelow); });
+    return pending.empty();
+  };
+  BucketQueue queue(diagonalStep);
+  queue.add(Cell(startIndex), 0);
+  runRingedSearch(queue, cells.data(), stride, straightStep, diagonalStep, 0, nullptr, allSettled);
   for (std::size_t i = 0; i < targets.size(); ++i) {
     const BWAPI::Position& t = targets[i];
     if (!onGrid(t, width, height)) continue;
-    const std::uint32_t d = reached[indexOf(t)];
-    if (d != kNotReached && (d != kBlocked || t == start)) distances[i] = int(d);
+    const std::size_t index = ringedIndex(stride, t.x, t.y);
+    const std::uint32_t d = cells[index];
+    if (d != kOpenCell && (d != kBlockedCell || index == startIndex)) distances[i] = int(d);
   }
   return distances;
 }
 
 // The sources of a search from a rectangle of cells, clipped to the area.
-void addRectangle(BucketQueue& queue, const SearchArea& area, BWAPI::Position topLeft, int w, int h,
-                  std::vector<Cell>* entered) {
+void addRectangle(BucketQueue& queue, const SearchArea& area, BWAPI::Position topLeft, int w, int h) {
   for (int x = std::max(topLeft.x, 0); x < std::min(topLeft.x + w, area.width); ++x) {
     for (int y = std::max(topLeft.y, 0); y < std::min(topLeft.y + h, area.height); ++y) {
       queue.add(cellAt(x, y), 0);
-      int& cell = area.distance[area.indexOf(x, y)];
-      if (entered != nullptr && cell == kUnreachedWalk) entered->push_back(cellAt(x, y));
-      cell = 0;
+      area.distance[area.indexOf(x, y)] = 0;
     }
   }
 }
@@ -320,7 +340,7 @@ void groundSearch(BWAPI::TilePosition start, int width, int height, Grid2D<int>&
   distance.fill(kUnreachedWalk);
   const PassableCells passable(tileWalkability, width, height);
   searchFromPoint(SearchArea(width, height, cellsOf(distance), passable.cells()), BWAPI::Position(start.x, start.y),
-                  kGroundStraightStep, kGroundDiagonalStep, 0, nullptr);
+                  kGroundStraightStep, kGroundDiagonalStep, 0);
 }
 
 }  // namespace
@@ -331,7 +351,7 @@ void walkDistanceMap(const Grid2D<bool>& walkable, BWAPI::Position start, int ma
   const PassableCells passable(walkable, width, height);
   searchInto(out, width, height, [&](int* distance) {
     searchFromPoint(SearchArea(width, height, distance, passable.cells()), start, kWalkStraightStep,
-                    kWalkDiagonalStep, maxDist, nullptr);
+                    kWalkDiagonalStep, maxDist);
   });
 }
 
@@ -343,8 +363,8 @@ void walkDistanceMapFromRect(BWAPI::Position topLeft, int w, int h, int maxDist,
   searchInto(out, width, height, [&](int* distance) {
     const SearchArea area(width, height, distance, passable.cells());
     BucketQueue queue(kWalkDiagonalStep);
-    addRectangle(queue, area, topLeft, w, h, nullptr);
-    runSearch(queue, area, kWalkStraightStep, kWalkDiagonalStep, maxDist, nullptr);
+    addRectangle(queue, area, topLeft, w, h);
+    runSearch(queue, area, kWalkStraightStep, kWalkDiagonalStep, maxDist);
   });
 }
 
@@ -377,27 +397,40 @@ std::vector<double> groundDistancesAt(BWAPI::TilePosition start, int width, int 
   return distances;
 }
 
-WalkSearchGrid::WalkSearchGrid(int width, int height) : grid_(width, height) { grid_.fill(kUnreachedWalk); }
+WalkSearchGrid::WalkSearchGrid(const Grid2D<bool>& walkable)
+    : width_(walkable.width()),
+      height_(walkable.height()),
+      stride_(std::size_t(walkable.height()) + 2),
+      cells_(ringedCells([&](int x, int y) { return walkable.column(x)[y]; }, walkable.width(), walkable.height())) {
+  assert(width_ < kMaxSearchSide && height_ < kMaxSearchSide);
+}
 
 void WalkSearchGrid::clearLastSearch() {
-  for (const std::uint32_t cell : entered_) grid_.column(xOf(cell))[yOf(cell)] = kUnreachedWalk;
+  for (const std::uint32_t index : entered_) cells_[index] = kOpenCell;
   entered_.clear();
+  sources_ = {};
 }
 
-void WalkSearchGrid::fromPoint(const Grid2D<bool>& walkable, BWAPI::Position start, int maxDist) {
-  assert(maxDist > 0 && walkable.width() == grid_.width() && walkable.height() == grid_.height());
-  clearLastSearch();
-  searchFromPoint(SearchArea(grid_.width(), grid_.height(), cellsOf(grid_), cellsOf(walkable)), start,
-                  kWalkStraightStep, kWalkDiagonalStep, maxDist, &entered_);
+void WalkSearchGrid::fromPoint(BWAPI::Position start, int maxDist) {
+  assert(maxDist > 0);
+  fromRectangle(start, 1, 1, maxDist);
 }
 
-void WalkSearchGrid::fromRectangle(const Grid2D<bool>& walkable, BWAPI::Position topLeft, int w, int h, int maxDist) {
-  assert(maxDist > 0 && walkable.width() == grid_.width() && walkable.height() == grid_.height());
+void WalkSearchGrid::fromRectangle(BWAPI::Position topLeft, int w, int h, int maxDist) {
+  assert(maxDist > 0);
   clearLastSearch();
-  const SearchArea area(grid_.width(), grid_.height(), cellsOf(grid_), cellsOf(walkable));
+  sources_ = {std::max(topLeft.x, 0), std::max(topLeft.y, 0), std::min(topLeft.x + w, width_),
+              std::min(topLeft.y + h, height_)};
   BucketQueue queue(kWalkDiagonalStep);
-  addRectangle(queue, area, topLeft, w, h, &entered_);
-  runSearch(queue, area, kWalkStraightStep, kWalkDiagonalStep, maxDist, &entered_);
+  for (int x = sources_.x0; x < sources_.x1; ++x) {
+    for (int y = sources_.y0; y < sources_.y1; ++y) {
+      const std::size_t index = ringedIndex(stride_, x, y);
+      if (cells_[index] == kOpenCell) entered_.push_back(std::uint32_t(index));
+      cells_[index] = 0;
+      queue.add(Cell(index), 0);
+    }
+  }
+  runRingedSearch(queue, cells_.data(), stride_, kWalkStraightStep, kWalkDiagonalStep, maxDist, &entered_, neverDone);
 }
 
 std::vector<int> walkDistancesAt(const Grid2D<bool>& walkable, BWAPI::Position start,

@@ -55,29 +55,57 @@ std::vector<int> walkDistancesAt(const Grid2D<bool>& walkable, BWAPI::Position s
 // Whether the regions at both tiles (regionMap) exist and reach each other by ground.
 bool tilesMutuallyReachable(BWAPI::TilePosition a, BWAPI::TilePosition b);
 
-// Bounded walk searches one after another on one grid, each giving what walkDistanceMap (or
-// walkDistanceMapFromRect) gives with the same bound: a search resets only the cells that the
-// search before it reached, where those functions overwrite the whole grid every time.
+// Bounded walk searches one after another over one grid of passable walk tiles, each giving
+// what walkDistanceMap (or walkDistanceMapFromRect) gives with the same bound: a search resets
+// only the cells that the search before it reached, where those functions overwrite a whole
+// grid every time.
 class WalkSearchGrid {
 public:
-  // width x height walk tiles, all unreached.
-  WalkSearchGrid(int width, int height);
+  // Searches through the true cells of `walkable`, which must outlive the object and stay
+  // unchanged; nothing reached yet.
+  explicit WalkSearchGrid(const Grid2D<bool>& walkable);
 
-  // As walkDistanceMap(walkable, start, maxDist, grid); maxDist must be positive and
-  // `walkable` of the grid's size.
-  void fromPoint(const Grid2D<bool>& walkable, BWAPI::Position start, int maxDist);
+  // As walkDistanceMap(walkable, start, maxDist, grid); maxDist must be positive.
+  void fromPoint(BWAPI::Position start, int maxDist);
   // As walkDistanceMapFromRect over `walkable` (rawWalkability there), whose size is the
-  // map's and the grid's; maxDist must be positive.
-  void fromRectangle(const Grid2D<bool>& walkable, BWAPI::Position topLeft, int w, int h, int maxDist);
+  // map's; maxDist must be positive.
+  void fromRectangle(BWAPI::Position topLeft, int w, int h, int maxDist);
 
-  // The last search's distances; cells it did not reach hold -1.
-  const Grid2D<int>& distances() const { return grid_; }
+  // The last search's distance at walk tile p: -1 where it did not reach, or off the grid.
+  int distanceAt(BWAPI::Position p) const {
+    if (p.x < 0 || p.y < 0 || p.x >= width_ || p.y >= height_) return -1;
+    return distanceOnGrid(p.x, p.y);
+  }
+  // The same for a tile on the grid.
+  int distanceOnGrid(int x, int y) const {
+    const std::uint32_t d = cells_[std::size_t(x + 1) * stride_ + std::size_t(y + 1)];
+    if (d == kOpenCell || (d == kBlockedCell && !(x >= sources_.x0 && x < sources_.x1 && y >= sources_.y0 && y < sources_.y1))) {
+      return -1;
+    }
+    return int(d);
+  }
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+  // A cell's content: its distance, or one of these where no search has entered it. A
+  // blocked cell holds 0, which no step lowers; a source there holds 0 as well.
+  static constexpr std::uint32_t kBlockedCell = 0;
+  static constexpr std::uint32_t kOpenCell = 0xffffffffu;
 
 private:
   void clearLastSearch();
 
-  Grid2D<int> grid_;
-  // The cells the last search gave a distance, each x << 16 | y.
+  int width_;
+  int height_;
+  // The cells column by column, ringed by blocked cells: (width + 2) x (height + 2).
+  std::size_t stride_;
+  std::vector<std::uint32_t> cells_;
+  // The last search's sources: cells x0 <= x < x1, y0 <= y < y1.
+  struct Sources {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  } sources_;
+  // The cells the last search entered that were open before, as indices into cells_.
   std::vector<std::uint32_t> entered_;
 };
 

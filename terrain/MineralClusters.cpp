@@ -101,11 +101,6 @@ private:
   std::unordered_map<std::uint64_t, std::vector<std::size_t>> squares_;
 };
 
-int valueAt(const Grid2D<int>& grid, BWAPI::Position p) {
-  if (p.x < 0 || p.y < 0 || p.x >= grid.width() || p.y >= grid.height()) return kUnreachedWalk;
-  return grid.column(p.x)[p.y];
-}
-
 // Sets `out` false over a box of tiles, clamped to the grid, ends included.
 void clearBox(Grid2D<bool>& out, int left, int top, int right, int bottom) {
   for (int x = std::max(left, 0); x <= std::min(right, out.width() - 1); ++x) {
@@ -117,16 +112,16 @@ void clearBox(Grid2D<bool>& out, int left, int top, int right, int bottom) {
 constexpr int kNoWalkDistance = std::numeric_limits<int>::max();
 
 // For each build tile (x, y) with x0 <= x <= x1 and y0 <= y <= y1, the smallest distance that
-// the search gave one of its 4 x 4 walk tiles (cells off the grid count as unreached), or
-// kNoWalkDistance; cells of `out` outside the map are left alone.
-void nearestPerTile(const Grid2D<int>& distances, int x0, int y0, int x1, int y1, Grid2D<int>& out) {
+// the last search gave one of its 4 x 4 walk tiles (cells off the grid count as unreached),
+// or kNoWalkDistance; cells of `out` outside the map are left alone.
+void nearestPerTile(const WalkSearchGrid& search, int x0, int y0, int x1, int y1, Grid2D<int>& out) {
   for (int x = x0; x <= std::min(x1, out.width() - 1); ++x) {
     for (int y = y0; y <= std::min(y1, out.height() - 1); ++y) {
       int best = kNoWalkDistance;
-      for (int i = 4 * x; i < std::min(4 * x + 4, distances.width()); ++i) {
-        const int* column = distances.column(i);
-        for (int j = 4 * y; j < std::min(4 * y + 4, distances.height()); ++j) {
-          if (column[j] >= 0) best = std::min(best, column[j]);
+      for (int i = 4 * x; i < std::min(4 * x + 4, search.width()); ++i) {
+        for (int j = 4 * y; j < std::min(4 * y + 4, search.height()); ++j) {
+          const int d = search.distanceOnGrid(i, j);
+          if (d >= 0) best = std::min(best, d);
         }
       }
       out.column(x)[y] = best;
@@ -216,7 +211,7 @@ void findMineralClusters(const Grid2D<bool>& walkable, const std::set<BWAPI::Uni
 
   const std::vector<ResourceSite> sites = resourceSites(resources);
   const ResourcesNearby nearby(sites);
-  WalkSearchGrid search(walkable.width(), walkable.height());
+  WalkSearchGrid search(walkable);
   std::vector<std::size_t> candidates;
   for (std::size_t i = 0; i < n; ++i) {
     // Only the resources listed later and near enough to join: a walk distance is at least
@@ -228,9 +223,9 @@ void findMineralClusters(const Grid2D<bool>& walkable, const std::set<BWAPI::Uni
     for (const std::size_t j : candidates) withGeyser = withGeyser || sites[j].geyser;
     // A search bounded at the largest join distance gives the same joins as one bounded
     // farther: cells nearer than the bound hold their exact distance, the others at least it.
-    search.fromPoint(walkable, sites[i].walk, joinTenths(withGeyser));
+    search.fromPoint(sites[i].walk, joinTenths(withGeyser));
     for (const std::size_t j : candidates) {
-      const int d = valueAt(search.distances(), sites[j].walk);
+      const int d = search.distanceAt(sites[j].walk);
       if (d >= 0 && d < joinTenths(sites[i].geyser || sites[j].geyser))
         parent[std::size_t(unionFindRoot(parent, unsigned(j)))] = unionFindRoot(parent, unsigned(i));
     }
@@ -284,7 +279,7 @@ void calculateBaseLocations(const Grid2D<bool>& walkable, const Grid2D<bool>& ba
   const int h = baseBuildMap.height();
   Grid2D<double> score(w, h);
   score.fill(0.0);
-  WalkSearchGrid search(walkable.width(), walkable.height());
+  WalkSearchGrid search(walkable);
   Grid2D<int> tileNearest(w, h);
   const TileCount candidates(baseBuildMap);
   for (const MineralCluster& cluster : clusters) {
@@ -299,8 +294,8 @@ void calculateBaseLocations(const Grid2D<bool>& walkable, const Grid2D<bool>& ba
       // A resource with no depot tile in reach scores nothing: its search is not needed.
       if (candidates.in(reach) == 0) continue;
       scored.add(reach);
-      search.fromPoint(walkable, p, kSiteSearchBound);
-      nearestPerTile(search.distances(), reach.x0, reach.y0, reach.x1 + kDepotWidth - 1, reach.y1 + kDepotHeight - 1,
+      search.fromPoint(p, kSiteSearchBound);
+      nearestPerTile(search, reach.x0, reach.y0, reach.x1 + kDepotWidth - 1, reach.y1 + kDepotHeight - 1,
                      tileNearest);
       for (int x = reach.x0; x <= reach.x1; ++x) {
         for (int y = reach.y0; y <= reach.y1; ++y) {

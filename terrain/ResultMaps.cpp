@@ -233,12 +233,11 @@ void fillNearestByGround(const std::set<T*>& objects, Grid2D<T*>& map, MapSize s
 // ---------------------------------------------------------------------------------------------
 // Base-location properties
 
-// The walk distance of a resource's centre from the depot site searched into `walk`, when
+// The walk distance of a resource's centre from the depot site of the last search, when
 // within kResourceReachWalk; above kResourceReachWalk otherwise.
-int reachDistance(const Grid2D<int>& walk, BWAPI::Position centre) {
+int reachDistance(const WalkSearchGrid& search, BWAPI::Position centre) {
   constexpr int kOutOfReach = kResourceReachWalk + 1;
-  if (centre.x < 0 || centre.y < 0 || centre.x >= walk.width() || centre.y >= walk.height()) return kOutOfReach;
-  const int distance = walk.column(centre.x)[centre.y];
+  const int distance = search.distanceAt(centre);
   return distance >= 0 && distance <= kResourceReachWalk ? distance : kOutOfReach;
 }
 
@@ -441,15 +440,15 @@ void attachResourcesToBaseLocations(const std::set<BaseLocation*>& locations) {
   for (BWAPI::Unit* mineral : staticMinerals) {
     minerals.push_back({mineral, resourceCentreWalk(mineral, kMineralCentreWalk)});
   }
-  WalkSearchGrid search(rawWalkability.width(), rawWalkability.height());
+  WalkSearchGrid search(rawWalkability);
   for (BaseLocation* location : locations) {
     BaseLocationImpl* base = impl(location);
     const BWAPI::TilePosition tile = base->getTilePosition();
-    search.fromRectangle(rawWalkability, BWAPI::Position(4 * tile.x, 4 * tile.y), kDepotWalkWidth,
-                         kDepotWalkHeight, kResourceReachWalk);
+    search.fromRectangle(BWAPI::Position(4 * tile.x, 4 * tile.y), kDepotWalkWidth, kDepotWalkHeight,
+                         kResourceReachWalk);
     for (std::vector<Claim>* claims : {&geysers, &minerals}) {
       for (Claim& claim : *claims) {
-        const int distance = reachDistance(search.distances(), claim.centre);
+        const int distance = reachDistance(search, claim.centre);
         if (distance < claim.distance) claim = {claim.resource, claim.centre, distance, base};
       }
     }

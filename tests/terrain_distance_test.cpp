@@ -402,3 +402,38 @@ TEST(BorderClearance, IsTheSmallestGapBetweenTheOutlineAndTheBorder) {
   // Odd sides are halved in integers.
   EXPECT_EQ(borderClearance(Polygon(), 9, 41), 4.0);
 }
+
+TEST(WalkSearchGrid, SearchesOneAfterAnotherEqualAWholeGridSearchWithTheSameBound) {
+  std::mt19937 random(2026);
+  WithHost host(10, 8);  // 40 x 32 walk tiles
+  const Cells passable = randomPassable(random, 40, 32, 0.7);
+  rawWalkability = gridOf(passable);
+  const Grid2D<bool>& walkable = rawWalkability;
+  WalkSearchGrid search(walkable);
+  const auto expectSame = [&](const Grid2D<int>& whole, const std::string& what) {
+    for (int x = -1; x <= 40; ++x) {
+      for (int y = -1; y <= 32; ++y) {
+        const bool on = x >= 0 && y >= 0 && x < 40 && y < 32;
+        ASSERT_EQ(search.distanceAt(Position(x, y)), on ? whole.column(x)[y] : -1) << what << " at " << x << "," << y;
+      }
+    }
+  };
+  Grid2D<int> whole(40, 32);
+  for (int round = 0; round < 30; ++round) {
+    // Starts on blocked ground and off the grid too; rectangles reaching past the map's edge.
+    const int bound = 20 + int(random() % 150);
+    if (round % 2 == 0) {
+      const Position start(int(random() % 44) - 2, int(random() % 36) - 2);
+      search.fromPoint(start, bound);
+      walkDistanceMap(walkable, start, bound, whole);
+      expectSame(whole, "from a point, round " + std::to_string(round));
+    } else {
+      const Position topLeft(int(random() % 44) - 4, int(random() % 36) - 4);
+      const int w = 1 + int(random() % 10), h = 1 + int(random() % 8);
+      search.fromRectangle(topLeft, w, h, bound);
+      walkDistanceMapFromRect(topLeft, w, h, bound, whole);
+      expectSame(whole, "from a rectangle, round " + std::to_string(round));
+    }
+  }
+  rawWalkability = Grid2D<bool>(0, 0);
+}
