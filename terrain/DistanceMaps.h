@@ -79,10 +79,9 @@ public:
   // The same for a tile on the grid.
   int distanceOnGrid(int x, int y) const {
     const std::uint32_t d = cells_[std::size_t(x + 1) * stride_ + std::size_t(y + 1)];
-    if (d == kOpenCell || (d == kBlockedCell && !(x >= sources_.x0 && x < sources_.x1 && y >= sources_.y0 && y < sources_.y1))) {
-      return -1;
-    }
-    return int(d);
+    if (d == kOpenCell) return -1;
+    const bool source = x >= sources_.x0 && x < sources_.x1 && y >= sources_.y0 && y < sources_.y1;
+    return d == kBlockedCell && !source ? -1 : int(d);
   }
 
   int width() const { return width_; }

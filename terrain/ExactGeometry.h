@@ -36,13 +36,16 @@ bool isFiniteValue(double x);
 // x < x + 1, decided exactly.
 bool isFiniteValue(const ExactNumber& x);
 
+// Integer line ends up to this magnitude (walk tiles: every map's) give lines whose
+// coefficients, and the products of them a projection takes, are exact doubles.
+inline constexpr double kLargestExactLineCoordinate = 4096.0;
+
 // The projection of p onto the whole line through (ax, ay) and (bx, by), two distinct points:
 // the numbers that ExactKernel::Line_2(a, b).projection(p) makes, with the same approximations
-// and exact values. For integer ends of at most kLargestExactLineCoordinate in magnitude (every
-// walk tile), the line's coefficients are exact doubles and become constants; CGAL's
-// construction evaluates two of them exactly only to tell a horizontal or a vertical line.
+// and exact values. For integer ends up to kLargestExactLineCoordinate the line's coefficients
+// become constants; CGAL's construction evaluates two of them exactly only to tell a
+// horizontal or a vertical line.
 ExactPoint projectOntoLine(double ax, double ay, double bx, double by, const ExactPoint& p);
-inline constexpr double kLargestExactLineCoordinate = 4096.0;
 
 // Euclidean distance of two points: the square root of their exact squared distance read
 // as a double with toDouble (no refinement). Used while the Voronoi pieces are read.
