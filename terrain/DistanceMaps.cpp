@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "host/Game.h"
@@ -102,7 +103,15 @@ struct SearchArea {
 // under the lower one; its older entry is skipped when its bucket comes up.
 class BucketQueue {
 public:
-  explicit BucketQueue(int maxStep) : buckets_(std::bit_ceil(std::size_t(maxStep) + 1)), mask_(buckets_.size() - 1) {}
+  explicit BucketQueue(int maxStep) : BucketQueue(maxStep, {}) {}
+  // The same on the buckets of an earlier queue, emptied, which keep what they have allocated.
+  BucketQueue(int maxStep, std::vector<std::vector<Cell>> buckets) : buckets_(std::move(buckets)) {
+    for (std::vector<Cell>& bucket : buckets_) bucket.clear();
+    buckets_.resize(std::bit_ceil(std::size_t(maxStep) + 1));
+    mask_ = buckets_.size() - 1;
+  }
+  // The buckets, for a later queue.
+  std::vector<std::vector<Cell>> takeBuckets() { return std::move(buckets_); }
 
   void add(Cell cell, int distance) {
     buckets_[slot(distance)].push_back(cell);
@@ -134,7 +143,7 @@ private:
   std::size_t slot(int distance) const { return std::size_t(distance) & mask_; }
 
   std::vector<std::vector<Cell>> buckets_;
-  std::size_t mask_;
+  std::size_t mask_ = 0;
   std::size_t pending_ = 0;
   // No pending distance is smaller.
   int current_ = 0;
@@ -421,7 +430,7 @@ void WalkSearchGrid::fromRectangle(BWAPI::Position topLeft, int w, int h, int ma
   clearLastSearch();
   sources_ = {std::max(topLeft.x, 0), std::max(topLeft.y, 0), std::min(topLeft.x + w, width_),
               std::min(topLeft.y + h, height_)};
-  BucketQueue queue(kWalkDiagonalStep);
+  BucketQueue queue(kWalkDiagonalStep, std::move(queueBuckets_));
   for (int x = sources_.x0; x < sources_.x1; ++x) {
     for (int y = sources_.y0; y < sources_.y1; ++y) {
       const std::size_t index = ringedIndex(stride_, x, y);
@@ -431,6 +440,7 @@ void WalkSearchGrid::fromRectangle(BWAPI::Position topLeft, int w, int h, int ma
     }
   }
   runRingedSearch(queue, cells_.data(), stride_, kWalkStraightStep, kWalkDiagonalStep, maxDist, &entered_, neverDone);
+  queueBuckets_ = queue.takeBuckets();
 }
 
 std::vector<int> walkDistancesAt(const Grid2D<bool>& walkable, BWAPI::Position start,

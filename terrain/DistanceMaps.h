@@ -106,6 +106,8 @@ private:
   } sources_;
   // The cells the last search entered that were open before, as indices into cells_.
   std::vector<std::uint32_t> entered_;
+  // The buckets of the searches' queue, kept for the next search.
+  std::vector<std::vector<std::uint32_t>> queueBuckets_;
 };
 
 }  // namespace ZEMT
