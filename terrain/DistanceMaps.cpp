@@ -139,6 +139,24 @@ public:
   // Every cell at a distance below this has been expanded at its final distance.
   int settledBelow() const { return current_; }
 
+  // Files cells without counting them one by one (for a search's innermost loop): file(cell,
+  // distance) any number of times, then count the cells filed.
+  class Filer {
+  public:
+    explicit Filer(BucketQueue& queue) : buckets_(queue.buckets_.data()), mask_(queue.mask_) {}
+    void file(Cell cell, std::uint32_t distance) {
+      buckets_[distance & mask_].push_back(cell);
+      ++filed_;
+    }
+    std::size_t filed() const { return filed_; }
+
+  private:
+    std::vector<Cell>* buckets_;
+    std::size_t mask_;
+    std::size_t filed_ = 0;
+  };
+  void countFiled(const Filer& filer) { pending_ += filer.filed(); }
+
 private:
   std::size_t slot(int distance) const { return std::size_t(distance) & mask_; }
 
@@ -260,6 +278,7 @@ void runRingedSearch(BucketQueue& queue, std::uint32_t* cells, std::size_t strid
   }
   while (!done(queue.settledBelow()) && queue.advance(maxDist)) {
     const std::uint32_t value = std::uint32_t(queue.current());
+    BucketQueue::Filer filer(queue);
     for (const Cell cell : queue.currentCells()) {
       if (cells[cell] != value) continue;
       for (const Neighbour& n : neighbours) {
@@ -268,10 +287,11 @@ void runRingedSearch(BucketQueue& queue, std::uint32_t* cells, std::size_t strid
         if (distance < cells[next]) {
           if (entered != nullptr && cells[next] == kOpenCell) entered->push_back(std::uint32_t(next));
           cells[next] = distance;
-          queue.add(Cell(next), int(distance));
+          filer.file(Cell(next), distance);
         }
       }
     }
+    queue.countFiled(filer);
     queue.finishCurrent();
   }
 }

@@ -102,9 +102,13 @@ BWAPI::Position NearestObstacle::Boundary::nearestPoint(BWAPI::Position p) const
     }
     return nearest;
   };
-  const std::size_t firstGroup = nearestOf(groups, 0, groups.size());
-  const std::size_t firstRun =
-      nearestOf(runs, firstGroup * kRunsPerGroup, std::min(runs.size(), (firstGroup + 1) * kRunsPerGroup));
+  // The points asked for come one after another along a line, so the run of the last answer
+  // usually lies near this one's: any run gives a bound.
+  std::size_t firstRun = lastRun;
+  if (firstRun >= runs.size()) {
+    const std::size_t firstGroup = nearestOf(groups, 0, groups.size());
+    firstRun = nearestOf(runs, firstGroup * kRunsPerGroup, std::min(runs.size(), (firstGroup + 1) * kRunsPerGroup));
+  }
   const RunNearest first = runs.empty() ? RunNearest() : nearestEdgeOfRun(outline, firstRun, p);
   RunNearest best;
   const auto take = [&](const RunNearest& nearest) {
@@ -126,7 +130,10 @@ BWAPI::Position NearestObstacle::Boundary::nearestPoint(BWAPI::Position p) const
     }
   }
   BWAPI::Position answer = BWAPI::Positions::Unknown;
-  if (best.squared >= 0.0) answer = Polygon::nearestPointOfEdge(outline[best.edge], outline[(best.edge + 1) % n], p);
+  if (best.squared >= 0.0) {
+    answer = Polygon::nearestPointOfEdge(outline[best.edge], outline[(best.edge + 1) % n], p);
+    lastRun = best.edge / kEdgesPerRun;
+  }
   // A hole's nearest point lies in the hole's box: a hole whose box is farther than the answer
   // cannot replace it, and one without points never does.
   for (const Boundary& hole : holes) {
@@ -143,6 +150,7 @@ bool NearestObstacle::Boundary::mayReach(BWAPI::Position p, long long threshold)
   // A polygon without points answers Positions::Unknown: measured, never skipped.
   if (bounds.empty()) return true;
   if (bounds.squaredDistance(p) > threshold) return false;  // it holds every point
+  if (lastRun < runs.size() && runs[lastRun].squaredDistance(p) <= threshold) return true;
   for (std::size_t group = 0; group < groups.size(); ++group) {
     if (groups[group].squaredDistance(p) > threshold) continue;
     const std::size_t lastRun = std::min(runs.size(), (group + 1) * kRunsPerGroup);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <set>
 #include <vector>
 
@@ -45,6 +46,8 @@ public:
     std::vector<Box> runs;         // runs of outline edges
     std::vector<Box> groups;       // runs of runs
     std::vector<Boundary> holes;
+    // The run of the last answer's edge, where the next search starts (none at first).
+    mutable std::size_t lastRun = SIZE_MAX;
 
     explicit Boundary(const Polygon& polygon);
     // Polygon::nearestBoundaryPoint(p), found the same way edge by edge.
