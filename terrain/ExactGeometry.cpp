@@ -21,7 +21,19 @@ double toDouble(const ExactNumber& x) {
 
 bool isFiniteValue(double x) { return x + 1.0 > x; }
 
-bool isFiniteValue(const ExactNumber& x) { return x < x + 1; }
+bool isFiniteValue(const ExactNumber& x) {
+  // The intervals of x and x + 1 decide it first, as the comparison of the two would, and
+  // usually do; only then is the sum made.
+  using Interval = ExactNumber::Approximate_type;
+  Interval plusOne;
+  {
+    typename Interval::Protector upwards;
+    plusOne = x.approx() + Interval(1);
+  }
+  const CGAL::Uncertain<bool> smaller = x.approx() < plusOne;
+  if (CGAL::is_certain(smaller)) return CGAL::get_certain(smaller);
+  return x < x + 1;
+}
 
 ExactPoint projectOntoLine(double ax, double ay, double bx, double by, const ExactPoint& p) {
   const auto small = [](double v) { return std::abs(v) <= kLargestExactLineCoordinate && v == std::trunc(v); };
