@@ -84,10 +84,10 @@ SimGame::SimGame(MapData map, GameOptions options)
       spells_(motion_, combat_),
       siegeMode_(*this) {
   if (options_.latency < 1) options_.latency = 1;
-  players_.push_back(std::make_unique<SimPlayer>(*this, 0, "Orvandel", options_.selfRace, false));
-  players_.push_back(std::make_unique<SimPlayer>(*this, 1, "Opponent", options_.enemyRace, false));
-  players_.push_back(std::make_unique<SimPlayer>(*this, 2, "Neutral", Races::None, true));
-  for (auto& player : players_) playerSet_.insert(player.get());
+  players_[0].emplace(*this, 0, "Orvandel", options_.selfRace, false);
+  players_[1].emplace(*this, 1, "Opponent", options_.enemyRace, false);
+  players_[2].emplace(*this, 2, "Neutral", Races::None, true);
+  for (std::size_t seat = 0; seat < players_.size(); ++seat) playerSet_.insert(player(seat));
   for (TilePosition start : map_.startLocations) startLocations_.insert(start);
   tileUnits_.resize(std::size_t(map_.width) * map_.height);
 
@@ -352,7 +352,7 @@ template <class Callback>
 void SimGame::callModule(int seat, Callback&& callback) {
   AIModule* module = seats_[seat].module.get();
   if (!module) return;
-  ViewAs view(*this, options_.replay ? nullptr : players_[std::size_t(seat)].get());
+  ViewAs view(*this, options_.replay ? nullptr : player(std::size_t(seat)));
   auto begin = std::chrono::steady_clock::now();
   inModule_ = true;
   callback(*module);
@@ -473,7 +473,7 @@ void SimGame::finish(SimPlayer* winner) {
   winner_ = winner;
   endFrame_ = frame_;
   for (int seat = 0; seat < Vision::kViewers; ++seat) {
-    bool isWinner = !options_.replay && winner && winner == players_[std::size_t(seat)].get();
+    bool isWinner = !options_.replay && winner && winner == player(std::size_t(seat));
     callModule(seat, [isWinner](AIModule& m) { m.onEnd(isWinner); });
   }
 }
@@ -911,8 +911,16 @@ bool SimGame::command(SimUnit& unit, CommandRecord record) {
   }
   commands_.add(record);
   if (unit.owner == selfPlayer()) commandTally_.count(record);
+  if (unit.owner == selfPlayer() || unit.owner == enemyPlayer())
+    commandDigests_[unit.owner == selfPlayer() ? 0 : 1].add(record);
   if (record.accepted) pending_.push_back({&unit, record});
   return record.accepted;
+}
+
+CommandDigest SimGame::gameDigest() const {
+  CommandDigest game;
+  for (const CommandDigest& player : commandDigests_) game.add(player);
+  return game;
 }
 
 bool SimGame::acceptable(const SimUnit& unit, const CommandRecord& c) const {
