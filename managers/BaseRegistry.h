@@ -5,6 +5,7 @@
 #include <set>
 
 #include "managers/OwnBase.h"
+#include "util/RecordArena.h"
 
 namespace BWAPI {
 class Unit;
@@ -81,6 +82,7 @@ private:
 
   std::map<ZEMT::BaseLocation*, OwnBase*> basesByLocation_;
   std::set<OwnBase*> bases_;
-  // Every record made, linked or not; addresses stay valid until the registry goes.
-  std::list<OwnBase> records;
+  // Every record made, linked or not; addresses stay valid until the registry goes and follow
+  // creation order (bases are keyed by address).
+  std::list<OwnBase, RecordAllocator<OwnBase>> records;
 };

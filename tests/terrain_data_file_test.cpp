@@ -21,7 +21,7 @@
 #include "support/TwoRoomMap.h"
 #include "terrain/BaseLocationImpl.h"
 #include "terrain/ChokepointImpl.h"
-#include "terrain/CreationOrderArena.h"
+#include "terrain/ResultArena.h"
 #include "terrain/DataFileChecks.h"
 #include "terrain/Polygon.h"
 #include "terrain/RegionImpl.h"
