@@ -15,7 +15,6 @@
 
 #include "sim/MapData.h"
 #include "sim/SimGame.h"
-#include "terrain/AnalysisThreads.h"
 #include "terrain/Terrain.h"
 #include "terrain/TerrainAnalysis.h"
 #include "terrain/TerrainDataFile.h"
@@ -25,7 +24,7 @@
 // The whole terrain analysis of every real map, and the load of the data file it saves,
 // as the game start does them. After the usual output a table gives both per map: the median
 // over the repetitions (--benchmark_repetitions=N) of each one's wall-clock time per run.
-// --analysis-threads=N limits the threads the analysis uses (1: all on the calling thread).
+// Both run on the calling thread, as in a game.
 
 using namespace ZEMT;
 namespace fs = std::filesystem;
@@ -33,10 +32,10 @@ namespace fs = std::filesystem;
 namespace {
 
 // The targets the table marks: a whole analysis of a real map, and any load.
-constexpr double kAnalysisTargetMs = 300.0;
+constexpr double kAnalysisTargetMs = 250.0;
 constexpr double kLoadTargetMs = 20.0;
 // And the median of the analyses over the maps.
-constexpr double kMedianAnalysisTargetMs = 150.0;
+constexpr double kMedianAnalysisTargetMs = 110.0;
 
 const fs::path kMapsDir = fs::path(ORVANDEL_MAPS_DIR);
 
@@ -213,24 +212,10 @@ void printTable(const std::map<std::string, Row>& rows) {
     if (row.loadMs >= 0.0) loads.push_back(row.loadMs);
   }
   const double medianAnalysis = median(analyses);
-  std::printf("median over the maps: analysis %.1f ms%s, load %.2f ms; analysis threads: %u\n", medianAnalysis,
-              medianAnalysis > kMedianAnalysisTargetMs ? " (over the 150 ms target)" : "", median(loads),
-              analysisThreads());
-}
-
-// Takes --analysis-threads=N out of the arguments.
-void takeThreadOption(int& argc, char** argv) {
-  const std::string option = "--analysis-threads=";
-  int kept = 0;
-  for (int i = 0; i < argc; ++i) {
-    const std::string argument = argv[i];
-    if (argument.starts_with(option)) {
-      limitAnalysisThreads(unsigned(std::max(1, std::atoi(argument.c_str() + option.size()))));
-      continue;
-    }
-    argv[kept++] = argv[i];
-  }
-  argc = kept;
+  std::printf("median over the maps: analysis %.1f ms%s, load %.2f ms\n", medianAnalysis,
+              medianAnalysis > kMedianAnalysisTargetMs ? " (over target)" : "", median(loads));
+  std::printf("targets: every analysis under %.0f ms, their median under %.0f ms, every load under %.0f ms\n",
+              kAnalysisTargetMs, kMedianAnalysisTargetMs, kLoadTargetMs);
 }
 
 std::string mapSize(const std::string& name) {
@@ -248,7 +233,6 @@ std::string mapSize(const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  takeThreadOption(argc, argv);
   const std::vector<std::string> names = realMapNames();
   if (names.empty()) std::fprintf(stderr, "no real maps in %s\n", kMapsDir.c_str());
   for (const std::string& name : names) {

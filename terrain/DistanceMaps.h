@@ -38,8 +38,8 @@ void walkDistanceMapFromRect(BWAPI::Position topLeft, int w, int h, int maxDist,
 // is not tested), with no bound. Sizes `out` to the host's map (W x H); unreached tiles hold
 // -1.0, the others whole numbers. A start off the map reaches nothing.
 void computeGroundDistances(BWAPI::TilePosition start, Grid2D<double>& out);
-// The same on a map of width x height build tiles, without asking the host (for a thread
-// other than the host's; with the host's size it gives what computeGroundDistances gives).
+// The same on a map of width x height build tiles, without asking the host (with the host's
+// size it gives what computeGroundDistances gives).
 void groundDistancesOnMap(BWAPI::TilePosition start, int width, int height, Grid2D<double>& out);
 
 // What groundDistancesOnMap(start, width, height, grid) gives at each target (-1.0 where

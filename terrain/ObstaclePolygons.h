@@ -18,7 +18,7 @@ struct ConnectedComponent;
 // it already has. Logs "Simplified polygons.".
 void extractPolygons(const Grid2D<bool>& grid, const std::list<ConnectedComponent>& components,
                      std::vector<Polygon>& out);
-// The same without the log line (for a thread other than the host's).
+// The same without the log line.
 void traceObstaclePolygons(const Grid2D<bool>& grid, const std::list<ConnectedComponent>& components,
                            std::vector<Polygon>& out);
 

@@ -6,13 +6,13 @@
 #include <cmath>
 #include <cstddef>
 #include <list>
+#include <memory>
 #include <vector>
 
 #include "host/Game.h"
 #include "host/Position.h"
 #include "host/TilePosition.h"
 #include "host/Unit.h"
-#include "terrain/AnalysisThreads.h"
 #include "terrain/BaseLocationImpl.h"
 #include "terrain/ConnectedComponents.h"
 #include "terrain/Chokepoint.h"
@@ -27,6 +27,8 @@
 
 namespace ZEMT {
 
+namespace {
+
 // The searches of one base location to every base location (in set order), which need no
 // regions: the ground distance over build tiles (-1.0 where unreached) and, where that is
 // unreached but a walk-tile search over the eroded walkability gets there, the walk distance
@@ -35,8 +37,6 @@ struct BaseSearch {
   std::vector<double> ground;
   std::vector<int> walk;
 };
-
-namespace {
 
 // A resource is attached to a base location within this walk distance (tenths of a walk tile)
 // of its depot site: 40 walk tiles.
@@ -462,11 +462,13 @@ void attachResourcesToBaseLocations(const std::set<BaseLocation*>& locations) {
   }
 }
 
-BaseLocationSearches::BaseLocationSearches(const std::set<BaseLocation*>& locations, unsigned threads)
-    : bases_(locations.begin(), locations.end()), searches_(bases_.size()) {
-  const std::size_t count = bases_.size();
+namespace {
+
+// The searches of every base to every other one.
+std::vector<BaseSearch> searchBetweenBases(const std::vector<BaseLocation*>& bases) {
+  const std::size_t count = bases.size();
   std::vector<BWAPI::TilePosition> tiles;
-  for (BaseLocation* base : bases_) tiles.push_back(searchTile(base));
+  for (BaseLocation* base : bases) tiles.push_back(searchTile(base));
   std::vector<BaseSearch> found(count, BaseSearch{std::vector<double>(count, kUnreachedGround),
                                                   std::vector<int>(count, kUnreachedWalk)});
 
@@ -482,15 +484,12 @@ BaseLocationSearches::BaseLocationSearches(const std::set<BaseLocation*>& locati
     }
   }
   const std::vector<std::vector<std::size_t>> groundSearched = searchedTargets(groundTargets, groundMirrors);
-  forEachInParallel(
-      count,
-      [&](std::size_t i) {
-        std::vector<BWAPI::TilePosition> targets;
-        for (const std::size_t j : groundSearched[i]) targets.push_back(tiles[j]);
-        const std::vector<double> ground = groundDistancesAt(tiles[i], mapWidth, mapHeight, targets);
-        for (std::size_t k = 0; k < ground.size(); ++k) found[i].ground[groundSearched[i][k]] = ground[k];
-      },
-      threads);
+  for (std::size_t i = 0; i < count; ++i) {
+    std::vector<BWAPI::TilePosition> targets;
+    for (const std::size_t j : groundSearched[i]) targets.push_back(tiles[j]);
+    const std::vector<double> ground = groundDistancesAt(tiles[i], mapWidth, mapHeight, targets);
+    for (std::size_t k = 0; k < ground.size(); ++k) found[i].ground[groundSearched[i][k]] = ground[k];
+  }
 
   // A pair measured from one end only has the distance of the other way.
   const auto mirrorUnsearched = [&](const std::vector<std::vector<std::size_t>>& targets,
@@ -520,62 +519,34 @@ BaseLocationSearches::BaseLocationSearches(const std::set<BaseLocation*>& locati
     walkMirrors.push_back(searchesMirror(walkability, walkCentre(tile), walkability.width(), walkability.height()));
   }
   const std::vector<std::vector<std::size_t>> walkSearched = searchedTargets(walkTargets, walkMirrors);
-  forEachInParallel(
-      count,
-      [&](std::size_t i) {
-        if (walkSearched[i].empty()) return;
-        std::vector<BWAPI::Position> targets;
-        for (const std::size_t j : walkSearched[i]) targets.push_back(walkCentre(tiles[j]));
-        const std::vector<int> walk = walkDistancesAt(walkability, walkCentre(tiles[i]), targets);
-        for (std::size_t k = 0; k < walk.size(); ++k) found[i].walk[walkSearched[i][k]] = walk[k];
-      },
-      threads);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (walkSearched[i].empty()) continue;
+    std::vector<BWAPI::Position> targets;
+    for (const std::size_t j : walkSearched[i]) targets.push_back(walkCentre(tiles[j]));
+    const std::vector<int> walk = walkDistancesAt(walkability, walkCentre(tiles[i]), targets);
+    for (std::size_t k = 0; k < walk.size(); ++k) found[i].walk[walkSearched[i][k]] = walk[k];
+  }
   mirrorUnsearched(walkTargets, walkSearched, &BaseSearch::walk);
-  for (std::size_t i = 0; i < count; ++i) searches_[i] = std::make_shared<const BaseSearch>(std::move(found[i]));
+  return found;
 }
 
-BaseLocationSearches::~BaseLocationSearches() = default;
+}  // namespace
 
 void calculateBaseLocationProperties(const std::set<BaseLocation*>& locations) {
   attachResourcesToBaseLocations(locations);
-  completeBaseLocations(locations, BaseLocationSearches(locations, analysisThreads()));
-}
-
-void calculateDerivedResults() {
-  // The polygon map reads only the obstacle polygons, and the searches only the walkabilities
-  // and the base locations' tiles: neither touches what the calling thread makes meanwhile.
-  BackgroundWork polygonMap([] { fillPolygonMap(); });
-  // From three threads, the searches have one of their own and helpers besides.
-  const unsigned threads = analysisThreads();
-  std::unique_ptr<BaseLocationSearches> searches;
-  const auto search = [&] {
-    searches = std::make_unique<BaseLocationSearches>(baseLocations, threads > 2 ? threads - 2 : 1);
-  };
-  const std::unique_ptr<BackgroundWork> searching = threads > 2 ? BackgroundWork::onThreadOnly(search) : nullptr;
-  joinReachableRegions();
-  fillRegionMap();
-  fillBaseLocationMap();
-  fillChokepointMap();
-  attachResourcesToBaseLocations(baseLocations);
-  if (searching) {
-    searching->join();
-  } else {
-    search();
-  }
-  polygonMap.join();
-  completeBaseLocations(baseLocations, *searches);
-}
-
-void completeBaseLocations(const std::set<BaseLocation*>& locations, const BaseLocationSearches& searches) {
-  assert(searches.bases_ == std::vector<BaseLocation*>(locations.begin(), locations.end()));
-  for (std::size_t i = 0; i < searches.bases_.size(); ++i) {
-    setDistances(impl(searches.bases_[i]), searches.bases_, *searches.searches_[i]);
-  }
+  const std::vector<BaseLocation*> bases(locations.begin(), locations.end());
+  const std::vector<BaseSearch> searches = searchBetweenBases(bases);
+  for (std::size_t i = 0; i < bases.size(); ++i) setDistances(impl(bases[i]), bases, searches[i]);
   for (BaseLocation* location : locations) {
     BaseLocationImpl* base = impl(location);
     setStartLocationFlag(base);
     setRegion(base);
   }
+}
+
+void calculateDerivedResults() {
+  calculateReachabilityAndResultMaps();
+  calculateBaseLocationProperties(baseLocations);
 }
 
 }  // namespace ZEMT

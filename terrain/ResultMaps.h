@@ -1,7 +1,6 @@
 #pragma once
 
 #include <map>
-#include <memory>
 #include <set>
 #include <vector>
 
@@ -22,8 +21,8 @@ class Region;
 // alone. Needs theGame (the ground searches ask it the map's size).
 void calculateReachabilityAndResultMaps();
 
-// The parts of calculateReachabilityAndResultMaps, each on its own (the analysis makes some of
-// them while other steps are still running): the reachable-region sets, and each map in full.
+// The parts of calculateReachabilityAndResultMaps, each on its own: the reachable-region sets,
+// and each map in full.
 void joinReachableRegions();
 void fillRegionMap();
 void fillPolygonMap();
@@ -41,32 +40,9 @@ void fillChokepointMap();
 // calculateReachabilityAndResultMaps. Every element must be a BaseLocationImpl.
 void calculateBaseLocationProperties(const std::set<BaseLocation*>& locations);
 
-// What calculateReachabilityAndResultMaps then calculateBaseLocationProperties(baseLocations)
-// give, with the polygon map and the base locations' searches made on the analysis's threads
-// (AnalysisThreads.h) while the calling thread makes the rest. Needs theGame.
+// calculateReachabilityAndResultMaps, then calculateBaseLocationProperties(baseLocations):
+// what the analysis's last step makes, made again after a load to check it. Needs theGame.
 void calculateDerivedResults();
-
-// The ground searches from every base location to every other one, which need neither
-// regions nor chokepoints: made on the analysis's threads (AnalysisThreads.h) while other
-// steps may still run, used by completeBaseLocations. The base locations must not change
-// meanwhile.
-struct BaseSearch;
-
-class BaseLocationSearches {
-public:
-  // On up to `threads` threads, the calling one included.
-  BaseLocationSearches(const std::set<BaseLocation*>& locations, unsigned threads);
-  ~BaseLocationSearches();
-
-private:
-  friend void completeBaseLocations(const std::set<BaseLocation*>& locations, const BaseLocationSearches& searches);
-  std::vector<BaseLocation*> bases_;
-  std::vector<std::shared_ptr<const BaseSearch>> searches_;
-};
-
-// calculateBaseLocationProperties but for the resources: distances, flags and regions, from
-// the searches made for the same base locations. Call after calculateReachabilityAndResultMaps.
-void completeBaseLocations(const std::set<BaseLocation*>& locations, const BaseLocationSearches& searches);
 
 // Attaches every static geyser and mineral field whose centre lies within a walk distance of
 // 400 (40 walk tiles) of a base location's depot site over rawWalkability to the base location

@@ -488,25 +488,6 @@ void insertVoronoiSegments(Arrangement& arrangement, const std::vector<ExactSegm
                         [&](const ExactPoint& a, const ExactPoint& b) { inserter.insert(a, b); });
 }
 
-struct VoronoiSegmentInserter::Parts {
-  // The edge grid spans the map (the segments to come are not known yet).
-  Parts(Arrangement& arrangement, const std::vector<Polygon>& obstaclePolygons, int walkWidth, int walkHeight)
-      : obstacles(obstaclePolygons), inserter(arrangement, {ExactPoint(0, 0), ExactPoint(walkWidth, walkHeight)}) {}
-
-  ObstacleTiles obstacles;
-  DirectInserter inserter;
-};
-
-VoronoiSegmentInserter::VoronoiSegmentInserter(Arrangement& arrangement, const std::vector<Polygon>& obstaclePolygons,
-                                               int walkWidth, int walkHeight)
-    : parts_(std::make_unique<Parts>(arrangement, obstaclePolygons, walkWidth, walkHeight)) {}
-
-VoronoiSegmentInserter::~VoronoiSegmentInserter() = default;
-
-void VoronoiSegmentInserter::insert(const ExactSegment& segment) {
-  if (keptVoronoiSegment(segment, parts_->obstacles)) parts_->inserter.insert(segment.source(), segment.target());
-}
-
 void insertVoronoiSegmentsByZone(Arrangement& arrangement, const std::vector<ExactSegment>& segments,
                                  const std::vector<Polygon>& obstaclePolygons) {
   forEachVoronoiSegment(segments, obstaclePolygons,

@@ -19,7 +19,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <vector>
 
 #include "terrain/ExactGeometry.h"
@@ -114,24 +113,6 @@ void markObstacles(Arrangement& arrangement);
 // with an end inside an obstacle polygon (isInsideAnyPolygon).
 void insertVoronoiSegments(Arrangement& arrangement, const std::vector<ExactSegment>& segments,
                            const std::vector<Polygon>& obstaclePolygons);
-
-// insertVoronoiSegments one segment at a time: made once the obstacles are in the arrangement
-// and marked, given the segments in list order. The polygons must outlive it, and nothing else
-// may change the arrangement while it lives.
-class VoronoiSegmentInserter {
-public:
-  VoronoiSegmentInserter(Arrangement& arrangement, const std::vector<Polygon>& obstaclePolygons, int walkWidth,
-                         int walkHeight);
-  ~VoronoiSegmentInserter();
-  VoronoiSegmentInserter(const VoronoiSegmentInserter&) = delete;
-  VoronoiSegmentInserter& operator=(const VoronoiSegmentInserter&) = delete;
-
-  void insert(const ExactSegment& segment);
-
-private:
-  struct Parts;
-  std::unique_ptr<Parts> parts_;
-};
 
 // The same two insertions with CGAL::insert for every segment (the tests compare the two).
 void insertObstaclesByZone(Arrangement& arrangement, const std::vector<SiteSegment>& sites);

@@ -4,12 +4,10 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <memory>
 #include <utility>
 #include <optional>
 #include <tuple>
 
-#include "terrain/AnalysisThreads.h"
 #include "terrain/ObstacleTiles.h"
 #include "terrain/Polygon.h"
 
@@ -111,9 +109,8 @@ private:
 // hands on a record for every end point kept.
 class PieceReader {
 public:
-  PieceReader(std::vector<ExactSegment>& segments, const std::vector<Polygon>& polygons,
-              std::function<void(EndRecord)> recordEnd, std::function<void(const ExactSegment&)> appended = {})
-      : segments_(segments), obstacles_(polygons), recordEnd_(std::move(recordEnd)), appended_(std::move(appended)) {}
+  PieceReader(std::vector<ExactSegment>& segments, const std::vector<Polygon>& polygons, EndRecorder& recorder)
+      : segments_(segments), obstacles_(polygons), recorder_(recorder) {}
 
   void read(const VoronoiPiece& piece) {
     if (piece.parabolic) {
@@ -124,12 +121,9 @@ public:
   }
 
 private:
-  void append(const ExactPoint& a, const ExactPoint& b) {
-    segments_.emplace_back(a, b);
-    if (appended_) appended_(segments_.back());
-  }
+  void append(const ExactPoint& a, const ExactPoint& b) { segments_.emplace_back(a, b); }
 
-  void record(const ExactPoint& end, const VoronoiPiece& piece) { recordEnd_({end, piece.p, piece.q}); }
+  void record(const ExactPoint& end, const VoronoiPiece& piece) { recorder_.record({end, piece.p, piece.q}); }
 
   void readStraight(const VoronoiPiece& piece) {
     const SitePoint& a = piece.points[0];
@@ -181,42 +175,17 @@ private:
   ObstacleTiles obstacles_;
   EndPointSnapper taken_;
   SitePoints sitePoints_;
-  std::function<void(EndRecord)> recordEnd_;
-  std::function<void(const ExactSegment&)> appended_;
+  EndRecorder& recorder_;
 };
 
-// Reads every piece, recording the ends on this thread or on another one meanwhile.
+// Reads every piece, recording its kept ends as it goes.
 template <class ForEachPiece>
 void readPieces(ForEachPiece forEachPiece, std::vector<ExactSegment>& voronoiSegments,
                 NearestObstacleMap& nearestObstacleMap, RadiusMap& radiusMap,
-                const std::vector<Polygon>& obstaclePolygons, const std::function<void(const ExactSegment&)>& appended,
-                RecordEnds recordEnds) {
+                const std::vector<Polygon>& obstaclePolygons) {
   EndRecorder recorder(nearestObstacleMap, radiusMap);
-  WorkChannel<EndRecord> records;
-  std::unique_ptr<BackgroundWork> recording;
-  if (recordEnds == RecordEnds::Meanwhile) {
-    recording = BackgroundWork::onThreadOnly([&] {
-      std::vector<EndRecord> arrived;
-      while (records.receive(arrived)) {
-        for (const EndRecord& r : arrived) recorder.record(r);
-      }
-    });
-  }
-  const auto recordEnd = [&](EndRecord r) {
-    if (recording) {
-      records.send(std::move(r));
-    } else {
-      recorder.record(r);
-    }
-  };
-  {
-    // The channel closes when the reading ends, however it ends.
-    const std::unique_ptr<WorkChannel<EndRecord>, void (*)(WorkChannel<EndRecord>*)> closing(
-        &records, [](WorkChannel<EndRecord>* channel) { channel->close(); });
-    PieceReader reader(voronoiSegments, obstaclePolygons, recordEnd, appended);
-    forEachPiece([&](const VoronoiPiece& piece) { reader.read(piece); });
-  }
-  if (recording) recording->join();
+  PieceReader reader(voronoiSegments, obstaclePolygons, recorder);
+  forEachPiece([&](const VoronoiPiece& piece) { reader.read(piece); });
 }
 
 }  // namespace
@@ -230,15 +199,8 @@ bool isInsideAnyPolygon(double x, double y, const std::vector<Polygon>& polygons
 void getVoronoiEdges(const SegmentDelaunayGraph& graph, std::vector<ExactSegment>& voronoiSegments,
                      NearestObstacleMap& nearestObstacleMap, RadiusMap& radiusMap,
                      const std::vector<Polygon>& obstaclePolygons) {
-  getVoronoiEdges(graph, voronoiSegments, nearestObstacleMap, radiusMap, obstaclePolygons, {}, RecordEnds::Here);
-}
-
-void getVoronoiEdges(const SegmentDelaunayGraph& graph, std::vector<ExactSegment>& voronoiSegments,
-                     NearestObstacleMap& nearestObstacleMap, RadiusMap& radiusMap,
-                     const std::vector<Polygon>& obstaclePolygons,
-                     const std::function<void(const ExactSegment&)>& appended, RecordEnds recordEnds) {
   readPieces([&](const auto& read) { graph.forEachVoronoiPiece(read); }, voronoiSegments, nearestObstacleMap, radiusMap,
-             obstaclePolygons, appended, recordEnds);
+             obstaclePolygons);
 }
 
 void getVoronoiEdges(const std::vector<VoronoiPiece>& pieces, std::vector<ExactSegment>& voronoiSegments,
@@ -248,7 +210,7 @@ void getVoronoiEdges(const std::vector<VoronoiPiece>& pieces, std::vector<ExactS
       [&](const auto& read) {
         for (const VoronoiPiece& piece : pieces) read(piece);
       },
-      voronoiSegments, nearestObstacleMap, radiusMap, obstaclePolygons, {}, RecordEnds::Here);
+      voronoiSegments, nearestObstacleMap, radiusMap, obstaclePolygons);
 }
 
 }  // namespace ZEMT

@@ -4,7 +4,6 @@
 // obstacle points of their end points. Brings in CGAL (through ExactGeometry.h): include it
 // only from the terrain analysis's own sources.
 
-#include <functional>
 #include <map>
 #include <set>
 #include <vector>
@@ -40,18 +39,6 @@ bool isInsideAnyPolygon(double x, double y, const std::vector<Polygon>& polygons
 void getVoronoiEdges(const SegmentDelaunayGraph& graph, std::vector<ExactSegment>& voronoiSegments,
                      NearestObstacleMap& nearestObstacleMap, RadiusMap& radiusMap,
                      const std::vector<Polygon>& obstaclePolygons);
-
-// Where the clearances and nearest obstacle points of the end points are recorded: on the
-// calling thread, or on another one meanwhile (when the analysis has threads; AnalysisThreads.h).
-// The two give the same maps: each is written by one thread, in the order of the end points.
-enum class RecordEnds { Here, Meanwhile };
-
-// The same, calling appended(segment) after each segment appended to voronoiSegments (on the
-// calling thread).
-void getVoronoiEdges(const SegmentDelaunayGraph& graph, std::vector<ExactSegment>& voronoiSegments,
-                     NearestObstacleMap& nearestObstacleMap, RadiusMap& radiusMap,
-                     const std::vector<Polygon>& obstaclePolygons,
-                     const std::function<void(const ExactSegment&)>& appended, RecordEnds recordEnds);
 
 // The same for pieces given in a list, taken in its order.
 void getVoronoiEdges(const std::vector<VoronoiPiece>& pieces, std::vector<ExactSegment>& voronoiSegments,

@@ -12,14 +12,12 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "sim/MapData.h"
 #include "sim/SimGame.h"
 #include "support/TerrainDataDigest.h"
 #include "support/TestGame.h"
-#include "terrain/AnalysisThreads.h"
 #include "terrain/Terrain.h"
 #include "terrain/TerrainAnalysis.h"
 #include "terrain/TerrainDataFile.h"
@@ -28,9 +26,8 @@
 
 // The data file that the analysis writes for a real map is byte for byte the one recorded in
 // tests/terrain_data_digests.txt: a change to the analysis that keeps its results keeps every
-// file. Each map is analysed with all the work on one thread, and with two, three and four
-// threads (each number adds a thread of its own to the analysis). A few maps in every run (among them the two whose files the mending of two
-// faults changed); all of them with ORVANDEL_ALL_MAPS=1.
+// file. A few maps in every run (among them the two whose files the mending of two faults
+// changed); all of them with ORVANDEL_ALL_MAPS=1.
 
 using namespace ZEMT;
 namespace fs = std::filesystem;
@@ -97,9 +94,7 @@ std::string hex(std::uint64_t digest) {
   return text;
 }
 
-using MapAndThreads = std::tuple<std::string, unsigned>;
-
-class DataFileOfRealMap : public testing::TestWithParam<MapAndThreads> {};
+class DataFileOfRealMap : public testing::TestWithParam<std::string> {};
 
 }  // namespace
 
@@ -110,21 +105,17 @@ TEST(RecordedDigests, NameEveryRealMapAndNothingElse) {
 }
 
 TEST_P(DataFileOfRealMap, IsByteForByteTheRecordedOne) {
-  const auto& [map, threads] = GetParam();
+  const std::string& map = GetParam();
   const std::map<std::string, std::string> digests = recordedDigests();
   const auto recorded = digests.find(map);
   ASSERT_NE(recorded, digests.end()) << "no digest recorded for " << map;
-  limitAnalysisThreads(threads);
   const std::string file = analysedDataFile(map);
-  limitAnalysisThreads(0);
   EXPECT_EQ(hex(testing_support::dataDigest(file)), recorded->second);
 }
 
-INSTANTIATE_TEST_SUITE_P(SharedMaps, DataFileOfRealMap,
-                         testing::Combine(testing::ValuesIn(checkedMaps()), testing::Values(1u, 2u, 3u, kMaxAnalysisThreads)),
-                         [](const testing::TestParamInfo<MapAndThreads>& info) {
-                           std::string name = std::get<0>(info.param) + "_" + std::to_string(std::get<1>(info.param)) +
-                                              "_threads";
+INSTANTIATE_TEST_SUITE_P(SharedMaps, DataFileOfRealMap, testing::ValuesIn(checkedMaps()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                           std::string name = info.param;
                            std::replace(name.begin(), name.end(), '-', '_');
                            return name;
                          });

@@ -13,7 +13,6 @@
 
 #include "sim/MapData.h"
 #include "sim/SimGame.h"
-#include "terrain/AnalysisThreads.h"
 #include "support/HandMadeTerrain.h"
 #include "support/TerrainSkeleton.h"
 #include "terrain/BaseLocationImpl.h"
@@ -702,7 +701,7 @@ double groundDistanceBySearchesOfItsOwn(BaseLocation* from, BaseLocation* to) {
   return walk == -1 ? -1.0 : std::round(walk * 0.8);
 }
 
-TEST(ResultsOfRealMaps, BaseDistancesEqualASearchFromEveryBaseWithAnyNumberOfThreads) {
+TEST(ResultsOfRealMaps, BaseDistancesEqualASearchFromEveryBaseAfterAnAnalysisAndMadeAgain) {
   // A pair's distance is measured from one end only, by as few searches as cover the pairs
   // (Fortress's start locations need walk-tile searches to every base).
   for (const std::string& name : testing_support::skeletonMaps()) {
@@ -714,16 +713,12 @@ TEST(ResultsOfRealMaps, BaseDistancesEqualASearchFromEveryBaseWithAnyNumberOfThr
         if (to != from) expected[{from, to}] = groundDistanceBySearchesOfItsOwn(from, to);
       }
     }
-    for (const unsigned threads : {0u, 1u, 4u}) {
-      if (threads != 0) {
-        limitAnalysisThreads(threads);
-        calculateDerivedResults();  // as a load makes them again
-      }
+    for (const bool madeAgain : {false, true}) {
+      if (madeAgain) calculateDerivedResults();  // as a load makes them again
       for (const auto& [pair, distance] : expected) {
-        EXPECT_EQ(pair.first->getGroundDistance(pair.second), distance) << name << ", threads " << threads;
+        EXPECT_EQ(pair.first->getGroundDistance(pair.second), distance) << name << (madeAgain ? ", made again" : "");
       }
     }
-    limitAnalysisThreads(0);
     theGame = nullptr;
   }
 }

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "support/TerrainSkeleton.h"
-#include "terrain/AnalysisThreads.h"
 #include "terrain/EndPointSnapper.h"
 #include "terrain/ObstacleTiles.h"
 #include "terrain/SegmentDelaunayGraph.h"
@@ -368,38 +367,6 @@ TEST(EndPointSnapper, SnapsToTheNearestTakenPointBelowTheSnapDistanceAsATriangul
   EXPECT_GT(snapped, 0u);
   EXPECT_GT(metAgain, 0u);
   EXPECT_EQ(snapper.size(), points - snapped - metAgain);
-}
-
-TEST(VoronoiEdges, RecordedOnAnotherThreadMeanwhileGiveTheSameOutputsInTheSameOrder) {
-  const ObstacleField field = obstaclesOfMap("iccup-plasma");
-  std::vector<SiteSegment> sites;
-  SegmentDelaunayGraph graph;
-  insertObstacleSites(field.obstacles, field.walkWidth, field.walkHeight, sites, graph);
-  struct Outputs {
-    std::vector<ExactSegment> segments, appended;
-    NearestObstacleMap nearest;
-    RadiusMap radii;
-  };
-  const auto read = [&](unsigned threads, RecordEnds recordEnds) {
-    limitAnalysisThreads(threads);
-    Outputs out;
-    getVoronoiEdges(graph, out.segments, out.nearest, out.radii, field.obstacles,
-                    [&](const ExactSegment& segment) { out.appended.push_back(segment); }, recordEnds);
-    limitAnalysisThreads(0);
-    return out;
-  };
-  const Outputs here = read(kMaxAnalysisThreads, RecordEnds::Here);
-  for (unsigned threads : {1u, kMaxAnalysisThreads}) {
-    const Outputs meanwhile = read(threads, RecordEnds::Meanwhile);
-    EXPECT_EQ(meanwhile.segments, here.segments) << threads;
-    EXPECT_EQ(meanwhile.appended, here.segments) << threads;
-    EXPECT_TRUE(std::equal(meanwhile.radii.begin(), meanwhile.radii.end(), here.radii.begin(), here.radii.end()))
-        << threads;
-    EXPECT_TRUE(std::equal(meanwhile.nearest.begin(), meanwhile.nearest.end(), here.nearest.begin(),
-                           here.nearest.end()))
-        << threads;
-  }
-  EXPECT_FALSE(here.radii.empty());
 }
 
 TEST(ObstacleTiles, AnswersAsThePolygonsContainTheTruncatedTile) {
