@@ -299,10 +299,9 @@ void WorkerManager::assignWorkers() {
     for (int j = 0; j < int(slots.size()); ++j)
       cost.column(i)[j] = workers[i]->getDistanceToUnit(slots[j]);
 
-  // Unusable costs (none that distances give) leave the workers for the next rebalance.
-  const std::optional<std::map<int, int>> pairs = solveAssignment(cost);
-  if (!pairs) return;
-  for (const auto& [i, j] : *pairs) {
+  // A worker the result leaves out keeps the resource it had (none for a surplus one).
+  for (const auto& [i, j] : solveAssignment(cost)) {
+    if (j >= int(slots.size())) continue;
     workerTasks_.at(workers[i]).assignedResource = slots[j];
     resourceWorkers_[slots[j]].insert(workers[i]);
   }

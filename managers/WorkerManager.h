@@ -32,7 +32,8 @@ struct OwnBase;
 // workersPerRefinery at each finished own refinery, the rest round robin over the mineral
 // fields, the best field of each base first), moves the workers that are surplus at their
 // resource or farther than kReassignDistancePx from it to the open slots (summed walking
-// distance as small as possible, solveAssignment), and asks the planner for as many workers
+// distance small, solveAssignment; a worker the solver leaves out keeps the resource it had,
+// none for a surplus one, until the next rebalance), and asks the planner for as many workers
 // as the ready bases can use. A worker accepted between rebalances takes the next mineral
 // field of the round robin.
 //
