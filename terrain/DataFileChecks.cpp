@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstddef>
 #include <map>
 #include <set>
@@ -71,15 +72,25 @@ bool depotSiteBuildable(BWAPI::TilePosition tile) {
   return true;
 }
 
+// Two depot sites overlap when no player could build both depots; the analysis makes one base
+// location of such sites.
+bool depotSitesOverlap(BWAPI::TilePosition a, BWAPI::TilePosition b) {
+  return std::abs(a.x - b.x) < kDepotWidthTiles && std::abs(a.y - b.y) < kDepotHeightTiles;
+}
+
 std::string depotSiteMisfit() {
-  std::map<BWAPI::TilePosition, int> taken;
+  std::vector<BWAPI::TilePosition> sites;
   int number = 0;
   for (BaseLocation* base : baseLocations) {
     const BWAPI::TilePosition tile = base->getTilePosition();
     const std::string name = "base location " + std::to_string(number);
     if (!depotSiteBuildable(tile)) return name + "'s depot site at " + tileText(tile.x, tile.y) + " is not buildable";
-    const auto [other, inserted] = taken.emplace(tile, number);
-    if (!inserted) return name + " stands on the tile of base location " + std::to_string(other->second);
+    for (std::size_t other = 0; other < sites.size(); ++other) {
+      if (depotSitesOverlap(sites[other], tile)) {
+        return name + "'s depot site overlaps that of base location " + std::to_string(other);
+      }
+    }
+    sites.push_back(tile);
     if (base->getAllMinerals().empty() && base->getGeysers().empty()) {
       return name + " has no mineral field or geyser within reach";
     }

@@ -30,8 +30,8 @@ DataFileLimits dataFileLimits();
 // Checks the results that were just loaded, resources attached, against the map in front of
 // them, after the reader has checked them against themselves. Empty when they fit; otherwise
 // the first misfit found, in words. In this order:
-// - every base location's depot site is buildable, no two share a tile, and each has at least
-//   one mineral field or geyser within reach;
+// - every base location's depot site is buildable, no two overlap (as the analysis never
+//   makes them), and each has at least one mineral field or geyser within reach;
 // - a good part (a quarter) of the ground inside each obstacle polygon is unwalkable;
 // - each chokepoint's sides lie next to unwalkable ground or the map's edge;
 // - the reachable regions, the four per-tile maps and every base location's distances, island

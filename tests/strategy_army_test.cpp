@@ -441,9 +441,10 @@ TEST(Attacks, BuildingsAndUnfinishedUnitsInTheArmyDoNotStopTheOthersOrders) {
   attackPeriodically(h.components());
   const auto attacks = attacksSince(h, mark);
   for (Unit* zealot : zealots) EXPECT_EQ(attacks.at(zealot), depot->getPosition());
-  EXPECT_EQ(attacks.count(warping), 0u);
-  EXPECT_EQ(h.commandsSince(mark, Sim::CommandKind::AttackPosition).size(), zealots.size())
-      << "no order is tried on a building or an unfinished unit";
+  EXPECT_EQ(attacks.count(warping), 0u) << "refused";
+  EXPECT_EQ(attacks.size(), zealots.size()) << "the buildings refuse too";
+  EXPECT_EQ(h.commandsSince(mark, Sim::CommandKind::AttackPosition).size(), zealots.size() + 4)
+      << "every unit of the army is ordered, the buildings and the unfinished Zealot too";
 }
 
 TEST(Attacks, UnitsThatCannotAttackFirstInTheArmyStopNoGroupOrder) {

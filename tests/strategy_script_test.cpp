@@ -124,10 +124,11 @@ TEST(StrategyScript, AnAttackWaveSendsTheArmyToTheRememberedEnemyDepot) {
   int toDepot = 0;
   for (const Sim::CommandRecord& c : testing_support::commandsSince(g.game, mark)) {
     if (c.kind == Sim::CommandKind::AttackPosition && c.frame == 720 &&
-        c.position == depot->getPosition())
+        c.position == depot->getPosition() && c.accepted)
       ++toDepot;
   }
-  EXPECT_EQ(toDepot, int(army.size())) << "every unit attacks on the wave's period";
+  EXPECT_EQ(toDepot, int(army.size())) << "every unit attacks on the wave's period (the "
+                                          "buildings of the army refuse)";
   g.playTo(waveEnd);
   EXPECT_EQ(attackWaveActive, 0);
   EXPECT_EQ(attackSupplyThreshold, 240);

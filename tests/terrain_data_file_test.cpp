@@ -761,6 +761,46 @@ TEST(TerrainDataFileFit, TheAnalysisOfEveryKindOfMapFitsItsMap) {
   }
 }
 
+TEST(TerrainDataFileFit, RefusesBaseLocationsWhoseDepotSitesOverlap) {
+  // The analysis makes one base location of overlapping depot sites, so no file of it holds
+  // two; the second base location is moved beside or onto the first one's site.
+  CapturedGame host(Sim::MapData::read(testing_support::bundledMap()));
+  analyseAndSave(host);
+  ASSERT_GE(baseLocations.size(), 2u);
+  ASSERT_EQ(misfitWithMap(), "");
+  auto* first = static_cast<BaseLocationImpl*>(*baseLocations.begin());
+  auto* second = static_cast<BaseLocationImpl*>(*std::next(baseLocations.begin()));
+  const auto buildable = [](TilePosition tile) {
+    for (int x = tile.x; x < tile.x + 4; ++x)
+      for (int y = tile.y; y < tile.y + 3; ++y)
+        if (x < 0 || y < 0 || x >= buildability.width() || y >= buildability.height() || !buildability.column(x)[y])
+          return false;
+    return true;
+  };
+  const struct {
+    TilePosition offset;
+    bool overlaps;
+  } cases[] = {{{0, 0}, true},  {{1, 0}, true},  {{-1, 0}, true}, {{0, 1}, true},  {{0, -1}, true},
+               {{3, 2}, true},  {{-3, -2}, true}, {{4, 0}, false}, {{-4, 0}, false}, {{0, 3}, false},
+               {{0, -3}, false}};
+  int tried = 0;
+  for (const auto& c : cases) {
+    const TilePosition tile = first->getTilePosition() + c.offset;
+    if (!buildable(tile)) continue;
+    ++tried;
+    SCOPED_TRACE(testing::Message() << "offset (" << c.offset.x << ", " << c.offset.y << ")");
+    second->tilePosition = tile;
+    second->position = Position(32 * tile.x + 64, 32 * tile.y + 48);
+    const std::string misfit = misfitWithMap();
+    if (c.overlaps) {
+      EXPECT_EQ(misfit, "base location 1's depot site overlaps that of base location 0");
+    } else {
+      EXPECT_EQ(misfit.find("overlaps"), std::string::npos) << misfit;
+    }
+  }
+  EXPECT_GE(tried, 6) << "enough of the cases lie on buildable ground";
+}
+
 TEST(TerrainDataFileFit, AFileWithMoreThanTheMapCanHoldIsRefusedBeforeItsObjectsAreMade) {
   CapturedGame host(Sim::MapData::read(testing_support::bundledMap()));
   const int bases = 3900;  // about 58 MB, which took 2 GB and 12 s when it loaded
