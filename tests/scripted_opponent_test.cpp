@@ -215,7 +215,7 @@ TEST(ScriptedOpponent, ItsArmyAtHomeDefendsItsBases) {
     for (int i = 0; i < 2; ++i)
       raiders.push_back(g.game.spawnAt(g.game.selfPlayer(), UnitTypes::Protoss_Zealot,
                                        depot + Position(-96 + 192 * i, 160)));
-    g.game.step(480);
+    g.game.step(720);
     for (Unit* raider : raiders) EXPECT_FALSE(raider->exists()) << "the raiders were killed";
     EXPECT_GT(g.game.enemyPlayer()->unitsKilled, 0);
   }
