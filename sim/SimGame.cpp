@@ -700,6 +700,8 @@ bool SimGame::canBuildHere(const Unit* builder, TilePosition tile, UnitType type
       for (Unit* u : unitsOnTile(x, y)) {
         auto* unit = static_cast<SimUnit*>(u);
         if (unit == builder || unit->lifted || unit->type.isFlyer()) continue;
+        // Judged as the viewer sees the game: a unit out of its sight is not in the way.
+        if (viewer_ && !(unit->seenBy & Vision::bit(viewer_->id))) continue;
         if (rectanglesOverlap(left, top, right, bottom, unit->left(), unit->top(), unit->right(),
                               unit->bottom()))
           return false;

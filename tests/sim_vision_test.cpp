@@ -359,3 +359,19 @@ TEST(Vision, SightIsMeasuredFromTheCentreTileOnly) {
   EXPECT_FALSE(g.game.isVisible(12, 23));
   EXPECT_FALSE(g.game.isVisible(20, 19)) << "8 and 8 tiles: 11.3 tiles off";
 }
+
+TEST(Vision, PlacementCountsOnlyTheUnitsThePlayerSees) {
+  SightGame g;
+  SimUnit* probe = g.own(UnitTypes::Protoss_Probe, {100, 100});
+  // An enemy Zealot on the Pylon's site, far out of self's sight.
+  g.enemy(UnitTypes::Protoss_Zealot, {20 * 32 + 32, 20 * 32 + 32});
+  EXPECT_TRUE(g.game.canBuildHere(probe, {20, 20}, UnitTypes::Protoss_Pylon));
+  {
+    Sim::SimGame::ViewAs world(g.game, nullptr);
+    EXPECT_FALSE(g.game.canBuildHere(probe, {20, 20}, UnitTypes::Protoss_Pylon))
+        << "the world's view counts it";
+  }
+  // In sight, it stands in the way.
+  g.own(UnitTypes::Protoss_Observer, {20 * 32, 17 * 32});
+  EXPECT_FALSE(g.game.canBuildHere(probe, {20, 20}, UnitTypes::Protoss_Pylon));
+}
