@@ -192,8 +192,10 @@ TEST(ScriptedOpponent, TheRealBotMeetsEachOpponentsWaves) {
     game.step(12000);
     EXPECT_GE(opponent->firstWaveFrame(), AttackTiming::of(AttackTiming::Kind::Early).firstFrame);
     EXPECT_EQ(opponent->enemyStart(), game.selfPlayer()->getStartLocation());
-    EXPECT_GT(game.selfPlayer()->unitsKilled, 0) << "the bot's units fought";
-    EXPECT_GT(game.enemyPlayer()->unitsKilled, 0) << "the opponent's units fought";
+    // The first wave is met and fought down, and it costs the bot units too.
+    const int waveSize = AttackTiming::of(AttackTiming::Kind::Early).armySize;
+    EXPECT_GE(game.selfPlayer()->unitsKilled, waveSize) << "the bot's units fought";
+    EXPECT_GE(game.enemyPlayer()->unitsKilled, waveSize / 2) << "the opponent's units fought";
   }
 }
 
