@@ -31,8 +31,9 @@ constexpr double kSidestepDegrees[] = {30.0, 60.0, 90.0, 120.0};
 constexpr double kPi = 3.14159265358979323846;
 // Sidestepping units keep to their side for this many frames after they last needed it.
 constexpr int kKeepSideFrames = 24;
-// Pixels of the squares that chases of moving units find their way to.
+// Pixels of the squares that chases of moving units find their way to: far off, and near.
 constexpr int kChaseSquarePx = 256;
+constexpr int kNearSquarePx = 64;
 // Walk tiles a unit target may move before a plan around obstacles toward it is made anew.
 constexpr int kGoalDriftWalk = 8;
 // Frames of waiting after which a blocked unit tries the other side.
@@ -66,17 +67,20 @@ Travel Locomotion::toUnit(SimUnit& unit, const SimUnit& target, int rangePx) {
     return toBox(unit, target.left(), target.top(), target.right(), target.bottom(), rangePx);
   // A unit that moves: paths lead to the square of kChaseSquarePx it stands in, so that one
   // field serves every chase of it while it stays there (and the chases of its neighbours);
-  // within that square, to its own box.
+  // within that square, to the smaller square of kNearSquarePx it stands in; within that, to
+  // its own box.
   int left = target.left(), top = target.top(), right = target.right(), bottom = target.bottom();
-  WalkRect box = WalkRect::ofPixels(left, top, right, bottom);
-  int squareX = int(target.x) / kChaseSquarePx * kChaseSquarePx;
-  int squareY = int(target.y) / kChaseSquarePx * kChaseSquarePx;
-  WalkRect square = WalkRect::ofPixels(squareX, squareY, squareX + kChaseSquarePx - 1,
-                                       squareY + kChaseSquarePx - 1);
-  bool inSquare = square.contains(int(unit.x) / 8, int(unit.y) / 8);
+  WalkRect goal = WalkRect::ofPixels(left, top, right, bottom);
+  const WalkRect box = goal;
+  for (int side : {kNearSquarePx, kChaseSquarePx}) {
+    int squareX = int(target.x) / side * side, squareY = int(target.y) / side * side;
+    WalkRect square = WalkRect::ofPixels(squareX, squareY, squareX + side - 1, squareY + side - 1);
+    if (square.contains(int(unit.x) / 8, int(unit.y) / 8)) break;
+    goal = square;
+  }
   double aimX = std::clamp(unit.x, double(left), double(right));
   double aimY = std::clamp(unit.y, double(top), double(bottom));
-  return travel(unit, inSquare ? box : square, box, aimX, aimY, nullptr,
+  return travel(unit, goal, box, aimX, aimY, nullptr,
                 [&] { return unit.distanceToBox(left, top, right, bottom) <= rangePx; });
 }
 
