@@ -1,7 +1,8 @@
 // Whole fights in the simulated host, each played once per iteration: who is left and when the
 // fight ended, as counters. Each army is made 40 pixels apart and first moved to one point (as
 // an army sent somewhere is), then the attacker attack-moves onto the defender, which stands
-// idle. The fight ends when one side has no unit left, or after kFightFrames.
+// idle. The fight ends when one side has no unit left (a spotter not counted), or after
+// kFightFrames.
 
 #include <benchmark/benchmark.h>
 
@@ -46,13 +47,18 @@ std::vector<Sim::SimUnit*> raise(Sim::SimGame& game, Sim::SimPlayer* owner, cons
   return units;
 }
 
-Outcome fight(const Army& attacking, const Army& defending) {
+// `spotter`: a unit of the defender's (an Observer, say) placed 160 pixels in front of it.
+Outcome fight(const Army& attacking, const Army& defending, UnitType spotter = UnitTypes::None) {
   Sim::GameOptions options;
   options.startingUnits = false;
   Sim::SimGame game(Sim::MapData::grid(96, 64), options);
   game.start();
   std::vector<Sim::SimUnit*> attackers = raise(game, game.selfPlayer(), attacking);
   std::vector<Sim::SimUnit*> defenders = raise(game, game.enemyPlayer(), defending);
+  if (spotter != UnitTypes::None) {
+    int toward = attacking.at.x < defending.at.x ? -160 : 160;
+    game.spawnAt(game.enemyPlayer(), spotter, defending.at + Position(toward, 0));
+  }
   for (Sim::SimUnit* unit : attackers)
     if (unit->type.canMove()) unit->rightClickPosition(attacking.at);
   for (Sim::SimUnit* unit : defenders)
@@ -70,9 +76,10 @@ Outcome fight(const Army& attacking, const Army& defending) {
   return outcome;
 }
 
-void play(benchmark::State& state, const Army& attacking, const Army& defending) {
+void play(benchmark::State& state, const Army& attacking, const Army& defending,
+          UnitType spotter = UnitTypes::None) {
   Outcome outcome;
-  for (auto _ : state) outcome = fight(attacking, defending);
+  for (auto _ : state) outcome = fight(attacking, defending, spotter);
   state.counters["attackers_left"] = outcome.attackers;
   state.counters["defenders_left"] = outcome.defenders;
   state.counters["frames"] = outcome.frames;
@@ -90,6 +97,11 @@ void BM_HydralisksAgainstArchons(benchmark::State& state) {
 void BM_GuardiansAgainstDragoons(benchmark::State& state) {
   play(state, {UnitTypes::Zerg_Guardian, 4, kWest}, {UnitTypes::Protoss_Dragoon, 8, kEast});
 }
+// The same, with an Observer that shows the Dragoons the Guardians beyond their own sight.
+void BM_GuardiansAgainstDragoonsWithAnObserver(benchmark::State& state) {
+  play(state, {UnitTypes::Zerg_Guardian, 4, kWest}, {UnitTypes::Protoss_Dragoon, 8, kEast},
+       UnitTypes::Protoss_Observer);
+}
 void BM_ZealotsAgainstMarines(benchmark::State& state) {
   play(state, {UnitTypes::Protoss_Zealot, 12, kWest}, {UnitTypes::Terran_Marine, 24, kEast});
 }
@@ -102,5 +114,6 @@ void BM_ZealotsAgainstZerglings(benchmark::State& state) {
 BENCHMARK(BM_DragoonsAgainstSiegedTanks)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_HydralisksAgainstArchons)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_GuardiansAgainstDragoons)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_GuardiansAgainstDragoonsWithAnObserver)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ZealotsAgainstMarines)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ZealotsAgainstZerglings)->Unit(benchmark::kMillisecond)->Iterations(1);
