@@ -14,6 +14,8 @@ public:
 
 protected:
   void followBuild() override;
+  void buildDetection() override;
+  BWAPI::UnitType escortType() const override { return BWAPI::UnitTypes::Protoss_Observer; }
   void trainArmy() override;
 };
 

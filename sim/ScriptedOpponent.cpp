@@ -31,6 +31,8 @@ constexpr double kDefendPx = 12 * 32;      // enemies this near an own building 
 constexpr double kRallyPx = 6 * 32;
 constexpr double kReorderPx = 96;
 constexpr double kVisitedPx = 6 * 32;
+constexpr double kCloakedSuspectPx = 8 * 32;  // no enemy seen this near a unit that died
+constexpr double kNearDepotPx = 8 * 32;       // a detector this near a depot guards it
 
 Position centreOf(TilePosition tile, UnitType type) {
   return Position(tile) + Position(type.tileWidth() * 16, type.tileHeight() * 16);
@@ -90,14 +92,22 @@ void ScriptedOpponent::onFrame() {
   gatherResources();
   scoutForEnemy();
   keepSupplyAhead();
+  if (wantsDetection()) buildDetection();  // before the rest spends the money
   followBuild();
   makeWorkers();
   trainArmy();
   commandArmy();
+  escortWave();
   controlUnits();
 }
 
 void ScriptedOpponent::onUnitDestroy(Unit* unit) {
+  // One of its own units killed (not used up) with no enemy in sight near it: a cloaked
+  // attacker.
+  if (unit->getPlayer() == game_->self() && !unit->getType().isBuilding() &&
+      unit->getHitPoints() <= 0 && !enemyNear(unit, kCloakedSuspectPx, false))
+    cloakedSuspected_ = true;
+  if (unit == escort_) escort_ = nullptr;
   enemyBuildings_.erase(unit);
   gatherers_.erase(unit);
   wave_.erase(unit);
@@ -655,6 +665,53 @@ Position ScriptedOpponent::nextWaveGoal(const Unit* unit) {
   }
   if (best == Positions::None) visitedBases_.clear();  // all seen: look again next wave
   return best;
+}
+
+// --- Detection ----------------------------------------------------------------------------------
+
+bool ScriptedOpponent::wantsDetection() const {
+  return cloakedSuspected_ || game_->getFrameCount() >= kDetectionFrame;
+}
+
+void ScriptedOpponent::buildAtDepots(UnitType type, int radius, UnitType alsoCounts) {
+  for (Unit* depot : depots()) {
+    if (!depot->isCompleted()) continue;
+    auto near = [&](UnitType kind) {
+      if (kind == UnitTypes::None) return false;
+      for (Unit* unit : mine(kind))
+        if (unit->getDistanceToUnit(depot) <= kNearDepotPx) return true;
+      for (const PendingBuild& p : pending_)
+        if (p.type == kind && Position(p.tile).getDistance(depot->getPosition()) <= kNearDepotPx)
+          return true;
+      return false;
+    };
+    if (near(type) || near(alsoCounts)) continue;
+    if (!canAfford(type)) {
+      spend(type);  // saved for
+      return;
+    }
+    Unit* worker = freeWorkerNear(depot->getPosition());
+    if (!worker) return;
+    TilePosition site = siteAround(type, worker, depot->getTilePosition(), radius);
+    if (site != TilePositions::None && order(worker, site, type)) return;
+  }
+}
+
+// A detector of its own follows a unit of the wave out, and comes home with none left.
+void ScriptedOpponent::escortWave() {
+  UnitType type = escortType();
+  if (type == UnitTypes::None || wave_.empty()) return;
+  if (!escort_ || !escort_->exists()) {
+    escort_ = nullptr;
+    for (Unit* unit : mine(type))
+      if (unit->isCompleted()) {
+        escort_ = unit;
+        break;
+      }
+  }
+  if (!escort_) return;
+  Unit* lead = *wave_.begin();
+  if (escort_->getTarget() != lead) escort_->follow(lead);
 }
 
 }  // namespace Sim

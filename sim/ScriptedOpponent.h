@@ -27,6 +27,10 @@ namespace Sim {
 // start, the army defends the own bases and leaves in waves for the enemy's start (the
 // timing says when). Each race's build order is its subclass's.
 //
+// Detection: from kDetectionFrame on, or once one of its units died with no enemy in sight
+// near it (a cloaked attacker), it builds what a player of its race builds against cloaked
+// units (buildDetection), and a detector of its own (escortType) goes with each wave.
+//
 // It thinks every kStepFrames frames and uses no random numbers: a game with the same seed
 // repeats.
 class ScriptedOpponent : public BWAPI::AIModule {
@@ -55,8 +59,19 @@ public:
   const OpponentMap::Base* expansion() const { return expansion_; }
 
   static constexpr int kStepFrames = 4;
+  static constexpr int kDetectionFrame = 8000;
 
 protected:
+  // Detection, once wanted: the race's buildings and units that find cloaked units.
+  virtual void buildDetection() {}
+  // The detector that goes with the waves (None: none does).
+  virtual BWAPI::UnitType escortType() const { return BWAPI::UnitTypes::None; }
+  bool wantsDetection() const;
+  // At each finished depot, one of the type within radius tiles, unless one of it (or of
+  // `alsoCounts`) stands near the depot already or is on its way.
+  void buildAtDepots(BWAPI::UnitType type, int radius,
+                     BWAPI::UnitType alsoCounts = BWAPI::UnitTypes::None);
+
   // The race's buildings and research, in its order; called every step.
   virtual void followBuild() = 0;
   // The race's army units from its producers; called every step after the workers.
@@ -116,6 +131,7 @@ private:
   void commandArmy();
   void sendWave(const std::vector<BWAPI::Unit*>& army, BWAPI::Position target);
   void leadWave();
+  void escortWave();
 
   BWAPI::Unit* freeWorkerNear(BWAPI::Position place) const;
   bool busy(const BWAPI::Unit* worker) const;
@@ -156,6 +172,8 @@ private:
   std::set<BWAPI::Unit*> wave_;
   std::set<const OpponentMap::Base*> visitedBases_;  // by the waves, found empty
   int firstWaveFrame_ = -1;
+  bool cloakedSuspected_ = false;
+  BWAPI::Unit* escort_ = nullptr;
   int wavesSent_ = 0;
 };
 

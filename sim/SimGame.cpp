@@ -69,7 +69,8 @@ SimGame::SimGame(MapData map, GameOptions options)
     : map_(std::move(map)),
       options_(std::move(options)),
       paths_(map_),
-      motion_(paths_),
+      crowd_(map_, paths_),
+      motion_(paths_, crowd_),
       harvesting_(*this, motion_),
       construction_(*this, motion_),
       production_(*this),
@@ -504,6 +505,7 @@ void SimGame::deliverEvents(int seat) {
 
 void SimGame::advance() {
   combat_.beginFrame(arena_, frame_);
+  crowd_.beginFrame(arena_);
   // Units made during the frame (products, buildings) start working in the next one.
   std::size_t count = arena_.size();
   for (std::size_t i = 0; i < count; ++i) {
@@ -698,6 +700,8 @@ bool SimGame::canBuildHere(const Unit* builder, TilePosition tile, UnitType type
       for (Unit* u : unitsOnTile(x, y)) {
         auto* unit = static_cast<SimUnit*>(u);
         if (unit == builder || unit->lifted || unit->type.isFlyer()) continue;
+        // Judged as the viewer sees the game: a unit out of its sight is not in the way.
+        if (viewer_ && !(unit->seenBy & Vision::bit(viewer_->id))) continue;
         if (rectanglesOverlap(left, top, right, bottom, unit->left(), unit->top(), unit->right(),
                               unit->bottom()))
           return false;

@@ -17,6 +17,7 @@
 #include "sim/CommandTally.h"
 #include "sim/Construction.h"
 #include "sim/Creep.h"
+#include "sim/Crowd.h"
 #include "sim/Flight.h"
 #include "sim/FrameClock.h"
 #include "sim/Harvesting.h"
@@ -212,6 +213,8 @@ public:
   void setPosition(BWAPI::Unit* unit, BWAPI::Position centre);
   // The ground paths, with the obstacles of the current frame.
   const PathFinder& paths() const { return paths_; }
+  // The room ground units take, as of the current step.
+  Crowd& crowd() { return crowd_; }
   SimUnit* simUnit(BWAPI::Unit* unit) const { return static_cast<SimUnit*>(unit); }
   // Every unit made so far, dead ones included, in creation order.
   std::vector<SimUnit*> everyUnit() const;
@@ -363,6 +366,7 @@ private:
   GameOptions options_;
   UnitArena arena_;
   PathFinder paths_;
+  Crowd crowd_;
   Locomotion motion_;
   Harvesting harvesting_;
   Construction construction_;

@@ -16,6 +16,7 @@ public:
 
 protected:
   void followBuild() override;
+  void buildDetection() override;
   void trainArmy() override;
   void controlUnits() override;
 

@@ -900,6 +900,28 @@ TEST(TerrainDataFileFit, RefusesEveryVariantThatDoesNotFitItselfOrTheMap) {
   }
 }
 
+TEST(TerrainDataFileFit, EachCrossCheckWithTheMapRefusesItsOwnMisfit) {
+  CapturedGame host(twoRoomMap());
+  const std::string analysed = analyseAndSave(host);
+  const std::vector<tools::DataFileVariant> variants = tools::dataFileVariants(analysed, {}, 21);
+  const struct {
+    const char* variant;
+    const char* problem;
+  } cases[] = {
+      {"base 1: on base 0's tile", "stands on the tile of base location 0"},
+      {"chokepoint 0: moved 96 right", "lies in open ground"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.variant);
+    const auto found = std::find_if(variants.begin(), variants.end(), [&](const auto& v) { return v.name == c.variant; });
+    ASSERT_NE(found, variants.end());
+    writeFile(host.dataPath(), found->text);
+    std::string problem;
+    EXPECT_FALSE(loadTerrainData(host.dataPath().string(), &problem));
+    EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+  }
+}
+
 TEST(TerrainDataFileFit, TheMapsOwnDataSurvivesTheChecksUnchanged) {
   CapturedGame host(twoRoomMap());
   const std::string analysed = analyseAndSave(host);
