@@ -908,7 +908,7 @@ TEST(TerrainDataFileFit, EachCrossCheckWithTheMapRefusesItsOwnMisfit) {
     const char* variant;
     const char* problem;
   } cases[] = {
-      {"base 1: on base 0's tile", "stands on the tile of base location 0"},
+      {"base 1: on base 0's tile", "depot site overlaps that of base location 0"},
       {"chokepoint 0: moved 96 right", "lies in open ground"},
   };
   for (const auto& c : cases) {
