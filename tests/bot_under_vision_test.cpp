@@ -9,7 +9,7 @@
 #include "module/Library.h"
 #include "module/Orvandel.h"
 #include "module/StrategyClock.h"
-#include "sim/SvgPicture.h"
+#include "play/SvgPicture.h"
 #include "support/TestGame.h"
 
 using namespace BWAPI;

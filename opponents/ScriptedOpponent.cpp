@@ -1,4 +1,4 @@
-#include "sim/ScriptedOpponent.h"
+#include "opponents/ScriptedOpponent.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,9 +6,9 @@
 #include "host/Game.h"
 #include "host/Player.h"
 #include "host/Unit.h"
-#include "sim/ProtossOpponent.h"
-#include "sim/TerranOpponent.h"
-#include "sim/ZergOpponent.h"
+#include "opponents/ProtossOpponent.h"
+#include "opponents/TerranOpponent.h"
+#include "opponents/ZergOpponent.h"
 
 using namespace BWAPI;
 

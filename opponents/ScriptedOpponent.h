@@ -10,8 +10,8 @@
 #include "host/Race.h"
 #include "host/TilePosition.h"
 #include "host/UnitType.h"
-#include "sim/AttackTiming.h"
-#include "sim/OpponentMap.h"
+#include "opponents/AttackTiming.h"
+#include "opponents/OpponentMap.h"
 
 namespace BWAPI {
 class Game;
