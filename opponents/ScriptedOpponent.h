@@ -29,6 +29,11 @@ namespace Sim {
 //
 // It thinks every kStepFrames frames and uses no random numbers: a game with the same seed
 // repeats.
+//
+// Where things live: ScriptedOpponent.cpp its steps and what it knows of the enemy (the
+// enemy's buildings, the scout that finds its start); ScriptedOpponent_Economy.cpp the
+// workers, supply, spending and build orders; ScriptedOpponent_Sites.cpp the search for
+// building sites; ScriptedOpponent_Army.cpp the defence of the bases and the waves.
 class ScriptedOpponent : public BWAPI::AIModule {
 public:
   ScriptedOpponent(BWAPI::Game* game, AttackTiming timing);
@@ -101,6 +106,12 @@ protected:
   bool enemyNear(const BWAPI::Unit* unit, double pixels, bool groundOnly) const;
 
 private:
+  static constexpr double kDepotReachPx = 10 * 32;  // fields and geysers of a depot's base
+  static constexpr double kStartReachPx = 12 * 32;  // an enemy building this near a start holds it
+
+  // The centre (pixels) of the type's footprint with its top-left corner on the tile.
+  static BWAPI::Position centreOf(BWAPI::TilePosition tile, BWAPI::UnitType type);
+
   struct PendingBuild {
     BWAPI::UnitType type;
     BWAPI::Unit* worker;
@@ -108,23 +119,29 @@ private:
     int frame;
   };
 
+  // What it knows of the enemy.
   void rememberEnemies();
+  void scoutForEnemy();
+
+  // The economy.
   void settlePendingBuilds();
   void gatherResources();
-  void scoutForEnemy();
   void keepSupplyAhead();
-  void commandArmy();
-  void sendWave(const std::vector<BWAPI::Unit*>& army, BWAPI::Position target);
-  void leadWave();
-
   BWAPI::Unit* freeWorkerNear(BWAPI::Position place) const;
   bool busy(const BWAPI::Unit* worker) const;
+  bool order(BWAPI::Unit* worker, BWAPI::TilePosition tile, BWAPI::UnitType type);
+  std::vector<BWAPI::Unit*> depots() const;
+
+  // Building sites.
   BWAPI::TilePosition siteFor(BWAPI::UnitType type, const BWAPI::Unit* builder) const;
   BWAPI::TilePosition siteAround(BWAPI::UnitType type, const BWAPI::Unit* builder,
                                  BWAPI::TilePosition around, int radius) const;
   bool roomyAndClear(BWAPI::TilePosition tile, BWAPI::UnitType type) const;
-  bool order(BWAPI::Unit* worker, BWAPI::TilePosition tile, BWAPI::UnitType type);
-  std::vector<BWAPI::Unit*> depots() const;
+
+  // The army.
+  void commandArmy();
+  void sendWave(const std::vector<BWAPI::Unit*>& army, BWAPI::Position target);
+  void leadWave();
   BWAPI::Position attackTarget() const;
   BWAPI::Position rally() const;
   BWAPI::Unit* threatToBases() const;
