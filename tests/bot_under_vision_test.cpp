@@ -8,7 +8,7 @@
 #include "managers/EnemyIntel.h"
 #include "module/Library.h"
 #include "module/Orvandel.h"
-#include "module/StrategyClock.h"
+#include "module/ScriptState.h"
 #include "play/SvgPicture.h"
 #include "support/TestGame.h"
 
