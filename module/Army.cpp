@@ -6,7 +6,7 @@
 #include "managers/EnemyIntel.h"
 #include "managers/FrontierTracker.h"
 #include "module/Orvandel.h"
-#include "module/StrategyClock.h"
+#include "module/ScriptState.h"
 #include "terrain/Chokepoint.h"
 #include "util/TheGame.h"
 

@@ -21,6 +21,7 @@
 #include "module/Micro.h"
 #include "module/Opening.h"
 #include "module/Overlays.h"
+#include "module/ScriptState.h"
 #include "module/SpellTargetMemory.h"
 #include "module/StrategyClock.h"
 #include "module/StrategyComponents.h"

@@ -136,6 +136,14 @@ struct GameOptions {
 //   after that frame's callbacks: onEnd(isWinner) goes to both modules and further steps are
 //   refused. end() at the frame limit is a draw (onEnd(false) to both). A player that never
 //   had a building (a test's) cannot lose.
+//
+// Where things live: SimGame.cpp sets the game up and holds the test interface and the
+// queries of players and the map; SimGame_Frames.cpp the frame loop, the modules' callbacks,
+// the unit events and the end of a game; SimGame_WorldStep.cpp the world's step (each unit's
+// clocks and order); SimGame_Commands.cpp the commands, judged, recorded and applied;
+// SimGame_Rules.cpp the rules behind canBuildHere, canMake, canResearch and canUpgrade;
+// SimGame_Records.cpp the texts and drawings. Each mechanism is a class of its own (Locomotion,
+// Combat, Construction, ...).
 class SimGame final : public BWAPI::Game {
 public:
   explicit SimGame(MapData map, GameOptions options = {});
@@ -326,6 +334,8 @@ private:
     std::deque<Event> events;
   };
 
+  // The centre (pixels) of the type's footprint with its top-left corner on the tile.
+  static BWAPI::Position footprintCentre(BWAPI::TilePosition tile, BWAPI::UnitType type);
   SimUnit* makeUnit(SimPlayer* owner, BWAPI::UnitType type, BWAPI::Position centre,
                     SimUnit* container = nullptr);
   void placeStartingUnits(SimPlayer* player);

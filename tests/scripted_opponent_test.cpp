@@ -10,8 +10,8 @@
 
 #include "host/BWAPI.h"
 #include "module/Library.h"
-#include "sim/AttackTiming.h"
-#include "sim/ScriptedOpponent.h"
+#include "opponents/AttackTiming.h"
+#include "opponents/ScriptedOpponent.h"
 #include "sim/SimGame.h"
 #include "support/TestGame.h"
 

@@ -10,8 +10,8 @@
 #include "host/Race.h"
 #include "host/TilePosition.h"
 #include "host/UnitType.h"
-#include "sim/AttackTiming.h"
-#include "sim/OpponentMap.h"
+#include "opponents/AttackTiming.h"
+#include "opponents/OpponentMap.h"
 
 namespace BWAPI {
 class Game;
@@ -33,6 +33,12 @@ namespace Sim {
 //
 // It thinks every kStepFrames frames and uses no random numbers: a game with the same seed
 // repeats.
+//
+// Where things live: ScriptedOpponent.cpp its steps and what it knows of the enemy (the
+// enemy's buildings, the scout that finds its start); ScriptedOpponent_Economy.cpp the
+// workers, supply, spending, build orders and detection; ScriptedOpponent_Sites.cpp the search
+// for building sites; ScriptedOpponent_Army.cpp the defence of the bases, the waves and their
+// escort.
 class ScriptedOpponent : public BWAPI::AIModule {
 public:
   ScriptedOpponent(BWAPI::Game* game, AttackTiming timing);
@@ -116,6 +122,12 @@ protected:
   bool enemyNear(const BWAPI::Unit* unit, double pixels, bool groundOnly) const;
 
 private:
+  static constexpr double kDepotReachPx = 10 * 32;  // fields and geysers of a depot's base
+  static constexpr double kStartReachPx = 12 * 32;  // an enemy building this near a start holds it
+
+  // The centre (pixels) of the type's footprint with its top-left corner on the tile.
+  static BWAPI::Position centreOf(BWAPI::TilePosition tile, BWAPI::UnitType type);
+
   struct PendingBuild {
     BWAPI::UnitType type;
     BWAPI::Unit* worker;
@@ -123,24 +135,30 @@ private:
     int frame;
   };
 
+  // What it knows of the enemy.
   void rememberEnemies();
+  void scoutForEnemy();
+
+  // The economy.
   void settlePendingBuilds();
   void gatherResources();
-  void scoutForEnemy();
   void keepSupplyAhead();
-  void commandArmy();
-  void sendWave(const std::vector<BWAPI::Unit*>& army, BWAPI::Position target);
-  void leadWave();
-  void escortWave();
-
   BWAPI::Unit* freeWorkerNear(BWAPI::Position place) const;
   bool busy(const BWAPI::Unit* worker) const;
+  bool order(BWAPI::Unit* worker, BWAPI::TilePosition tile, BWAPI::UnitType type);
+  std::vector<BWAPI::Unit*> depots() const;
+
+  // Building sites.
   BWAPI::TilePosition siteFor(BWAPI::UnitType type, const BWAPI::Unit* builder) const;
   BWAPI::TilePosition siteAround(BWAPI::UnitType type, const BWAPI::Unit* builder,
                                  BWAPI::TilePosition around, int radius) const;
   bool roomyAndClear(BWAPI::TilePosition tile, BWAPI::UnitType type) const;
-  bool order(BWAPI::Unit* worker, BWAPI::TilePosition tile, BWAPI::UnitType type);
-  std::vector<BWAPI::Unit*> depots() const;
+
+  // The army.
+  void commandArmy();
+  void sendWave(const std::vector<BWAPI::Unit*>& army, BWAPI::Position target);
+  void leadWave();
+  void escortWave();
   BWAPI::Position attackTarget() const;
   BWAPI::Position rally() const;
   BWAPI::Unit* threatToBases() const;

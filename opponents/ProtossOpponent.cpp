@@ -1,4 +1,4 @@
-#include "sim/ProtossOpponent.h"
+#include "opponents/ProtossOpponent.h"
 
 #include "host/Game.h"
 #include "host/Player.h"

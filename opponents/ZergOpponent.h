@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "sim/ScriptedOpponent.h"
+#include "opponents/ScriptedOpponent.h"
 
 namespace Sim {
 

@@ -1,4 +1,4 @@
-#include "sim/ZergOpponent.h"
+#include "opponents/ZergOpponent.h"
 
 #include "host/Game.h"
 #include "host/Player.h"

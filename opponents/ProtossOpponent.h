@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sim/ScriptedOpponent.h"
+#include "opponents/ScriptedOpponent.h"
 
 namespace Sim {
 

@@ -1,4 +1,4 @@
-#include "sim/TerranOpponent.h"
+#include "opponents/TerranOpponent.h"
 
 #include "host/Game.h"
 #include "host/Player.h"

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "sim/ScriptedOpponent.h"
+#include "opponents/ScriptedOpponent.h"
 
 namespace Sim {
 

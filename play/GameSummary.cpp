@@ -1,4 +1,4 @@
-#include "sim/GameSummary.h"
+#include "play/GameSummary.h"
 
 #include <map>
 #include <ostream>

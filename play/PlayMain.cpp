@@ -18,13 +18,13 @@
 #include <vector>
 
 #include "host/BWAPI.h"
-#include "sim/AttackTiming.h"
-#include "sim/GameSummary.h"
+#include "opponents/AttackTiming.h"
+#include "opponents/ScriptedOpponent.h"
+#include "play/GameSummary.h"
+#include "play/PictureRequest.h"
+#include "play/SvgPicture.h"
 #include "sim/MapData.h"
-#include "sim/PictureRequest.h"
-#include "sim/ScriptedOpponent.h"
 #include "sim/SimGame.h"
-#include "sim/SvgPicture.h"
 
 namespace {
 
