@@ -50,6 +50,8 @@ struct AnalysisRun {
   std::list<ConnectedComponent> components;
   // Walk tiles, with holes; the filtered list once the obstacles are traced.
   std::vector<Polygon> obstaclePolygons;
+  // The scale the filter coarsened them to (walk tiles); 1 when it did not.
+  int obstacleScale = 1;
   // The border sides and the obstacles' edges, in insertion order.
   std::vector<SiteSegment> sites;
   std::unique_ptr<SegmentDelaunayGraph> voronoiGraph;
@@ -114,7 +116,7 @@ void traceObstaclesAndSkeleton(AnalysisRun& run, std::promise<void>& traced) {
   try {
     labelConnectedComponents(walkability, run.componentLabels, run.components);
     traceObstaclePolygons(walkability, run.components, run.obstaclePolygons);
-    filterObstaclePolygons(run.obstaclePolygons, walkability.width(), walkability.height());
+    run.obstacleScale = filterObstaclePolygons(run.obstaclePolygons, walkability.width(), walkability.height());
     traced.set_value();
   } catch (...) {
     traced.set_exception(std::current_exception());
@@ -149,6 +151,10 @@ void logFirstSteps(const AnalysisRun& run) {
   terrainLog("Calculated base locations.");
   terrainLog("Simplified polygons.");
   terrainLog("Extracted polygons.");
+  if (run.obstacleScale > 1) {
+    terrainLog("Coarsened the obstacles to a scale of %d walk tiles: %zu sites.", run.obstacleScale,
+               skeletonSiteCount(run.obstaclePolygons));
+  }
 }
 
 // The kept obstacles become results, in list order.
