@@ -32,14 +32,15 @@ DataFileLimits dataFileLimits();
 // the first misfit found, in words. In this order:
 // - every base location's depot site is buildable, no two share a tile, and each has at least
 //   one mineral field or geyser within reach;
-// - a good part (a quarter) of the ground inside each obstacle polygon is unwalkable;
+// - every point of an obstacle polygon's outline is unwalkable ground and every point of its
+//   holes' outlines walkable ground, as the analysis traces them (walkability, walk tiles);
 // - each chokepoint's sides lie next to unwalkable ground or the map's edge;
 // - the reachable regions, the four per-tile maps and every base location's distances, island
 //   and start-location flags and region are what the analysis's last steps make of the loaded
 //   regions, chokepoints, base locations and polygons on this map (distances to the 6
 //   significant digits the file keeps);
-// - little of the ground that the regions mark is unwalkable, in all and in each region (the
-//   outlines are simplified, so not none).
+// - few of the tiles that the regions mark lie inside obstacle polygons, all regions together
+//   (a region's face may enclose an obstacle, and outlines meet).
 // The results stay as loaded. Needs theGame.
 std::string misfitWithMap();
 

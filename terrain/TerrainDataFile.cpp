@@ -55,8 +55,10 @@ constexpr int kDepotWidthTiles = 4;
 constexpr int kDepotHeightTiles = 3;
 constexpr int kTilePixels = 32;
 constexpr int kWalkPerTile = 4;
-// An outline with points has at least this many.
-constexpr int kMinOutlinePoints = 3;
+// A region's outline, when it has points, has at least this many (a face's boundary). An
+// obstacle's or a hole's may have fewer: simplifying a thin one can leave one or two points.
+constexpr int kMinRegionOutlinePoints = 3;
+constexpr int kMinObstacleOutlinePoints = 1;
 // A width read back keeps 6 significant digits of the distance of the sides.
 constexpr double kWidthTolerance = 1e-5;
 
@@ -334,15 +336,15 @@ bool withinBox(BWAPI::Position p, BWAPI::Position corner) {
   return p.x >= 0 && p.y >= 0 && p.x <= corner.x && p.y <= corner.y;
 }
 
-// An outline: none or at least three points (`emptyAllowed`: none too), each from (0, 0) to
+// An outline: at least `fewest` points (`emptyAllowed`: none too), each from (0, 0) to
 // `corner`, counted against the points the file may still hold.
-std::vector<BWAPI::Position> readOutline(Reading& reading, BWAPI::Position corner, bool emptyAllowed,
+std::vector<BWAPI::Position> readOutline(Reading& reading, BWAPI::Position corner, int fewest, bool emptyAllowed,
                                          const char* what) {
   DataFileReader& in = reading.in;
   const int count = in.readCount(2, what);
   std::vector<BWAPI::Position> points;
   if (!in.ok()) return points;
-  if (count < kMinOutlinePoints && !(emptyAllowed && count == 0)) {
+  if (count < fewest && !(emptyAllowed && count == 0)) {
     in.fail(std::string(what) + " " + std::to_string(count) + " is too few for an outline");
     return points;
   }
@@ -366,10 +368,11 @@ void readPolygons(Reading& reading, const LoadedObjects& objects) {
   for (std::size_t k = 0; k < objects.polygons.size() && in.ok(); ++k) {
     in.expectInt(int(k), "the polygon's number");
     Polygon& polygon = *objects.polygons[k];
-    polygon.setOutline(readOutline(reading, corner, false, "the polygon's point count"));
+    polygon.setOutline(readOutline(reading, corner, kMinObstacleOutlinePoints, false, "the polygon's point count"));
     const int holes = in.readCount(1, "the hole count");
     for (int h = 0; h < holes && in.ok(); ++h) {
-      polygon.holes().emplace_back(readOutline(reading, corner, false, "the hole's point count"));
+      polygon.holes().emplace_back(
+          readOutline(reading, corner, kMinObstacleOutlinePoints, false, "the hole's point count"));
     }
   }
 }
@@ -472,7 +475,8 @@ void readRegions(Reading& reading, const LoadedObjects& objects) {
   for (int k = 0; k < regionCount && in.ok(); ++k) {
     in.expectInt(k, "the region's number");
     RegionImpl& region = *objects.regions[std::size_t(k)];
-    region.polygon.setOutline(readOutline(reading, corner, true, "the region's point count"));
+    region.polygon.setOutline(
+        readOutline(reading, corner, kMinRegionOutlinePoints, true, "the region's point count"));
     region.center = readPosition(in);
     if (in.ok() && region.center != region.polygon.centroid()) in.fail("the region's centre is not its outline's");
     readRegionChokepoints(in, objects, region);
