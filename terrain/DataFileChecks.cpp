@@ -12,6 +12,7 @@
 #include "terrain/BaseLocationImpl.h"
 #include "terrain/Chokepoint.h"
 #include "terrain/LatticeContainment.h"
+#include "terrain/MineralClusters.h"
 #include "terrain/Polygon.h"
 #include "terrain/RegionImpl.h"
 #include "terrain/ResultMaps.h"
@@ -332,6 +333,14 @@ DataFileLimits dataFileLimits() {
                                (std::int64_t(kWalkPerTile) * std::max(mapHeight, 0) + 1);
   limits.outlinePoints = kOutlinePointsPerCorner * corners;
   return limits;
+}
+
+int possibleBaseLocations() {
+  std::vector<MineralCluster> clusters;
+  findMineralClusters(walkability, clusterMinerals, staticGeysers, clusters);
+  Grid2D<bool> baseBuildMap(1, 1);
+  calculateBaseBuildMap(buildability, clusters, baseBuildMap);
+  return int(countClustersWithDepotTiles(baseBuildMap, clusters));
 }
 
 std::string misfitWithMap() {

@@ -9,7 +9,8 @@
 namespace ZEMT {
 
 // The most objects of each kind an analysis of the current map can make: a base location per
-// group of at least four resources; a region per 64 build tiles (at least 64 regions), far
+// group of at least four resources (and, for more than real maps hold, per mineral cluster
+// with a depot site: possibleBaseLocations); a region per 64 build tiles (at least 64 regions), far
 // above what real maps have (under one per 400 tiles); a chokepoint per pair of regions that
 // touch in the plane, at most twice the regions plus the obstacles; an obstacle polygon per
 // unwalkable walk tile; and outline points (all polygons, holes and region outlines together)
@@ -26,6 +27,12 @@ struct DataFileLimits {
 };
 
 DataFileLimits dataFileLimits();
+
+// The most base locations an analysis of the current map can make, found as the analysis
+// finds them: its mineral clusters with a depot tile in reach (countClustersWithDepotTiles).
+// Costs about as much as the analysis's first two steps; asked only of counts that would cost
+// more than that to load.
+int possibleBaseLocations();
 
 // Checks the results that were just loaded, resources attached, against the map in front of
 // them, after the reader has checked them against themselves. Empty when they fit; otherwise

@@ -1,6 +1,7 @@
 #include "terrain/TerrainDataFile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -43,6 +45,9 @@ constexpr int kPolygonRecordLines = 3;
 constexpr int kBaseRecordLines = 8;
 constexpr int kChokepointRecordLines = 10;
 constexpr int kRegionRecordLines = 6;
+// Base locations that a file may hold without the map's clusters being counted (real maps
+// have up to 20).
+constexpr int kBaseLocationsWithoutClusters = 64;
 // The largest data file the reader takes; the largest maps need well under a megabyte.
 constexpr off_t kMaxDataFileBytes = off_t(64) << 20;
 // The bytes at the start of a data file that its version is read from.
@@ -205,10 +210,46 @@ void writeResults(DataFileWriter& out) {
   writeTileMap(out, polygonMap, numbers.polygons, "a polygon map cell");
 }
 
+// The process that a temporary data file is named after ("<hash>.data.<pid>.tmp"); 0 for any
+// other name.
+pid_t temporaryFileProcess(std::string_view name) {
+  constexpr std::string_view kData = ".data.";
+  constexpr std::string_view kTmp = ".tmp";
+  const std::size_t data = name.find(kData);
+  if (data == std::string_view::npos || !name.ends_with(kTmp) || data + kData.size() + kTmp.size() > name.size()) {
+    return 0;
+  }
+  const std::string_view hash = name.substr(0, data);
+  const std::string_view pid = name.substr(data + kData.size(), name.size() - kTmp.size() - data - kData.size());
+  const auto whole = [](std::string_view digits, auto& value) {
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    return !digits.empty() && error == std::errc() && end == digits.data() + digits.size();
+  };
+  int hashValue = 0;
+  pid_t pidValue = 0;
+  return whole(hash, hashValue) && whole(pid, pidValue) && pidValue > 0 ? pidValue : 0;
+}
+
+// Removes the temporary data files in the folder that processes which no longer run left
+// behind (killed between writing and renaming); those of running processes stay.
+void removeOrphanedTemporaries(const std::filesystem::path& folder) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+    const pid_t owner = temporaryFileProcess(entry->path().filename().string());
+    if (owner > 0 && owner != getpid() && kill(owner, 0) != 0 && errno == ESRCH) {
+      std::filesystem::remove(entry->path(), error);
+      error.clear();
+    }
+  }
+}
+
 // Writes `text` to a temporary file beside `path` (named after this process, so that two
 // games never share one), flushed to the disk, then renames it over `path`. On failure the
-// temporary file is removed and `path` is left as it was.
+// temporary file is removed and `path` is left as it was. Temporary files of processes that
+// no longer run are removed first.
 bool replaceFile(const std::string& path, const std::string& text, std::string& problem) {
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  removeOrphanedTemporaries(folder.empty() ? std::filesystem::path(".") : folder);
   const std::string temporary = path + "." + std::to_string(getpid()) + ".tmp";
   std::FILE* file = std::fopen(temporary.c_str(), "wb");
   if (file == nullptr) {
@@ -279,6 +320,15 @@ void readHeader(Reading& reading) {
   in.expectInt(kDataFileVersion, "the version");
   header.polygons = readBoundedCount(in, kPolygonRecordLines, limits.polygons, "the polygon count");
   header.baseLocations = readBoundedCount(in, kBaseRecordLines, limits.baseLocations, "the base-location count");
+  // Each base location holds a distance to every other: beyond what real maps have, the count
+  // must be one the map's mineral clusters allow before anything is made for it.
+  if (in.ok() && header.baseLocations > kBaseLocationsWithoutClusters) {
+    const int possible = possibleBaseLocations();
+    if (header.baseLocations > possible) {
+      in.fail("the base-location count " + std::to_string(header.baseLocations) + " is more than the " +
+              std::to_string(possible) + " that the map's mineral clusters allow");
+    }
+  }
   header.chokepoints = readBoundedCount(in, kChokepointRecordLines, limits.chokepoints, "the chokepoint count");
   header.regions = readBoundedCount(in, kRegionRecordLines, limits.regions, "the region count");
   const int chokepointLimit = limits.chokepointsFor(header.regions, header.polygons);
