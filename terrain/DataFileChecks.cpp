@@ -16,6 +16,7 @@
 #include "terrain/Polygon.h"
 #include "terrain/RegionImpl.h"
 #include "terrain/ResultMaps.h"
+#include "terrain/SegmentDelaunayGraph.h"
 #include "terrain/TerrainState.h"
 #include "util/Grid2D.h"
 
@@ -38,9 +39,9 @@ constexpr int kDepotHeightTiles = 3;
 // At most this share of the build tiles that the regions mark has its centre inside an
 // obstacle polygon (real maps: under 0.01; maps cut up on purpose: up to 0.08).
 constexpr double kMaxRegionObstacleShare = 0.25;
-// A chokepoint's side lies within this many walk tiles (in x and in y) of unwalkable ground
-// or the map's edge (real maps: 2).
-constexpr int kSideReachWalk = 3;
+// A chokepoint's side lies within this many walk tiles of an obstacle's outline or the map's
+// border (it lies on one, rounded to pixels).
+constexpr double kSideReachWalk = 1.0;
 // Pixels per walk tile.
 constexpr int kWalkPixels = 8;
 // A distance loaded from the file keeps 6 significant digits.
@@ -116,25 +117,22 @@ std::string obstacleMisfit() {
   return {};
 }
 
-// True when an unwalkable walk tile or the map's edge lies within kSideReachWalk of the pixel.
-bool nearObstacle(BWAPI::Position pixel) {
-  const int walkX = pixel.x / kWalkPixels;
-  const int walkY = pixel.y / kWalkPixels;
-  for (int x = walkX - kSideReachWalk; x <= walkX + kSideReachWalk; ++x) {
-    for (int y = walkY - kSideReachWalk; y <= walkY + kSideReachWalk; ++y) {
-      if (x < 0 || y < 0 || x >= rawWalkability.width() || y >= rawWalkability.height()) return true;
-      if (!rawWalkability.column(x)[y]) return true;
-    }
-  }
-  return false;
-}
-
+// A chokepoint's sides are the points of the obstacles (or of the map's border) nearest to
+// its narrowest point: each lies on a segment the Voronoi step was given, up to the rounding
+// to pixels. The obstacles the analysis kept may lie some way off the ground's own edge when
+// it coarsened them, so the sides are measured to them, not to the ground.
 std::string chokepointSideMisfit() {
+  std::vector<Polygon> kept;
+  kept.reserve(polygons.size());
+  for (const Polygon* polygon : polygons) kept.push_back(*polygon);
+  const std::vector<SiteSegment> sites = obstacleSites(kept, walkability.width(), walkability.height());
   int number = 0;
   for (const Chokepoint* chokepoint : chokepoints) {
     const auto& [first, second] = chokepoint->getSides();
-    if (!nearObstacle(first) || !nearObstacle(second)) {
-      return "a side of chokepoint " + std::to_string(number) + " lies in open ground";
+    for (const BWAPI::Position side : {first, second}) {
+      if (nearestSiteDistance(sites, double(side.x) / kWalkPixels, double(side.y) / kWalkPixels) > kSideReachWalk) {
+        return "a side of chokepoint " + std::to_string(number) + " lies off the obstacles and the map's border";
+      }
     }
     ++number;
   }

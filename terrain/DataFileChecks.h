@@ -41,7 +41,8 @@ int possibleBaseLocations();
 //   one mineral field or geyser within reach;
 // - every point of an obstacle polygon's outline is unwalkable ground and every point of its
 //   holes' outlines walkable ground, as the analysis traces them (walkability, walk tiles);
-// - each chokepoint's sides lie next to unwalkable ground or the map's edge;
+// - each chokepoint's sides lie on an obstacle polygon's outline (or a hole's) or on the map's
+//   border, as the analysis finds them, up to a walk tile;
 // - the reachable regions, the four per-tile maps and every base location's distances, island
 //   and start-location flags and region are what the analysis's last steps make of the loaded
 //   regions, chokepoints, base locations and polygons on this map (distances to the 6

@@ -103,12 +103,15 @@ TEST(TerrainRoundTrip, EveryGeneratedMapLoadsTheFileItsAnalysisWrote) {
 }
 
 // The maps whose files were refused at first: noise cut the obstacles finer than the ground
-// under them showed, and the largest maps leave out obstacles that their regions then cover.
+// under them showed, and the largest maps leave out obstacles that their regions then cover
+// or coarsen them off the ground's edge.
 TEST(TerrainRoundTrip, TheLargestCutUpMapsLoadTheirFiles) {
   const GeneratedCase cases[] = {
       {TerrainKind::Noise, 128, 5 * kPercent, 1},      {TerrainKind::Noise, 192, 10 * kPercent, 1},
       {TerrainKind::Noise, 256, 10 * kPercent, 1},     {TerrainKind::Noise, 256, 20 * kPercent, 2},
       {TerrainKind::Corridors, 256, 70 * kPercent, 1}, {TerrainKind::Pillars, 256, 50 * kPercent, 1},
+      // Chokepoint sides on obstacles coarsened some way off the ground's edge.
+      {TerrainKind::Pillars, 256, 60 * kPercent, 1},
   };
   for (const GeneratedCase& c : cases) expectTheAnalysisRoundTrips(c);
 }
