@@ -52,6 +52,10 @@ constexpr int kBaseLocationsWithoutClusters = 64;
 constexpr off_t kMaxDataFileBytes = off_t(64) << 20;
 // The bytes at the start of a data file that its version is read from.
 constexpr std::size_t kVersionBytes = 32;
+// The bytes at its start that hold the base-location count, on its third line, when the file
+// is whole (the version and the polygon count take no more than a few).
+constexpr std::size_t kHeaderBytes = 64;
+constexpr int kBaseCountLine = 3;
 
 // The depot's centre seen from its top-left tile, in pixels, and its size in build tiles.
 constexpr int kDepotCentreX = 64;
@@ -303,6 +307,24 @@ struct Reading {
   std::int64_t pointsLeft = 0;
 };
 
+// Empty when the current map can hold `count` base locations; otherwise why not. Each base
+// location holds a distance to every other: beyond what real maps have, the count must be one
+// that the map's mineral clusters allow.
+std::string baseLocationCountProblem(int count, const DataFileLimits& limits) {
+  if (count > limits.baseLocations) {
+    return "the base-location count " + std::to_string(count) + " is more than the map can hold (" +
+           std::to_string(limits.baseLocations) + ")";
+  }
+  if (count > kBaseLocationsWithoutClusters) {
+    const int possible = possibleBaseLocations();
+    if (count > possible) {
+      return "the base-location count " + std::to_string(count) + " is more than the " + std::to_string(possible) +
+             " that the map's mineral clusters allow";
+    }
+  }
+  return {};
+}
+
 // A count of the header, refused above what the current map can hold.
 int readBoundedCount(DataFileReader& in, int linesPerItem, int limit, const char* what) {
   const int count = in.readCount(linesPerItem, what);
@@ -319,15 +341,10 @@ void readHeader(Reading& reading) {
   const DataFileLimits& limits = reading.limits;
   in.expectInt(kDataFileVersion, "the version");
   header.polygons = readBoundedCount(in, kPolygonRecordLines, limits.polygons, "the polygon count");
-  header.baseLocations = readBoundedCount(in, kBaseRecordLines, limits.baseLocations, "the base-location count");
-  // Each base location holds a distance to every other: beyond what real maps have, the count
-  // must be one the map's mineral clusters allow before anything is made for it.
-  if (in.ok() && header.baseLocations > kBaseLocationsWithoutClusters) {
-    const int possible = possibleBaseLocations();
-    if (header.baseLocations > possible) {
-      in.fail("the base-location count " + std::to_string(header.baseLocations) + " is more than the " +
-              std::to_string(possible) + " that the map's mineral clusters allow");
-    }
+  header.baseLocations = in.readCount(kBaseRecordLines, "the base-location count");
+  if (in.ok()) {
+    const std::string problem = baseLocationCountProblem(header.baseLocations, limits);
+    if (!problem.empty()) in.fail(problem);
   }
   header.chokepoints = readBoundedCount(in, kChokepointRecordLines, limits.chokepoints, "the chokepoint count");
   header.regions = readBoundedCount(in, kRegionRecordLines, limits.regions, "the region count");
@@ -632,6 +649,35 @@ bool readUpTo(int fd, std::size_t limit, std::string& text, std::string& problem
   return true;
 }
 
+// The reason, with its line, when the file's header declares more base locations than the
+// current map can hold: such a file is refused before it is read whole. Empty when the first
+// lines cannot tell (the whole reading then finds what is wrong).
+std::string declaredBaseLocationsProblem(const std::string& path) {
+  off_t size = 0;
+  std::string reason;
+  const int fd = openRegularFile(path, size, reason);
+  std::string start;
+  const bool read = fd >= 0 && readUpTo(fd, kHeaderBytes, start, reason, path);
+  if (fd >= 0) close(fd);
+  if (!read) return {};
+  // The base-location count stands on the third line.
+  std::size_t begin = 0;
+  for (int line = 1; line < kBaseCountLine; ++line) {
+    begin = start.find('\n', begin);
+    if (begin == std::string::npos) return {};
+    ++begin;
+  }
+  const std::size_t end = start.find('\n', begin);
+  if (end == std::string::npos) return {};
+  std::string_view count(start.data() + begin, end - begin);
+  if (count.ends_with('\r')) count.remove_suffix(1);
+  int value = 0;
+  const auto [last, error] = std::from_chars(count.data(), count.data() + count.size(), value);
+  if (count.empty() || error != std::errc() || last != count.data() + count.size() || value < 0) return {};
+  const std::string problem = baseLocationCountProblem(value, dataFileLimits());
+  return problem.empty() ? problem : path + ":" + std::to_string(kBaseCountLine) + ": " + problem;
+}
+
 bool readWholeFile(const std::string& path, std::string& text, std::string& problem) {
   off_t size = 0;
   std::string reason;
@@ -700,8 +746,8 @@ bool saveTerrainData(const std::string& path) {
 
 bool readTerrainData(const std::string& path, std::string* problem) {
   std::string text;
-  std::string unread;
-  if (!readWholeFile(path, text, unread)) {
+  std::string unread = declaredBaseLocationsProblem(path);
+  if (!unread.empty() || !readWholeFile(path, text, unread)) {
     if (problem != nullptr) *problem = unread;
     resetTerrainResults();
     return false;

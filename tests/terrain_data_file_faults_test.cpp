@@ -102,6 +102,11 @@ TEST(TerrainDataFileBounds, ACountOfBaseLocationsTheClustersCannotHoldIsRefusedA
     EXPECT_FALSE(loadTerrainData(host.dataPath().string(), &problem));
     EXPECT_EQ(problem, host.dataPath().string() + ":3: " + c.reason);
     EXPECT_EQ(resultArena().liveBlocks(), 0u) << "no object was made";
+
+    // The header alone tells: the rest of the file is not read for it.
+    writeFile(host.dataPath(), text.substr(0, text.find("\n0\n0\n256\n") + 1));
+    EXPECT_FALSE(loadTerrainData(host.dataPath().string(), &problem));
+    EXPECT_EQ(problem, host.dataPath().string() + ":3: " + c.reason);
   }
 }
 
