@@ -37,7 +37,7 @@ constexpr int kWalkPerTile = 4;
 constexpr int kDepotWidthTiles = 4;
 constexpr int kDepotHeightTiles = 3;
 // At most this share of the build tiles that the regions mark has its centre inside an
-// obstacle polygon (real maps: under 0.01; maps cut up on purpose: up to 0.08).
+// obstacle polygon (real maps: under 0.01; maps cut up on purpose: up to 0.1).
 constexpr double kMaxRegionObstacleShare = 0.25;
 // A chokepoint's side lies within this many walk tiles of an obstacle's outline or the map's
 // border (it lies on one, rounded to pixels).

@@ -10,11 +10,12 @@ namespace ZEMT {
 
 // The most objects of each kind an analysis of the current map can make: a base location per
 // group of at least four resources (and, for more than real maps hold, per mineral cluster
-// with a depot site: possibleBaseLocations); a region per 64 build tiles (at least 64 regions), far
-// above what real maps have (under one per 400 tiles); a chokepoint per pair of regions that
-// touch in the plane, at most twice the regions plus the obstacles; an obstacle polygon per
-// unwalkable walk tile; and outline points (all polygons, holes and region outlines together)
-// four per walk-tile corner. Counts beyond these are refused before anything is made for them.
+// with a depot site: possibleBaseLocations); a region per 64 build tiles (at least 64
+// regions), far above what real maps have (under one per 400 tiles); a chokepoint per pair of
+// regions that touch in the plane, at most twice the regions plus the obstacles; an obstacle
+// polygon per unwalkable walk tile; and outline points (all polygons, holes and region
+// outlines together) four per walk-tile corner. Counts beyond these are refused before
+// anything is made for them.
 struct DataFileLimits {
   int baseLocations = 0;
   int regions = 0;

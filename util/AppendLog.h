@@ -26,8 +26,6 @@ public:
   // The next failure is shown again (a new game).
   void sayAgain() { said_ = false; }
 
-  const char* path() const { return path_; }
-
 private:
   // The descriptor of the file opened for appending; -1 with the reason in `problem`.
   int open(std::string& problem) const;
