@@ -100,7 +100,8 @@ TEST(BadInputEcho, ControlBytesOfAFilesLineAreEscapedWhereverTheLineIsEchoed) {
     map.write(out);
   }
   const fs::path game = scratch.path() / "game";
-  const Outcome first = run(ORVANDEL_PLAY, {"--map", mapFile.string(), "--frames", "2", "--workdir", game.string()}, scratch);
+  const std::vector<std::string> twoFrames = {"--map", mapFile.string(), "--frames", "2", "--workdir", game.string()};
+  const Outcome first = run(ORVANDEL_PLAY, twoFrames, scratch);
   ASSERT_EQ(first.exitCode, 0) << first.err;
   EXPECT_NE(first.out.find("Map: Evil\\x1b[2J\\x07 Map (64 x 64)\n"), std::string::npos) << first.out;
 
@@ -112,7 +113,7 @@ TEST(BadInputEcho, ControlBytesOfAFilesLineAreEscapedWhereverTheLineIsEchoed) {
   for (int line = 0; line < 4 * 64 * 64 + 16; ++line) text += "0\n";
   writeFile(data, text);
   fs::remove(game / "bwapi-data/logs/ZEMT.log");
-  const Outcome second = run(ORVANDEL_PLAY, {"--map", mapFile.string(), "--frames", "2", "--workdir", game.string()}, scratch);
+  const Outcome second = run(ORVANDEL_PLAY, twoFrames, scratch);
   EXPECT_EQ(second.exitCode, 0) << second.err;
   const std::string reason = ":9: \"\\x1b]0;owned\\x07\" is not an int";
   EXPECT_NE(second.err.find(reason), std::string::npos) << second.err;
@@ -139,7 +140,8 @@ TEST(BadInputPictures, APicturesPathIsOpenedBeforeTheGameAndAFailedWriteLeavesNo
   const fs::path target = scratch.path() / "target.svg";
   const fs::path link = scratch.path() / "link.svg";
   fs::create_symlink(target, link);
-  const Outcome linked = run(ORVANDEL_PLAY, {"--frames", "3", "--svg", "1:" + link.string(), "--workdir", game.string()}, scratch);
+  const Outcome linked =
+      run(ORVANDEL_PLAY, {"--frames", "3", "--svg", "1:" + link.string(), "--workdir", game.string()}, scratch);
   EXPECT_EQ(linked.exitCode, 0) << linked.err;
   EXPECT_NE(readFile(target).find("<svg"), std::string::npos);
 
@@ -176,14 +178,17 @@ TEST(BadInputCommandLines, EveryToolNamesWhatItRefusesAndSaysHowToUseIt) {
       {ORVANDEL_MAPGEN, {"a.map", "b.map"}, 2, "orvandel-mapgen: unexpected argument 'b.map' (one OUT.map only)", ""},
       {ORVANDEL_MAPGEN, {"--kind", "mud", "a.map"}, 2,
        "orvandel-mapgen: --kind takes noise, islands, corridors or pillars, not 'mud'", ""},
-      {ORVANDEL_MAPGEN, {"--kind", "noise", "--size", "300", "a.map"}, 2, "orvandel-mapgen: --size takes a number from 48 to 256", ""},
+      {ORVANDEL_MAPGEN, {"--kind", "noise", "--size", "300", "a.map"}, 2,
+       "orvandel-mapgen: --size takes a number from 48 to 256", ""},
       {ORVANDEL_MAPGEN, {"--size", "64", "a.map"}, 2, "orvandel-mapgen: --size, --density and --seed go with --kind", ""},
       {ORVANDEL_MAPGEN, {"/dev/full"}, 1, "orvandel-mapgen: cannot write /dev/full: No space left on device", ""},
       {ORVANDEL_DATA_VARIANTS, {"--help"}, 0, "", "usage: orvandel-data-variants"},
-      {ORVANDEL_DATA_VARIANTS, {"/dev/zero", "out"}, 1, "orvandel-data-variants: cannot read /dev/zero: not a regular file", ""},
+      {ORVANDEL_DATA_VARIANTS, {"/dev/zero", "out"}, 1,
+       "orvandel-data-variants: cannot read /dev/zero: not a regular file", ""},
       {ORVANDEL_DATA_VARIANTS, {"--bogus", "out"}, 2, "orvandel-data-variants: unknown option '--bogus'", ""},
       {ORVANDEL_SWEEP, {"--bogus"}, 2, "orvandel-sweep: unknown option '--bogus'", ""},
-      {ORVANDEL_SWEEP, {"word"}, 2, "orvandel-sweep: unexpected argument 'word' (every value follows its option, as in --map NAME)", ""},
+      {ORVANDEL_SWEEP, {"word"}, 2,
+       "orvandel-sweep: unexpected argument 'word' (every value follows its option, as in --map NAME)", ""},
       {ORVANDEL_SWEEP, {"--frames"}, 2, "orvandel-sweep: --frames needs a value", ""},
   };
   for (const auto& c : cases) {
