@@ -66,6 +66,7 @@ Orvandel::~Orvandel() {
 }
 
 void Orvandel::onStart() {
+  resetModuleLogWarning();
   // A replay has no enemy (nor self): its race is None.
   BWAPI::Player* enemy = theGame->enemy();
   opponentRace = enemy ? enemy->getRace() : BWAPI::Races::None;

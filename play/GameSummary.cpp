@@ -102,7 +102,7 @@ std::string refusedCommandsText(const SimGame& game) {
 }
 
 void writeSummary(const SimGame& game, std::ostream& out) {
-  out << "Map: " << game.map().name << " (" << game.mapWidth() << " x " << game.mapHeight()
+  out << "Map: " << escapeControlBytes(game.map().name) << " (" << game.mapWidth() << " x " << game.mapHeight()
       << ")\n";
   out << "Frames played: " << game.getFrameCount() + 1 << "\n";
   if (!game.ended())

@@ -512,6 +512,7 @@ TEST(TerrainDataFileReader, RefusesEveryValueThatBreaksTheFormatAndKeepsNothing)
       {"region 0 base 0", "-1", "a region's base location is not the number of one of 2 objects"},
       {"region 1 reaches 2", "5", "a reachability flag is not 0 or 1"},
       {"region 2 centre x", "x", "\"x\" is not an int"},
+      {"region 2 centre y", "\x1b]0;title\a\xff", "\"\\x1b]0;title\\x07\\xff\" is not an int"},
       {"region map 1,1", "3", "a region map cell is not the number of one of 3 objects or -1"},
       {"chokepoint map 0,0", "1", "a chokepoint map cell is not the number of one of 1 objects or -1"},
       {"base map 2,1", "-2", "a base-location map cell is not the number of one of 2 objects or -1"},
@@ -909,7 +910,7 @@ TEST(TerrainDataFileFit, EachCrossCheckWithTheMapRefusesItsOwnMisfit) {
     const char* problem;
   } cases[] = {
       {"base 1: on base 0's tile", "depot site overlaps that of base location 0"},
-      {"chokepoint 0: moved 96 right", "lies in open ground"},
+      {"chokepoint 0: moved 96 right", "lies off the obstacles and the map's border"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.variant);
