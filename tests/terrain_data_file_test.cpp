@@ -923,6 +923,29 @@ TEST(TerrainDataFileFit, EachCrossCheckWithTheMapRefusesItsOwnMisfit) {
   }
 }
 
+TEST(TerrainDataFileFit, ADepotSiteOnGroundThatCannotBeBuiltOnIsRefused) {
+  // The same map with the ground under base location 0's depot site walkable but not
+  // buildable: its own data file no longer fits it.
+  std::string analysed;
+  BWAPI::TilePosition site;
+  {
+    CapturedGame host(twoRoomMap());
+    analysed = analyseAndSave(host);
+    ASSERT_FALSE(baseLocations.empty());
+    site = (*baseLocations.begin())->getTilePosition();
+  }
+  Sim::MapData map = twoRoomMap();
+  const int nexusWidth = BWAPI::UnitTypes::Protoss_Nexus.tileWidth();
+  const int nexusHeight = BWAPI::UnitTypes::Protoss_Nexus.tileHeight();
+  for (int y = site.y; y < site.y + nexusHeight; ++y)
+    for (int x = site.x; x < site.x + nexusWidth; ++x) map.buildable[std::size_t(y) * map.width + x] = 0;
+  CapturedGame host(std::move(map));
+  writeFile(host.dataPath(), analysed);
+  std::string problem;
+  EXPECT_FALSE(loadTerrainData(host.dataPath().string(), &problem));
+  EXPECT_NE(problem.find("is not buildable"), std::string::npos) << problem;
+}
+
 TEST(TerrainDataFileFit, TheMapsOwnDataSurvivesTheChecksUnchanged) {
   CapturedGame host(twoRoomMap());
   const std::string analysed = analyseAndSave(host);
