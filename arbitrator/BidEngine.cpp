@@ -112,17 +112,15 @@ void BidEngine::update() {
     return;
   }
   inUpdate = true;
-  int passes = 0;
-  do {
-    if (passes == kMaxOfferPasses) {
+  // Another pass follows a pass that made an offer.
+  for (int passes = 1; runPass(); ++passes) {
+    if (passes == kMaxOfferPasses && !updated.empty()) {
       writeLog("BidEngine::update stopped after %d offer passes; %zu changed units wait for "
                "the next frame\n",
                passes, updated.size());
       break;
     }
-    runPass();
-    ++passes;
-  } while (!updated.empty());
+  }
   inUpdate = false;
 }
 
@@ -131,10 +129,11 @@ UnitController* BidEngine::highestBidder(BWAPI::Unit* u) {
   return heap.empty() ? nullptr : heap.top().first;
 }
 
-void BidEngine::runPass() {
+bool BidEngine::runPass() {
   std::map<UnitController*, std::set<BWAPI::Unit*>> offers;
   offeredNow.clear();
-  // Take the changed units first: bids placed from the revocations below go to the next pass.
+  // Take the changed units first: bids placed from the revocations below are kept for the
+  // next pass (or the next update, when this pass offers nothing).
   std::set<BWAPI::Unit*> changed;
   changed.swap(updated);
   for (BWAPI::Unit* u : changed) {
@@ -142,11 +141,10 @@ void BidEngine::runPass() {
     auto it = owner.find(u);
     if (top == nullptr) {
       if (it != owner.end()) {
-        UnitController* previous = it->second;
-        owner.erase(it);
-        if (previous != nullptr) {
+        if (UnitController* previous = it->second) {
           previous->onRevoke(u, 0);
         }
+        owner.erase(u);
       }
       continue;
     }
@@ -157,6 +155,7 @@ void BidEngine::runPass() {
   for (const auto& [c, units] : offers) {
     makeOffer(c, units);
   }
+  return !offers.empty();
 }
 
 void BidEngine::makeOffer(UnitController* c, const std::set<BWAPI::Unit*>& units) {

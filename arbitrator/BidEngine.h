@@ -74,8 +74,8 @@ private:
 
   // The highest bidder on u (looking u up), or null when u has no bid.
   UnitController* highestBidder(BWAPI::Unit* u);
-  // One offer pass over the units changed since the last one.
-  void runPass();
+  // One offer pass over the units changed since the last one; whether it made an offer.
+  bool runPass();
   // Offers units to c and declines for it the ones it leaves unanswered.
   void makeOffer(UnitController* c, const std::set<BWAPI::Unit*>& units);
 

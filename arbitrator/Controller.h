@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <set>
 #include <string>
+
+#include "util/RecordArena.h"
 
 namespace Arbitrator {
 
@@ -13,6 +16,11 @@ public:
   // Owners delete controllers as their concrete classes; the destructor is virtual only so
   // that deleting a concrete manager is never taken for a deletion through this interface.
   virtual ~Controller() = default;
+
+  // Controllers are keyed by address (offers go out in that order, equal bids fall to the
+  // lower address), so they are made in creation order (RecordArena.h).
+  static void* operator new(std::size_t bytes) { return allocateRecord(bytes); }
+  static void operator delete(void* block, std::size_t bytes) noexcept { freeRecord(block, bytes); }
 
   // The objects offered to this controller. Answer each with BidEngine::accept or
   // BidEngine::decline before returning; an object left unanswered is declined for it with

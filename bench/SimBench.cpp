@@ -256,7 +256,7 @@ void BM_BotAgainstScriptedArmies(benchmark::State& state) {
   // measured load it, as a bot's later games on a map do.
   { BotAgainstArmies(fightingWorkDir()).game.start(); }
   int frames = 0, selfLost = 0, enemyLost = 0, winner = 0;
-  double botSeconds = 0;
+  double botSeconds = 0, fields = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto* play = new BotAgainstArmies(fightingWorkDir());
@@ -267,6 +267,7 @@ void BM_BotAgainstScriptedArmies(benchmark::State& state) {
     selfLost = play->game.selfPlayer()->unitsLost;
     enemyLost = play->game.enemyPlayer()->unitsLost;
     winner = play->game.winner() == play->game.selfPlayer() ? 1 : play->game.winner() ? -1 : 0;
+    fields = double(play->game.paths().fieldsComputed());
     const Sim::FrameTimes times = play->game.frameClock().allFrames();
     botSeconds = times.meanMs * times.frames / 1000.0;
     delete play;
@@ -279,6 +280,7 @@ void BM_BotAgainstScriptedArmies(benchmark::State& state) {
   state.counters["self_units_lost"] = selfLost;
   state.counters["enemy_units_lost"] = enemyLost;
   state.counters["winner_self"] = winner;
+  state.counters["distance_fields"] = fields;
 }
 BENCHMARK(BM_BotAgainstScriptedArmies)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 

@@ -1,5 +1,6 @@
 #include "managers/BaseRegistry.h"
 
+#include <cstdlib>
 #include <limits>
 
 #include "host/Game.h"
@@ -44,15 +45,27 @@ void BaseRegistry::findUnknownBases() {
   const BWAPI::Player* self = theGame->self();
   if (!self) return;
   for (ZEMT::BaseLocation* location : ZEMT::allBaseLocations()) {
-    if (basesByLocation_.count(location)) continue;
-    const BWAPI::TilePosition tile = location->getTilePosition();
-    for (BWAPI::Unit* unit : theGame->getUnitsOnTile(tile.x, tile.y)) {
-      if (unit->getPlayer() == self && unit->getType().isResourceDepot()) {
-        addBase(location);
-        break;
-      }
-    }
+    if (!basesByLocation_.count(location) && ownDepotAt(location, self)) addBase(location);
   }
+}
+
+bool BaseRegistry::ownDepotAt(const ZEMT::BaseLocation* location, const BWAPI::Player* self) {
+  const auto ownDepot = [self](const BWAPI::Unit* unit) {
+    return unit->getPlayer() == self && unit->getType().isResourceDepot();
+  };
+  const BWAPI::TilePosition tile = location->getTilePosition();
+  for (BWAPI::Unit* unit : theGame->getUnitsOnTile(tile.x, tile.y))
+    if (ownDepot(unit)) return true;
+  // The analysis may put the depot site a tile off the start location, where the start depot
+  // stands: every depot one tile off the site covers the site's tile one in and one down.
+  const BWAPI::TilePosition inside = tile + BWAPI::TilePosition(1, 1);
+  for (BWAPI::Unit* unit : theGame->getUnitsOnTile(inside.x, inside.y)) {
+    const BWAPI::TilePosition at = unit->getTilePosition();
+    if (ownDepot(unit) && std::abs(at.x - tile.x) <= kDepotOffTiles &&
+        std::abs(at.y - tile.y) <= kDepotOffTiles)
+      return true;
+  }
+  return false;
 }
 
 void BaseRegistry::expand(int priority) {

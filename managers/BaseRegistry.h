@@ -5,8 +5,10 @@
 #include <set>
 
 #include "managers/OwnBase.h"
+#include "util/RecordArena.h"
 
 namespace BWAPI {
+class Player;
 class Unit;
 }
 namespace ZEMT {
@@ -20,7 +22,8 @@ class FrontierTracker;
 //
 // Each update adopts an own resource depot for every base that has none and is not ready yet,
 // marks a base ready once its depot is finished or nearly so, and files a base for every base
-// location on whose tile an own depot stands that no record knows (such as the start base).
+// location on whose tile an own depot stands that no record knows (such as the start base, also
+// when the analysis put its depot site a tile off the start location).
 // expand claims the free base location nearest to the start base by ground and asks the
 // planner for a depot there. A base leaves when its depot is destroyed finished, or after the
 // base became ready; an unfinished depot of a base not ready yet only leaves the base without
@@ -34,6 +37,9 @@ public:
   static constexpr double kDepotAdoptRadiusPx = 400.0;
   // A depot with fewer frames of construction left than this makes its base ready.
   static constexpr int kReadyRemainingFrames = 250;
+  // An own depot whose top-left tile lies this many tiles or fewer from a base location's
+  // depot site (in x and in y) files a base there, as one on the site's tile does.
+  static constexpr int kDepotOffTiles = 1;
 
   // Empty; planner and frontier stay null until the module wires them.
   BaseRegistry() = default;
@@ -75,12 +81,17 @@ private:
   // The first own depot (lowest address) within reach of the base that no other base holds;
   // null when there is none.
   BWAPI::Unit* findDepot(const OwnBase& base) const;
-  // Files bases at base locations without one where an own depot stands on the tile.
+  // Files bases at base locations without one where an own depot stands on the tile, or one
+  // tile off it.
   void findUnknownBases();
+  // An own depot stands on the base location's tile, or with its own tile at most
+  // kDepotOffTiles from it.
+  static bool ownDepotAt(const ZEMT::BaseLocation* location, const BWAPI::Player* self);
   void removeBase(OwnBase* base);
 
   std::map<ZEMT::BaseLocation*, OwnBase*> basesByLocation_;
   std::set<OwnBase*> bases_;
-  // Every record made, linked or not; addresses stay valid until the registry goes.
-  std::list<OwnBase> records;
+  // Every record made, linked or not; addresses stay valid until the registry goes and follow
+  // creation order (bases are keyed by address).
+  std::list<OwnBase, RecordAllocator<OwnBase>> records;
 };

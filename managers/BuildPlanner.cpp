@@ -12,7 +12,6 @@
 #include "host/Unit.h"
 #include "managers/BuildDispatcher.h"
 #include "managers/ConstructionManager.h"
-#include "managers/SupplyPlanner.h"
 #include "managers/TechManager.h"
 #include "managers/UpgradeManager.h"
 #include "managers/WorkerManager.h"

@@ -10,6 +10,7 @@
 #include "host/Position.h"
 #include "host/TilePosition.h"
 #include "host/UnitType.h"
+#include "util/RecordArena.h"
 
 class BuildSiteFinder;
 
@@ -120,8 +121,11 @@ public:
   // The bid of a builder of this type at distancePx (pixels) from the nearest waiting site.
   static double builderBid(BWAPI::UnitType builderType, double distancePx);
 
+  // Jobs are keyed by address (waiting jobs), so they are made in creation order.
+  using JobList = std::list<ConstructionJob, RecordAllocator<ConstructionJob>>;
+
   // The jobs, in the order they were queued.
-  const std::list<ConstructionJob>& jobs() const { return jobs_; }
+  const JobList& jobs() const { return jobs_; }
   // What the manager asked of the planner since the last call, oldest first.
   std::vector<ConstructionRequest> takeRequests();
 
@@ -133,7 +137,6 @@ public:
   void update() override;
 
 private:
-  using JobList = std::list<ConstructionJob>;
 
   void placeBids();
   void updateBuildingJob(JobList::iterator job, int index);

@@ -26,6 +26,7 @@ void EnemyIntel::noteDestroyed(BWAPI::Unit* unit) {
   SightingRecord& record = sightings_[unit];
   record.present = false;
   record.lastPosition = unit->getPosition();
+  if (!isEnemyDepot(unit)) return;
   // Searched by the depot rather than by its tile now: a Terran depot may have flown away
   // from the base location at which it was recorded.
   for (auto it = enemyDepots_.begin(); it != enemyDepots_.end();) {

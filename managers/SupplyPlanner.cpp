@@ -39,8 +39,6 @@ void SupplyPlanner::update() {
 
   int needHalf = 0;
   for (BuilderSlot* slot : planner->allSlots()) {
-    // A producer lost since the last replan takes no supply.
-    if (slot->unit && !slot->unit->exists()) continue;
     int most = 0;
     // What the slot could start were the supply there: that is the supply it could use.
     for (BWAPI::UnitType type : planner->unitsStartableIfSupplied(*slot, horizon))
@@ -49,7 +47,7 @@ void SupplyPlanner::update() {
   }
 
   const int planned = plannedSupply();
-  if (planned < kMaxSupplyHalf && planned <= self->supplyUsed() + needHalf)
+  if (planned <= self->supplyUsed() + needHalf)
     planner->requestExtra(1, provider, kProviderPriority, BWAPI::TilePositions::None);
 }
 

@@ -16,14 +16,13 @@ public:
   static constexpr int kCheckIntervalFrames = 26;
   // Priority of the supply providers it asks for: above every other request.
   static constexpr int kProviderPriority = 1000;
-  // The host's supply cap; providers beyond it add nothing.
+  // The host's supply cap: no unit is planned that would take the supply used beyond it.
   static constexpr int kMaxSupplyHalf = 400;
 
-  // Every 26 frames: the need is, over the planner's slots of its last replan (slots whose
-  // unit is gone excepted), the most supply each slot could start taking within twice the
-  // provider's build time (supplyNeedOf); when the planned supply does not exceed the supply
-  // used plus that need, and is below the cap, one more provider of the own race is
-  // requested at the own start location. A request raises the planned supply at once, so one
+  // Every 26 frames: the need is, over the planner's slots of its last replan, the most
+  // supply each slot could start taking within twice the provider's build time
+  // (supplyNeedOf); when the planned supply does not exceed the supply used plus that need,
+  // one more provider of the own race is requested at the own start location. A request raises the planned supply at once, so one
   // shortage brings one provider. Without a planner or an own race with a provider it does
   // nothing.
   void update();

@@ -31,9 +31,6 @@ bool isGatherOrIdleOrder(BWAPI::Order order) {
 
 bool isDepot(const BWAPI::Unit* unit) { return unit && unit->getType().isResourceDepot(); }
 
-// Added to the cost of giving a worker a field it could not get to: any other comes first.
-constexpr double kUnreachableCostPx = 1.0e6;
-
 // Sorts (unit, value) pairs by value, largest first, keeping the order of equal values.
 void sortByValueDescending(std::vector<std::pair<BWAPI::Unit*, int>>& entries) {
   std::stable_sort(entries.begin(), entries.end(),
@@ -77,9 +74,6 @@ void WorkerManager::dropUnit(BWAPI::Unit* unit) {
   const BWAPI::UnitType type = unit->getType();
   if (type.isWorker()) workerTasks_.erase(unit);
   if (!type.isResourceContainer()) return;
-  // A field gone may open the way to others.
-  for (auto& [worker, task] : workerTasks_) task.unreachable.clear();
-
   auto filed = resourceWorkers_.find(unit);
   if (filed != resourceWorkers_.end()) {
     for (BWAPI::Unit* worker : filed->second) {
@@ -89,7 +83,8 @@ void WorkerManager::dropUnit(BWAPI::Unit* unit) {
       if (task->second.assignedResource == unit) task->second.assignedResource = nullptr;
     }
   }
-  // A field that is gone takes no more workers from the round robin.
+  // A field that is gone takes no more workers from the round robin: a worker accepted now
+  // would keep it as the resource it counts as mining, and stand idle for good.
   for (int i = 0; i < int(mineralTasks_.size());) {
     if (mineralTasks_[i].first != unit) {
       ++i;
@@ -107,10 +102,9 @@ void WorkerManager::update() {
   const std::set<OwnBase*> ready = baseRegistry ? baseRegistry->readyBases() : std::set<OwnBase*>{};
   const int now = theGame->getFrameCount();
   if (now > lastRebalanceFrame_ + kRebalancePeriodFrames || ready != readyBasesSnapshot ||
-      lastRebalanceFrame_ == 0 || rebalanceDue_) {
+      lastRebalanceFrame_ == 0) {
     readyBasesSnapshot = ready;
     lastRebalanceFrame_ = now;
-    rebalanceDue_ = false;
     rebalance();
   }
 
@@ -127,37 +121,7 @@ void WorkerManager::placeBids() {
       arbitrator->setBid(this, unit, kWorkerBid);
 }
 
-bool WorkerManager::checkStuck(BWAPI::Unit* worker, WorkerTask& task) {
-  BWAPI::Unit* field = task.assignedResource;
-  const BWAPI::Order order = worker->getOrder();
-  const bool onItsWay = field && field->getType() == BWAPI::UnitTypes::Resource_Mineral_Field &&
-                        !worker->isCarryingMinerals() && !worker->isCarryingGas() &&
-                        order != BWAPI::Orders::MiningMinerals &&
-                        order != BWAPI::Orders::WaitForMinerals;
-  if (!onItsWay) {
-    task.stillAt = BWAPI::Positions::None;
-    return false;
-  }
-  const int now = theGame->getFrameCount();
-  const BWAPI::Position at = worker->getPosition();
-  if (task.stillAt == BWAPI::Positions::None || at.getDistance(task.stillAt) >= kStillPx) {
-    task.stillAt = at;
-    task.stillSinceFrame = now;
-    return false;
-  }
-  if (now - task.stillSinceFrame <= kStuckFrames) return false;
-  // It cannot get there: another field at the next rebalance.
-  task.unreachable.insert(field);
-  resourceWorkers_[field].erase(worker);
-  task.assignedResource = nullptr;
-  task.currentResource = nullptr;
-  task.stillAt = BWAPI::Positions::None;
-  rebalanceDue_ = true;
-  return true;
-}
-
 void WorkerManager::tendWorker(BWAPI::Unit* worker, WorkerTask& task) {
-  if (checkStuck(worker, task)) return;
   // Income by the resource as it stood at the start of the frame.
   if (task.currentResource) {
     if (task.currentResource->getType() == BWAPI::UnitTypes::Resource_Mineral_Field)
@@ -328,46 +292,17 @@ void WorkerManager::assignWorkers() {
     const int open = wanted - int(resourceWorkers_[resource].size());
     for (int i = 0; i < open; ++i) slots.push_back(resource);
   }
-  if (workers.empty()) return;
-  if (slots.empty()) {
-    for (BWAPI::Unit* worker : workers) giveAnotherField(worker);
-    return;
-  }
+  if (workers.empty() || slots.empty()) return;
 
   Grid2D<double> cost(int(workers.size()), int(slots.size()));
-  for (int i = 0; i < int(workers.size()); ++i) {
-    const std::set<BWAPI::Unit*>& unreachable = workerTasks_.at(workers[i]).unreachable;
+  for (int i = 0; i < int(workers.size()); ++i)
     for (int j = 0; j < int(slots.size()); ++j)
-      cost.column(i)[j] = workers[i]->getDistanceToUnit(slots[j]) +
-                          (unreachable.count(slots[j]) ? kUnreachableCostPx : 0.0);
-  }
+      cost.column(i)[j] = workers[i]->getDistanceToUnit(slots[j]);
 
-  // Unusable costs (none that distances give) leave the workers for the next rebalance.
-  const std::optional<std::map<int, int>> pairs = solveAssignment(cost);
-  if (!pairs) return;
-  for (const auto& [i, j] : *pairs) {
-    // Rather no field than one it cannot get to.
-    if (workerTasks_.at(workers[i]).unreachable.count(slots[j])) continue;
+  // A worker the result leaves out keeps the resource it had (none for a surplus one).
+  for (const auto& [i, j] : solveAssignment(cost)) {
+    if (j >= int(slots.size())) continue;
     workerTasks_.at(workers[i]).assignedResource = slots[j];
     resourceWorkers_[slots[j]].insert(workers[i]);
   }
-  for (BWAPI::Unit* worker : workers) giveAnotherField(worker);
-}
-
-void WorkerManager::giveAnotherField(BWAPI::Unit* worker) {
-  WorkerTask& task = workerTasks_.at(worker);
-  if (task.assignedResource || task.unreachable.empty()) return;
-  // It could not get to the field left open for it: the nearest other one, one worker more.
-  BWAPI::Unit* nearest = nullptr;
-  for (const auto& [resource, wanted] : resourceWanted_) {
-    if (resource->getType() != BWAPI::UnitTypes::Resource_Mineral_Field ||
-        task.unreachable.count(resource))
-      continue;
-    if (!nearest || worker->getDistanceToUnit(resource) < worker->getDistanceToUnit(nearest))
-      nearest = resource;
-  }
-  if (!nearest) return;
-  task.assignedResource = nearest;
-  ++resourceWanted_[nearest];
-  resourceWorkers_[nearest].insert(worker);
 }

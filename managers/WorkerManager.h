@@ -32,18 +32,14 @@ struct OwnBase;
 // workersPerRefinery at each finished own refinery, the rest round robin over the mineral
 // fields, the best field of each base first), moves the workers that are surplus at their
 // resource or farther than kReassignDistancePx from it to the open slots (summed walking
-// distance as small as possible, solveAssignment), and asks the planner for as many workers
+// distance small, solveAssignment; a worker the solver leaves out keeps the resource it had,
+// none for a surplus one, until the next rebalance), and asks the planner for as many workers
 // as the ready bases can use. A worker accepted between rebalances takes the next mineral
 // field of the round robin.
 //
 // Every frame it also keeps each worker gathering at its resource, sends idle or returning
 // workers with cargo to the finished depot of the own base at their tile, and estimates the
-// income per frame (mineralRate, gasRate) that the planner projects. A worker that stands
-// still for kStuckFrames short of its mineral field (neither mining, waiting at it nor
-// carrying cargo) cannot get there: the field is noted as out of its reach, it is never
-// assigned to it again (until a field is mined out and the ground may have opened) and a
-// rebalance gives it another at the next update (the nearest it has not failed to reach,
-// when the open slots hold none).
+// income per frame (mineralRate, gasRate) that the planner projects.
 //
 // Only the fields a worker can walk to from the depot belong to a base (OwnBase::getMinerals),
 // both for the mining and for the workers asked of the planner.
@@ -71,9 +67,6 @@ class WorkerManager : public Arbitrator::UnitController {
   // Each further field of a base ranks as if this many pixels farther than the one before,
   // so that the bases take turns in the round robin.
   static constexpr int kFieldRankPenaltyPx = 1500;
-  // A worker standing still (moving less than kStillPx) this long short of its field is stuck.
-  static constexpr int kStuckFrames = 72;
-  static constexpr int kStillPx = 8;
 
   // Nothing owned, no registry or planner, 3 workers per refinery, no worker requests.
   explicit WorkerManager(Arbitrator::BidEngine* arbitrator);
@@ -139,11 +132,6 @@ class WorkerManager : public Arbitrator::UnitController {
   // Counts the worker's income and keeps it at work.
   void tendWorker(BWAPI::Unit* worker, WorkerTask& task);
   void returnCargo(BWAPI::Unit* worker, WorkerTask& task, BWAPI::Unit* target);
-  // Notes a worker stuck short of its mineral field; whether it was.
-  bool checkStuck(BWAPI::Unit* worker, WorkerTask& task);
-  // A worker left without a resource that could not get to some field takes the nearest
-  // mineral field it has not failed to reach, above the field's wanted count.
-  void giveAnotherField(BWAPI::Unit* worker);
   // Takes the next mineral field of the round robin.
   BWAPI::Unit* takeNextMineral();
 
@@ -155,7 +143,5 @@ class WorkerManager : public Arbitrator::UnitController {
   std::vector<std::pair<BWAPI::Unit*, int>> mineralTasks_;
   int nextTask_ = 0;
   int lastRebalanceFrame_ = 0;
-  // A worker got stuck: the next update rebalances.
-  bool rebalanceDue_ = false;
   std::set<OwnBase*> readyBasesSnapshot;
 };

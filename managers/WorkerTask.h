@@ -1,9 +1,5 @@
 #pragma once
 
-#include <set>
-
-#include "host/Position.h"
-
 namespace BWAPI {
 class Unit;
 }
@@ -17,10 +13,4 @@ struct WorkerTask {
   BWAPI::Unit* assignedResource = nullptr;
   // Frame of the last order to take cargo home; 0 before the first.
   int lastReturnOrderFrame = 0;
-  // While it should be on its way to its mineral field: where it was last seen to move and
-  // when (None when not on its way).
-  BWAPI::Position stillAt = BWAPI::Positions::None;
-  int stillSinceFrame = 0;
-  // Mineral fields it could not get to; it is not assigned to them again.
-  std::set<BWAPI::Unit*> unreachable;
 };

@@ -6,7 +6,7 @@
 #include "managers/EnemyIntel.h"
 #include "managers/FrontierTracker.h"
 #include "module/Orvandel.h"
-#include "module/StrategyClock.h"
+#include "module/ScriptState.h"
 #include "terrain/Chokepoint.h"
 #include "util/TheGame.h"
 
@@ -87,18 +87,12 @@ bool timetableRunning() {
 // The group attacks the target of the attacks; nothing without a target.
 void attackTheEnemy(const UnitSet& group, const StrategyComponents& c) {
   const BWAPI::Position target = chooseAttackTarget(c.enemyIntel);
-  if (target != BWAPI::Positions::None) attackWithOrderableUnits(group, target);
+  if (target != BWAPI::Positions::None) attackPositionWithUnits(group, target);
 }
 
 bool anyOf(const UnitSet& units, int code) { return !filterUnits(units, code).empty(); }
 
 }  // namespace
-
-bool attackWithOrderableUnits(const UnitSet& group, BWAPI::Position target) {
-  const UnitSet orderable = filterUnits(filterUnitsNot(group, UnitFilterCode::IsBuilding),
-                                        UnitFilterCode::IsCompleted);
-  return attackPositionWithUnits(orderable, target);
-}
 
 void resetArmyCounters() {
   attackWaveEndFrame = 0;
@@ -151,7 +145,7 @@ void sweepLateGame(const StrategyComponents& c) {
                             BWAPI::TilePositions::None);
   sweepGroup = filterUnits(getOwnUnits(), UnitFilterCode::Protoss_Scout);
   if (t % kSweepPeriod != 0 || sweepGroup.empty() || !(*sweepGroup.begin())->isIdle()) return;
-  attackWithOrderableUnits(sweepGroup, sweepPath[sweepIndex]);
+  attackPositionWithUnits(sweepGroup, sweepPath[sweepIndex]);
   if (++sweepIndex > sweepLastIndex) sweepIndex = 0;
 }
 
@@ -169,7 +163,7 @@ void holdFrontier(const StrategyComponents& c) {
     rally = (*c.frontier->ownBorderChokepoints().begin())->getCenter();
   if (rally != BWAPI::Positions::None) {
     if (now() % kRallyPeriod == 0)
-      attackWithOrderableUnits(
+      attackPositionWithUnits(
           filterUnits(filterNonBuildingNonWorker(getOwnUnits()), UnitFilterCode::IsIdle), rally);
   } else if (c.defenseManager) {
     // Its bids are offered in the next frame's pass.

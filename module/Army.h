@@ -19,10 +19,10 @@
 // - wave: an attack that repeats every period for a fixed length of frames once the own
 //   supply (half units) exceeded attackSupplyThreshold.
 //
-// The script orders units directly, without bidding for them. A group order skips the units
-// that cannot take an order at all (buildings, unfinished units) and orders the rest in set
-// order; a unit that refuses (a High Templar, Observer, Shuttle or Dark Archon cannot attack)
-// is passed over and the units after it are still ordered.
+// The script orders units directly, without bidding for them. A group order goes to every
+// unit of the group in set order; a unit that refuses (a building, an unfinished unit, or a
+// High Templar, Observer, Shuttle or Dark Archon, which cannot attack) is passed over and the
+// units after it are still ordered.
 //
 // The script's state is process-wide, one game at a time.
 
@@ -84,8 +84,3 @@ void raidWithDarkTemplars(const StrategyComponents& components);
 void attackPeriodically(const StrategyComponents& components);
 // the attack waves.
 void runAttackWaves(const StrategyComponents& components);
-
-// Orders the units of the group that can take orders (not buildings, completed) to
-// attack-move to the position, each of them whatever the others answered; false when one
-// refused.
-bool attackWithOrderableUnits(const UnitSet& group, BWAPI::Position target);

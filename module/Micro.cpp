@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "host/BWAPI.h"
-#include "module/Army.h"
 #include "module/Orvandel.h"
 #include "terrain/Terrain.h"
 #include "util/TheGame.h"
@@ -122,10 +121,8 @@ void defendThreatenedNexus() {
   for (BWAPI::Unit* nexus : ownOfType(own, Codes::Protoss_Nexus)) {
     const BWAPI::Position p = nexus->getPosition();
     if (filterUnitsInRadius(threats, kNexusThreatRadiusPx, p).empty()) continue;
-    attackWithOrderableUnits(defenders, p);
-    // The first one that can take the order: one still warping in cannot.
-    const UnitSet ready = filterUnits(darkTemplars, Codes::IsCompleted);
-    if (!ready.empty()) (*ready.begin())->attackPosition(p);
+    attackPositionWithUnits(defenders, p);
+    (*darkTemplars.begin())->attackPosition(p);
   }
 }
 
@@ -133,10 +130,7 @@ void raidWithLastDarkTemplar() {
   const UnitSet darkTemplars = ownOfType(getOwnUnits(), Codes::Protoss_Dark_Templar);
   if (darkTemplars.size() <= 1 || now() % kDarkTemplarRaidPeriod != 0) return;
   const BWAPI::Position target = randomBaseLocationPosition();
-  // The last one that can take the order: the newest may still be warping in.
-  const UnitSet ready = filterUnits(darkTemplars, Codes::IsCompleted);
-  if (target != BWAPI::Positions::None && !ready.empty())
-    (*ready.rbegin())->attackPosition(target);
+  if (target != BWAPI::Positions::None) (*darkTemplars.rbegin())->attackPosition(target);
 }
 
 void followCloakedEnemies() {

@@ -21,6 +21,7 @@
 #include "module/Micro.h"
 #include "module/Opening.h"
 #include "module/Overlays.h"
+#include "module/ScriptState.h"
 #include "module/SpellTargetMemory.h"
 #include "module/StrategyClock.h"
 #include "module/StrategyComponents.h"
@@ -65,6 +66,7 @@ Orvandel::~Orvandel() {
 }
 
 void Orvandel::onStart() {
+  resetModuleLogWarning();
   // A replay has no enemy (nor self): its race is None.
   BWAPI::Player* enemy = theGame->enemy();
   opponentRace = enemy ? enemy->getRace() : BWAPI::Races::None;

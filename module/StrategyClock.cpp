@@ -1,7 +1,6 @@
 #include "module/StrategyClock.h"
 
 #include <initializer_list>
-#include <string>
 #include <vector>
 
 #include "host/BWAPI.h"
@@ -13,15 +12,10 @@
 #include "managers/WorkerManager.h"
 #include "module/Army.h"
 #include "module/Orvandel.h"
+#include "module/ScriptState.h"
 #include "terrain/Chokepoint.h"
 #include "util/TheGame.h"
 #include "util/UnitSet.h"
-
-int timingStart = kClockNotStarted;
-int protossScriptStage = kClockNotStarted;
-int stageWaitUntil = 0;
-BWAPI::Unit* rememberedEnemyDepot = nullptr;
-BWAPI::Unit* rememberedEnemyBuilding = nullptr;
 
 namespace {
 
@@ -581,11 +575,6 @@ void startStrategyClock() {
 void forgetRememberedEnemyBuildings() {
   rememberedEnemyDepot = nullptr;
   rememberedEnemyBuilding = nullptr;
-}
-
-bool onEarlyExpansionMap() {
-  const std::string name = theGame->mapName();
-  return name == "| iCCup | Andromeda 1.0" || name == "| iCCup | Andromeda 1.0 OBS";
 }
 
 void runStrategyClock(const StrategyComponents& c) {

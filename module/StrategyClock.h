@@ -2,10 +2,6 @@
 
 #include "module/StrategyComponents.h"
 
-namespace BWAPI {
-class Unit;
-}
-
 // The time-driven half of the strategy script: the script's clock, the scouting window, gas
 // mining, the remembered enemy buildings and the timetable of build, research, upgrade and
 // expansion requests for the race the bot plays against.
@@ -18,23 +14,8 @@ class Unit;
 //   frame now == timingStart + offset and on no other;
 // - stage: where the Protoss timetable stands between its trigger and its timed steps.
 //
-// The script's state is process-wide, one game at a time.
-
-// Value of timingStart and protossScriptStage before the trigger.
-inline constexpr int kClockNotStarted = 5;
-
-// Frame of the trigger; kClockNotStarted until the trigger fires. Not reset by onStart.
-extern int timingStart;
-// Protoss stage: kClockNotStarted, then the trigger's frame, then 4, 3, 2, 1 and 0, where the
-// timed steps run. Not reset by onStart.
-extern int protossScriptStage;
-// End of the Protoss stage-2 wait (a frame); 0 after onStart.
-extern int stageWaitUntil;
-// The last enemy resource depot, and the last other enemy building (refineries included),
-// seen completed; null after onStart. Host identities only: never dereferenced by the script,
-// whose attacks ask EnemyIntel about them.
-extern BWAPI::Unit* rememberedEnemyDepot;
-extern BWAPI::Unit* rememberedEnemyBuilding;
+// The clock, the stage and the remembered enemy buildings are the script's state
+// (ScriptState.h), process-wide, one game at a time.
 
 // Frame 1: the clock and the Protoss stage to kClockNotStarted.
 void startStrategyClock();
@@ -49,7 +30,3 @@ void runStrategyClock(const StrategyComponents& components);
 // attacks and attack waves, and the Nexus guard. Nothing for a race other than Terran, Zerg
 // and Protoss.
 void runTimetable(const StrategyComponents& components);
-
-// Whether the map is one of the two on which the bot expands early and needs one more Nexus
-// before it sets its rally point.
-bool onEarlyExpansionMap();

@@ -23,6 +23,8 @@ constexpr int kBucketPx = 256;
 constexpr int kBucketMarginPx = 128;
 // Pixels a unit follows a target that it has no weapon for.
 constexpr int kFollowRangePx = 32;
+// A Zergling's cooldown with Adrenal Glands.
+constexpr int kAdrenalZerglingCooldownFrames = 6;
 
 int upgradeLevel(const SimPlayer& player, UpgradeType upgrade) {
   return upgrade == UpgradeTypes::None ? 0 : player.getUpgradeLevel(upgrade);
@@ -167,8 +169,14 @@ void Combat::guard(SimUnit& unit) {
 bool Combat::engage(SimUnit& unit, bool mayChase) {
   int range = reachPx(unit);
   if (mayChase) range = std::max(range, unit.type.seekRange());
-  if (unit.foe && !keepsFoe(unit, *unit.foe, range + (mayChase ? kLeashPx : 0))) unit.foe = nullptr;
-  if (!unit.foe && (frame_ + unit.id) % kAcquirePeriodFrames == 0) unit.foe = acquire(unit, range);
+  // An attacker it answers is chased wherever it stands.
+  int keepPx = unit.answering && mayChase ? std::numeric_limits<int>::max()
+                                          : range + (mayChase ? kLeashPx : 0);
+  if (unit.foe && !keepsFoe(unit, *unit.foe, keepPx)) unit.foe = nullptr;
+  if (!unit.foe && (frame_ + unit.id) % kAcquirePeriodFrames == 0) {
+    unit.foe = acquire(unit, range);
+    unit.answering = false;
+  }
   if (!unit.foe) return false;
   if (!strike(unit, *unit.foe, attackOn(unit, *unit.foe), mayChase)) {
     unit.foe = nullptr;
@@ -179,7 +187,7 @@ bool Combat::engage(SimUnit& unit, bool mayChase) {
 
 bool Combat::keepsFoe(const SimUnit& unit, const SimUnit& foe, int rangePx) const {
   return targetable(*unit.owner, foe) && attackOn(unit, foe).weapon &&
-         distanceBetween(unit, foe) <= rangePx;
+         aimAt(unit, foe).distance <= rangePx;
 }
 
 SimUnit* Combat::acquire(const SimUnit& unit, int rangePx) const {
@@ -189,7 +197,7 @@ SimUnit* Combat::acquire(const SimUnit& unit, int rangePx) const {
   forEachNear(unit.left() - rangePx, unit.top() - rangePx, unit.right() + rangePx,
               unit.bottom() + rangePx, [&](SimUnit& other) {
                 if (!unit.owner->isEnemy(other.owner) || !targetable(*unit.owner, other)) return;
-                double distance = distanceBetween(unit, other);
+                double distance = aimAt(unit, other).distance;
                 if (distance > rangePx) return;
                 int kind = targetKind(other);
                 if (kind > bestKind || (kind == bestKind && distance >= bestDistance)) return;
@@ -204,16 +212,55 @@ SimUnit* Combat::acquire(const SimUnit& unit, int rangePx) const {
 // range, or out of range without chasing).
 bool Combat::strike(SimUnit& unit, SimUnit& target, const Attack& attack, bool mayChase) {
   if (!attack.weapon) return false;
-  double distance = distanceBetween(unit, target);
-  if (distance < attack.minRangePx) return false;
-  if (distance <= attack.rangePx) {
+  Aim aim = aimAt(unit, target);
+  if (aim.distance < attack.minRangePx) return false;
+  if (aim.distance <= attack.rangePx) {
     unit.moving = false;
     int cooldown = attack.air ? unit.airCooldownFrames : unit.groundCooldownFrames;
-    if (cooldown == 0) fire(unit, target, attack);
+    if (cooldown == 0 && aim.interceptors) {
+      (attack.air ? unit.airCooldownFrames : unit.groundCooldownFrames) = attack.cooldownFrames;
+      hitInterceptor(target, attack);
+    } else if (cooldown == 0) {
+      fire(unit, target, attack);
+    }
     return true;
   }
   if (!mayChase) return false;
-  return motion_.toUnit(unit, target, attack.rangePx) != Travel::Stuck;
+  return motion_.toUnit(unit, *aim.at, attack.rangePx) != Travel::Stuck;
+}
+
+Combat::Aim Combat::aimAt(const SimUnit& attacker, const SimUnit& target) const {
+  Aim aim{&target, false, distanceBetween(attacker, target)};
+  const SimUnit* swarm = target.swarmTarget;
+  if (target.type != UnitTypes::Protoss_Carrier || target.interceptorCount <= 0 || !swarm ||
+      !swarm->alive || frame_ > target.swarmUntilFrame || !attacker.type.airWeapon().exists())
+    return aim;
+  double toSwarm = distanceBetween(attacker, *swarm);
+  if (toSwarm < aim.distance) aim = {swarm, true, toSwarm};
+  return aim;
+}
+
+// The Interceptor in front takes one attack; destroyed, the Carrier has one fewer.
+void Combat::hitInterceptor(SimUnit& carrier, const Attack& attack) {
+  const SimPlayer& owner = *carrier.owner;
+  int armor = upgradeLevel(owner, UpgradeTypes::Protoss_Air_Armor);
+  int shieldArmor = upgradeLevel(owner, UpgradeTypes::Protoss_Plasma_Shields);
+  DamageType damageType = attack.facts ? attack.facts->damageType : DamageType::Normal;
+  UnitSize size = unitSize(UnitTypes::Protoss_Interceptor);
+  for (int i = 0; i < attack.hits && carrier.interceptorCount > 0; ++i) {
+    if (carrier.interceptorHitPoints <= 0) {
+      carrier.interceptorHitPoints = kInterceptorHitPoints;
+      carrier.interceptorShields = kInterceptorShields;
+    }
+    HitDamage taken = hitDamage(attack.damage, damageType, size, armor, carrier.interceptorShields,
+                                shieldArmor);
+    carrier.interceptorShields -= taken.shields;
+    carrier.interceptorHitPoints -= (taken.hitPoints256 + 255) / 256;
+    if (carrier.interceptorHitPoints <= 0) {
+      --carrier.interceptorCount;
+      carrier.interceptorHitPoints = 0;
+    }
+  }
 }
 
 // --- Attacks ---------------------------------------------------------------------------------
@@ -262,8 +309,9 @@ Combat::Attack Combat::attackOn(const SimUnit& attacker, const SimUnit& target) 
   attack.weapon = &weapon;
   attack.facts = (air ? airFacts_ : groundFacts_)[std::size_t(firing.getID())];
   attack.air = air;
-  attack.damage =
-      (weapon.damage + upgradeLevel(*attacker.owner, weaponUpgrade(firing))) * weapon.damageFactor;
+  int bonus = attack.facts ? attack.facts->damageBonus : 0;
+  attack.damage = (weapon.damage + upgradeLevel(*attacker.owner, weaponUpgrade(firing)) * bonus) *
+                  weapon.damageFactor;
   attack.minRangePx = attack.facts ? attack.facts->minRangePx : 0;
   if (type == UnitTypes::Protoss_Carrier) {
     attack.hits = attacker.interceptorCount;
@@ -280,12 +328,19 @@ Combat::Attack Combat::attackOn(const SimUnit& attacker, const SimUnit& target) 
     attack.hits = weapon.maxHits;
     attack.rangePx = weapon.maxRangePx + extra;
     attack.cooldownFrames = weapon.cooldownFrames;
+    if (type == UnitTypes::Zerg_Zergling &&
+        upgradeLevel(*attacker.owner, UpgradeTypes::Adrenal_Glands) > 0)
+      attack.cooldownFrames = kAdrenalZerglingCooldownFrames;
   }
   return attack;
 }
 
 void Combat::fire(SimUnit& attacker, SimUnit& target, const Attack& attack) {
   (attack.air ? attacker.airCooldownFrames : attacker.groundCooldownFrames) = attack.cooldownFrames;
+  if (attacker.type == UnitTypes::Protoss_Carrier) {
+    attacker.swarmTarget = &target;
+    attacker.swarmUntilFrame = frame_ + kSwarmFrames;
+  }
   if (attack.scarab) --attacker.scarabCount;
   DamageType damageType = attack.facts ? attack.facts->damageType : DamageType::Normal;
   for (int i = 0; i < attack.hits && target.alive; ++i)
@@ -407,6 +462,7 @@ void Combat::answer(SimUnit& victim, SimUnit& attacker) const {
       !targetable(*victim.owner, attacker) || !attackOn(victim, attacker).weapon)
     return;
   victim.foe = &attacker;
+  victim.answering = true;
 }
 
 bool Combat::targetable(const SimPlayer& player, const SimUnit& unit) {

@@ -20,14 +20,17 @@ class UnitArena;
 //
 // A unit fights with the weapon for its target's layer (the air weapon against flyers and
 // lifted buildings, the ground weapon otherwise) from at most the weapon's range (plus the
-// owner's range upgrades) and at least its minimum range, one attack per cooldown. An attack is
-// the weapon's hits, each (damage + the owner's level of the unit's weapon upgrade) x factor,
-// taken by the target as hitDamage says (armour plus the target owner's armour upgrade level,
-// shield armour the Plasma Shields level), with the weapon's splash around the target. Damage
-// lands at once (no missile flies). Carriers attack through their Interceptors: every
-// kCarrierVolleyFrames, one Pulse Cannon hit per Interceptor, from the Carrier's seek range.
-// Reavers fire one Scarab (used up) every kReaverReloadFrames, also from their seek range.
-// Interceptors and Scarabs are counts (Production), never units that can be shot.
+// owner's range upgrades) and at least its minimum range, one attack per cooldown (a Zergling's
+// shortened by Adrenal Glands). An attack is the weapon's hits, each (damage + the owner's
+// level of the weapon's upgrade x the weapon's own bonus) x factor, taken by the target as
+// hitDamage says (armour plus the target owner's armour upgrade level, shield armour the
+// Plasma Shields level), with the weapon's splash around the target in the target's layer.
+// Damage lands at once (no missile flies). Carriers attack through their Interceptors: every
+// kCarrierVolleyFrames, one Pulse Cannon hit per Interceptor, from the Carrier's seek range;
+// the Interceptors then swarm around their target for kSwarmFrames, where enemies that can
+// hit air shoot them down (kInterceptorHitPoints and shields each; the Carrier loses one per
+// Interceptor destroyed). Reavers fire one Scarab (used up) every kReaverReloadFrames, also
+// from their seek range.
 //
 // What a unit fights: the unit an AttackUnit order names, chased while its owner can target
 // it; under AttackMove and Patrol, and while idle (PlayerGuard), what it acquires: every
@@ -36,7 +39,8 @@ class UnitArena;
 // buildings with a weapon, what comes within weapon range, without moving. Idle workers
 // acquire nothing; workers fight when ordered to. Best: armed units first, then other units,
 // then buildings, the nearest of a kind first. A unit hit while idle, holding or under
-// AttackMove answers its attacker when it can hit it (workers do not).
+// AttackMove answers its attacker when it can hit it (workers do not); a unit that may chase
+// goes after it wherever it stands, as long as its owner can target it.
 //
 // A player targets a unit that it sees and, when the unit is cloaked, detects (Vision); never
 // a unit in stasis, inside another unit, or invincible.
@@ -79,6 +83,9 @@ class Combat {
   static constexpr int kShieldRegenFrames = 37;  // about 7/256 of a point per frame
   static constexpr int kZergRegenFrames = 64;    // 4/256 of a point per frame
   static constexpr int kBounceRadiusPx = 96;
+  static constexpr int kSwarmFrames = 2 * kCarrierVolleyFrames;
+  static constexpr int kInterceptorHitPoints = 40;
+  static constexpr int kInterceptorShields = 40;
 
  private:
   // What the attacker does to the target with one attack; weapon null when it cannot hit it.
@@ -94,7 +101,17 @@ class Combat {
     bool scarab = false;  // uses up a Scarab
   };
 
+  // Where the attacker hits the target: its box, or for a Carrier whose Interceptors are
+  // out, their swarm around the unit they attack, whichever is nearer.
+  struct Aim {
+    const SimUnit* at = nullptr;  // the unit whose box is aimed at
+    bool interceptors = false;
+    double distance = 0;
+  };
+
   Attack attackOn(const SimUnit& attacker, const SimUnit& target) const;
+  Aim aimAt(const SimUnit& attacker, const SimUnit& target) const;
+  void hitInterceptor(SimUnit& carrier, const Attack& attack);
   bool canFight(const SimUnit& unit) const;
   int reachPx(const SimUnit& unit) const;
   bool engage(SimUnit& unit, bool mayChase);

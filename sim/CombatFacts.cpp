@@ -18,8 +18,8 @@ constexpr UnitSize kSizes[] = {
 static_assert(std::size(kSizes) == std::size_t(UnitTypeIds::None), "one size per unit type");
 
 constexpr WeaponFacts kWeapons[] = {
-#define WEAPON_FACTS(name, damageType, splash, inner, medium, outer, minRange) \
-  {#name, DamageType::damageType, Splash::splash, inner, medium, outer, minRange},
+#define WEAPON_FACTS(name, damageType, splash, inner, medium, outer, minRange, bonus) \
+  {#name, DamageType::damageType, Splash::splash, inner, medium, outer, minRange, bonus},
 #include "sim/WeaponTable.def"
 #undef WEAPON_FACTS
 };
@@ -65,8 +65,10 @@ int sizePercent(DamageType damageType, UnitSize size) {
 
 UpgradeType weaponUpgrade(UnitType type) {
   if (type.isBuilding() || type.isWorker()) return UpgradeTypes::None;
-  // Carriers fight through their Interceptors, which take the air weapons' upgrade.
+  // Carriers fight through their Interceptors, which take the air weapons' upgrade; Scarabs
+  // take their own.
   if (type == UnitTypes::Protoss_Interceptor) return UpgradeTypes::Protoss_Air_Weapons;
+  if (type == UnitTypes::Protoss_Scarab) return UpgradeTypes::Scarab_Damage;
   Race race = type.getRace();
   if (race == Races::Protoss)
     return protossAir(type) ? UpgradeTypes::Protoss_Air_Weapons

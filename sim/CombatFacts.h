@@ -26,6 +26,7 @@ struct WeaponFacts {
   int mediumRadiusPx;  // half damage within
   int outerRadiusPx;   // a quarter within
   int minRangePx;      // targets closer than this cannot be hit
+  int damageBonus;     // damage added per level of the weapon's upgrade, before the factor
 };
 
 inline constexpr int kBounceTargets = 2;
@@ -43,8 +44,9 @@ const WeaponFacts& psionicStormFacts();
 // 0 against Independent.
 int sizePercent(DamageType damageType, UnitSize size);
 
-// The upgrades that count for a unit: the one that adds its level to each hit of the type's
-// weapons, to its armour, and to its shields' armour. UpgradeTypes::None when none does
+// The upgrades that count for a unit: the one whose level times its weapon's damage bonus is
+// added to each hit of the type's weapons, the one added to its armour, and to its shields'
+// armour. UpgradeTypes::None when none does
 // (buildings, workers and neutral units have no weapon or armour upgrade).
 BWAPI::UpgradeType weaponUpgrade(BWAPI::UnitType type);
 BWAPI::UpgradeType armorUpgrade(BWAPI::UnitType type);

@@ -1,6 +1,9 @@
 #include "sim/Harvesting.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
 
 #include "sim/Locomotion.h"
 #include "sim/SimGame.h"
@@ -12,6 +15,9 @@ namespace Sim {
 using namespace BWAPI;
 
 namespace {
+
+// Pixels between the places tried around a refinery for a worker coming out.
+constexpr int kExitStepPx = 8;
 
 // Pixels between the worker's box and a field, refinery or depot at which it works there.
 constexpr int kReachPx = 4;
@@ -160,16 +166,32 @@ void Harvesting::leaveRefinery(SimUnit& worker, SimUnit& refinery) {
     refinery.beingGathered = false;
   }
   worker.container = nullptr;
-  // Out on the side facing the nearest depot, just clear of the refinery.
+  // Out beside the refinery, just clear of it, on ground from which the nearest depot can be
+  // reached: the side facing the depot first (below the refinery when there is no depot).
   SimUnit* depot = nearestDepot(worker);
   double towardX = depot ? depot->x : refinery.x,
          towardY = depot ? depot->y : refinery.bottom() + 64;
   int reach = worker.type.tileWidth() * 16;
-  worker.x = std::clamp(towardX, double(refinery.left() - reach), double(refinery.right() + reach));
-  worker.y = std::clamp(towardY, double(refinery.top() - reach), double(refinery.bottom() + reach));
-  if (worker.x > refinery.left() - reach && worker.x < refinery.right() + reach &&
-      worker.y > refinery.top() - reach && worker.y < refinery.bottom() + reach)
-    worker.y = refinery.bottom() + reach;  // the depot lies inside the reach: out below
+  int left = refinery.left() - reach, right = refinery.right() + reach;
+  int top = refinery.top() - reach, bottom = refinery.bottom() + reach;
+  std::vector<std::pair<double, Position>> places;
+  for (int x = left; x <= right; x += kExitStepPx)
+    for (int y : {top, bottom}) places.push_back({0.0, Position(x, y)});
+  for (int y = top + kExitStepPx; y < bottom; y += kExitStepPx)
+    for (int x : {left, right}) places.push_back({0.0, Position(x, y)});
+  for (auto& [distance, place] : places)
+    distance = std::hypot(place.x - towardX, place.y - towardY);
+  std::stable_sort(places.begin(), places.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  Position out(int(std::clamp(towardX, double(left), double(right))), bottom);
+  for (const auto& [distance, place] : places) {
+    if (!game_.paths().passable(place.x / 8, place.y / 8)) continue;
+    if (depot && !motion_.reaches(place.x, place.y, *depot)) continue;
+    out = place;
+    break;
+  }
+  worker.x = out.x;
+  worker.y = out.y;
 }
 
 void Harvesting::moveOnFrom(SimUnit& worker, const SimUnit& lostField) {

@@ -54,6 +54,8 @@ std::string quote(std::string_view text) {
   return out + "'";
 }
 
+bool isControlByte(unsigned char c) { return c < 0x20 || c == 0x7f; }
+
 std::vector<std::string_view> splitWords(std::string_view line) {
   std::vector<std::string_view> words;
   std::size_t i = 0;
@@ -485,6 +487,22 @@ void writeGrid(std::string& out, const std::vector<std::uint8_t>& cells, int col
 }
 
 }  // namespace
+
+std::string escapeControlBytes(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char byte : text) {
+    const auto c = static_cast<unsigned char>(byte);
+    if (isControlByte(c)) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+      out += escaped;
+    } else {
+      out += byte;
+    }
+  }
+  return out;
+}
 
 bool MapData::isWalkable(int walkX, int walkY) const {
   const int columns = width * kWalkPerTile;

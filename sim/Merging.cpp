@@ -3,6 +3,7 @@
 #include "sim/Locomotion.h"
 #include "sim/SimGame.h"
 #include "sim/SimUnit.h"
+#include "sim/Spells.h"
 
 namespace Sim {
 
@@ -22,7 +23,9 @@ void Merging::merge(SimUnit& templar, SimUnit& partner, TechType tech) {
   templar.order = order;
   templar.target = &partner;
   templar.targetPosition = partner.getPosition();
-  templar.mergeLeader = !mutual;
+  // Of a mutual pair one leads: the partner, if it leads already (the order given again to
+  // either of them keeps the pair as it was).
+  templar.mergeLeader = !mutual || !partner.mergeLeader;
   if (!mutual) {
     game_.interrupt(partner);
     partner.order = order;
@@ -62,7 +65,7 @@ void Merging::fuse(SimUnit& leader, SimUnit& partner) {
   game_.setType(&leader, archon);
   leader.hitPoints = archon.maxHitPoints();
   leader.shields = archon.maxShields();
-  leader.energy = archon.isSpellcaster() ? 50 : 0;
+  leader.energy = archon.isSpellcaster() ? Spells::maxEnergy(leader) / 4 : 0;
   leader.completed = false;
   leader.remainingBuildFrames = archon.buildTime();
   leader.order = dark ? Orders::WarpingDarkArchon : Orders::WarpingArchon;

@@ -4,6 +4,7 @@
 #include "sim/SimGame.h"
 #include "sim/SimPlayer.h"
 #include "sim/SimUnit.h"
+#include "sim/Spells.h"
 
 namespace Sim {
 
@@ -13,6 +14,8 @@ namespace {
 
 // Pixels between a pair hatched from one egg.
 constexpr int kTwinOffsetPx = 12;
+// Pixels from its egg within which the second unit of a pair finds room.
+constexpr int kTwinRoomPx = 64;
 
 }  // namespace
 
@@ -86,7 +89,7 @@ void Morphing::finish(SimUnit& unit) {
   game_.setType(&unit, product);
   unit.hitPoints = product.maxHitPoints();
   unit.shields = product.maxShields();
-  unit.energy = product.isSpellcaster() ? 50 : 0;
+  unit.energy = product.isSpellcaster() ? Spells::maxEnergy(unit) / 4 : 0;
   unit.becomeIdle();
   if (product.spawnsTwoPerEgg()) hatchTwin(unit);
 }
@@ -96,7 +99,13 @@ void Morphing::hatchTwin(const SimUnit& unit) {
   if (!unit.flies() && !game_.paths().passable(at.x / 8, at.y / 8))
     at = Position(int(unit.x) - kTwinOffsetPx, int(unit.y));
   if (!unit.flies() && !game_.paths().passable(at.x / 8, at.y / 8)) at = unit.getPosition();
-  game_.spawnAt(unit.owner, unit.type, at);
+  SimUnit* twin = game_.spawnAt(unit.owner, unit.type, at);
+  if (!twin || twin->flies()) return;
+  // Beside its egg, where it has room.
+  Position room = game_.crowd().freePlaceNear(*twin, at, kTwinRoomPx);
+  twin->x = room.x;
+  twin->y = room.y;
+  game_.crowd().moved(*twin);
 }
 
 }  // namespace Sim

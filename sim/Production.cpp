@@ -5,6 +5,7 @@
 #include "sim/SimGame.h"
 #include "sim/SimPlayer.h"
 #include "sim/SimUnit.h"
+#include "sim/Spells.h"
 
 namespace Sim {
 
@@ -16,6 +17,8 @@ constexpr int kCarrierInterceptors = 4;
 constexpr int kCarrierInterceptorsUpgraded = 8;
 constexpr int kReaverScarabs = 5;
 constexpr int kReaverScarabsUpgraded = 10;
+// Pixels from its producer's exit within which a product finds room.
+constexpr int kRoomSearchPx = 128;
 
 }  // namespace
 
@@ -84,6 +87,12 @@ void Production::finish(SimUnit& producer) {
     product->completed = true;
     product->remainingBuildFrames = 0;
     product->becomeIdle();
+    product->energy = product->type.isSpellcaster() ? Spells::maxEnergy(*product) / 4 : 0;
+    // Out where it has room, as near the exit as may be.
+    exit = game_.crowd().freePlaceNear(*product, exit, kRoomSearchPx);
+    product->x = exit.x;
+    product->y = exit.y;
+    game_.crowd().moved(*product);
     if (producer.rallyPosition != Positions::None && product->type.canMove()) {
       product->order = Orders::Move;
       product->targetPosition = producer.rallyPosition;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,9 +13,11 @@
 #include "host/Game.h"
 #include "sim/Addons.h"
 #include "sim/Combat.h"
+#include "sim/CommandDigest.h"
 #include "sim/CommandTally.h"
 #include "sim/Construction.h"
 #include "sim/Creep.h"
+#include "sim/Crowd.h"
 #include "sim/Flight.h"
 #include "sim/FrameClock.h"
 #include "sim/Harvesting.h"
@@ -132,6 +136,14 @@ struct GameOptions {
 //   after that frame's callbacks: onEnd(isWinner) goes to both modules and further steps are
 //   refused. end() at the frame limit is a draw (onEnd(false) to both). A player that never
 //   had a building (a test's) cannot lose.
+//
+// Where things live: SimGame.cpp sets the game up and holds the test interface and the
+// queries of players and the map; SimGame_Frames.cpp the frame loop, the modules' callbacks,
+// the unit events and the end of a game; SimGame_WorldStep.cpp the world's step (each unit's
+// clocks and order); SimGame_Commands.cpp the commands, judged, recorded and applied;
+// SimGame_Rules.cpp the rules behind canBuildHere, canMake, canResearch and canUpgrade;
+// SimGame_Records.cpp the texts and drawings. Each mechanism is a class of its own (Locomotion,
+// Combat, Construction, ...).
 class SimGame final : public BWAPI::Game {
 public:
   explicit SimGame(MapData map, GameOptions options = {});
@@ -186,9 +198,9 @@ public:
   // --- Test interface ------------------------------------------------------------------------
   const MapData& map() const { return map_; }
   const GameOptions& options() const { return options_; }
-  SimPlayer* selfPlayer() const { return players_[0].get(); }
-  SimPlayer* enemyPlayer() const { return players_[1].get(); }
-  SimPlayer* neutralPlayer() const { return players_[2].get(); }
+  SimPlayer* selfPlayer() const { return player(0); }
+  SimPlayer* enemyPlayer() const { return player(1); }
+  SimPlayer* neutralPlayer() const { return player(2); }
   // A new unit of any type for any player, complete, at a tile (a building's top-left tile;
   // other units are centred on the tile) or a pixel centre. The modules of the players that
   // see it hear of it as created in the next frame (not when made before start()). Null when
@@ -209,6 +221,8 @@ public:
   void setPosition(BWAPI::Unit* unit, BWAPI::Position centre);
   // The ground paths, with the obstacles of the current frame.
   const PathFinder& paths() const { return paths_; }
+  // The room ground units take, as of the current step.
+  Crowd& crowd() { return crowd_; }
   SimUnit* simUnit(BWAPI::Unit* unit) const { return static_cast<SimUnit*>(unit); }
   // Every unit made so far, dead ones included, in creation order.
   std::vector<SimUnit*> everyUnit() const;
@@ -229,6 +243,11 @@ public:
   // The bot's commands refused over the whole game, by kind and unit type (the opponent's are
   // in the command log only).
   const CommandTally& commandTally() const { return commandTally_; }
+  // Digests of every command given over the whole game to the bot's (self's) units, to the
+  // enemy's, and of both together: equal digests, equal command logs.
+  const CommandDigest& selfCommandDigest() const { return commandDigests_[0]; }
+  const CommandDigest& enemyCommandDigest() const { return commandDigests_[1]; }
+  CommandDigest gameDigest() const;
   // The time spent in the bot's (self's) callbacks, one frame per frame played; only the module's
   // own work is timed (the host's bookkeeping and world step are done outside).
   const FrameClock& frameClock() const { return frameClock_; }
@@ -315,6 +334,8 @@ private:
     std::deque<Event> events;
   };
 
+  // The centre (pixels) of the type's footprint with its top-left corner on the tile.
+  static BWAPI::Position footprintCentre(BWAPI::TilePosition tile, BWAPI::UnitType type);
   SimUnit* makeUnit(SimPlayer* owner, BWAPI::UnitType type, BWAPI::Position centre,
                     SimUnit* container = nullptr);
   void placeStartingUnits(SimPlayer* player);
@@ -355,6 +376,7 @@ private:
   GameOptions options_;
   UnitArena arena_;
   PathFinder paths_;
+  Crowd crowd_;
   Locomotion motion_;
   Harvesting harvesting_;
   Construction construction_;
@@ -370,7 +392,10 @@ private:
   Combat combat_;
   Spells spells_;
   SiegeMode siegeMode_;
-  std::vector<std::unique_ptr<SimPlayer>> players_;  // self, enemy, neutral
+  // Self, enemy, neutral, side by side: the modules order players by address. The host hands
+  // out non-const players from const queries, as the interface does.
+  mutable std::array<std::optional<SimPlayer>, 3> players_;
+  SimPlayer* player(std::size_t seat) const { return &*players_[seat]; }
   std::set<BWAPI::Player*> playerSet_;
   std::set<BWAPI::Unit*> allUnits_;  // living
   std::set<BWAPI::Unit*> staticMinerals_;
@@ -396,6 +421,7 @@ private:
   RecordLog<TextRecord> texts_{kTextLogLimit};
   std::vector<DrawRecord> drawings_;
   CommandTally commandTally_;
+  std::array<CommandDigest, 2> commandDigests_;  // self's, the enemy's
   FrameClock frameClock_;
   double frameSeconds_ = 0.0;
   long long workerFrames_ = 0;

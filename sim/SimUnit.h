@@ -103,7 +103,15 @@ public:
   int groundCooldownFrames = 0;  // until the weapon can fire again
   int airCooldownFrames = 0;
   SimUnit* foe = nullptr;        // what it fights of its own accord: acquired, or answered
+  bool answering = false;        // the foe hit it: chased without a leash
   int kills = 0;
+  // A Carrier's Interceptors: the unit they swarm around and the last frame they are out;
+  // the hit points and shields of the one in front (the others are whole).
+  SimUnit* swarmTarget = nullptr;
+  int swarmUntilFrame = -1;
+  int interceptorHitPoints = 0;
+  int interceptorShields = 0;
+  bool inCloakingField = false;  // cloaked by an Arbiter of its owner
 
   // --- Work in progress: what the simulation keeps between frames --------------------------
   BWAPI::UnitType buildType = BWAPI::UnitTypes::None;  // a builder's building and site
@@ -121,6 +129,9 @@ public:
                                       // into a Lair): it works on as what it was meanwhile
   BWAPI::Position patrolOrigin = BWAPI::Positions::None;
   MovePlan plan;
+  int blockedFrames = 0;              // frames in a row its way was blocked by other units
+  int sidestep = 0;                   // the side it last stepped past a unit on: -1, 0 or 1
+  int sidestepFrames = 0;             // frames left that it keeps to that side
   WalkRect footprint;                 // walk tiles this unit blocks (buildings and resources)
 
   // The idle order of this unit's type: Nothing for buildings, Larva for larvae, PlayerGuard
@@ -133,7 +144,7 @@ public:
   bool operational() const { return completed || morphFromBuilding; }
   // Moves straight through the air: a flyer, or a lifted building.
   bool flies() const { return type.isFlyer() || lifted; }
-  bool cloaked() const { return type.isPermanentlyCloaked(); }
+  bool cloaked() const { return type.isPermanentlyCloaked() || inCloakingField; }
   // Bounding box in pixels, edges inclusive. A building's is its footprint; another unit's
   // reaches its tile size less 5 pixels from the centre each way (a Probe's is 23 x 23).
   int left() const;

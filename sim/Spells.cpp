@@ -21,7 +21,31 @@ bool castable(const SimUnit& unit) {
   return unit.alive && !unit.type.isBuilding() && !unit.container;
 }
 
+// The upgrade that gives the type more energy, or None.
+UpgradeType energyUpgrade(UnitType type) {
+  if (type == UnitTypes::Protoss_High_Templar) return UpgradeTypes::Khaydarin_Amulet;
+  if (type == UnitTypes::Protoss_Arbiter) return UpgradeTypes::Khaydarin_Core;
+  if (type == UnitTypes::Protoss_Dark_Archon) return UpgradeTypes::Argus_Talisman;
+  if (type == UnitTypes::Protoss_Corsair) return UpgradeTypes::Argus_Jewel;
+  if (type == UnitTypes::Terran_Ghost) return UpgradeTypes::Moebius_Reactor;
+  if (type == UnitTypes::Terran_Medic) return UpgradeTypes::Caduceus_Reactor;
+  if (type == UnitTypes::Terran_Science_Vessel) return UpgradeTypes::Titan_Reactor;
+  if (type == UnitTypes::Terran_Wraith) return UpgradeTypes::Apollo_Reactor;
+  if (type == UnitTypes::Terran_Battlecruiser) return UpgradeTypes::Colossus_Reactor;
+  if (type == UnitTypes::Zerg_Queen) return UpgradeTypes::Gamete_Meiosis;
+  if (type == UnitTypes::Zerg_Defiler) return UpgradeTypes::Metasynaptic_Node;
+  return UpgradeTypes::None;
+}
+
 }  // namespace
+
+int Spells::maxEnergy(const SimUnit& unit) {
+  int most = unit.type.maxEnergy();
+  UpgradeType upgrade = energyUpgrade(unit.type);
+  if (most > 0 && upgrade != UpgradeTypes::None && unit.owner->getUpgradeLevel(upgrade) > 0)
+    most += kEnergyUpgradePoints;
+  return most;
+}
 
 bool Spells::isCast(TechType tech) {
   return tech == TechTypes::Psionic_Storm || tech == TechTypes::Stasis_Field;
@@ -58,7 +82,7 @@ void Spells::advanceCaster(SimUnit& caster, int frame) {
 void Spells::tick(SimUnit& unit, int frame) const {
   if (unit.stormFrames > 0) --unit.stormFrames;
   if (unit.stasisFrames > 0) --unit.stasisFrames;
-  int maxEnergy = unit.type.maxEnergy();
+  int maxEnergy = Spells::maxEnergy(unit);
   if (maxEnergy > 0 && unit.completed && unit.energy < maxEnergy && frame % kEnergyFrames == 0)
     ++unit.energy;
 }

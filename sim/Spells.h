@@ -27,12 +27,15 @@ class SimUnit;
 // - Stasis Field: the units within kStasisRadiusPx of the point (buildings excepted) are frozen
 //   for kStasisFrames: they do nothing (their orders, weapons and production wait), take no
 //   damage and cannot be targeted (isStasised, getStasisTimer counting down).
-// Energy: a completed unit with energy gains a point every kEnergyFrames up to its type's
-// maximum.
+// Energy: a completed unit with energy gains a point every kEnergyFrames up to its maximum:
+// its type's, and kEnergyUpgradePoints more once its owner has the type's energy upgrade
+// (Khaydarin Amulet for High Templar, say). A caster starts with a quarter of its maximum.
 class Spells {
  public:
   Spells(Locomotion& motion, Combat& combat) : motion_(motion), combat_(combat) {}
 
+  // The unit's most energy, with its owner's upgrade.
+  static int maxEnergy(const SimUnit& unit);
   // Whether the spell is one cast here.
   static bool isCast(BWAPI::TechType tech);
   // Gives the caster the order to cast the spell at the point.
@@ -46,6 +49,7 @@ class Spells {
 
   static constexpr int kCastRangePx = 9 * 32;
   static constexpr int kEnergyFrames = 32;
+  static constexpr int kEnergyUpgradePoints = 50;
   static constexpr int kStormFrames = 72;
   static constexpr int kStormTickFrames = 8;
   static constexpr int kStormHits = 8;

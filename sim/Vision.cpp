@@ -35,12 +35,13 @@ Vision::Vision(const MapData& map, bool enabled)
 
 const std::vector<Vision::Turn>& Vision::update(const UnitArena& arena) {
   updateSight(arena);
+  cloakByArbiters(arena);
   findDetectors(arena);
   turns_.clear();
   for (std::size_t i = 0; i < arena.size(); ++i) {
     SimUnit& unit = *arena.at(i);
     if (!unit.alive) continue;
-    unit.detectedBy = unit.type.isPermanentlyCloaked() ? detectorsOf(unit) : 0;
+    unit.detectedBy = unit.cloaked() ? detectorsOf(unit) : 0;
     std::uint8_t now = seersOf(unit);
     if (now != unit.seenBy) {
       turns_.push_back({&unit, std::uint8_t(unit.seenBy & ~now), std::uint8_t(now & ~unit.seenBy)});
@@ -117,7 +118,7 @@ std::uint8_t Vision::seersOf(const SimUnit& unit) const {
   if (unit.owner->neutral || !enabled_) return kEveryViewer;
   std::uint8_t seers = owner >= 0 ? bit(owner) : 0;
   if (unit.container) return seers;
-  bool cloaked = unit.type.isPermanentlyCloaked();
+  bool cloaked = unit.cloaked();
   for (int v = 0; v < kViewers; ++v) {
     if (v == owner || !inSight(v, unit)) continue;
     if (!cloaked || (unit.detectedBy & bit(v))) seers |= bit(v);
@@ -190,6 +191,32 @@ void Vision::updateSight(const UnitArena& arena) {
     addDisc(discs_[i], -1);
     addDisc(wanted, +1);
     discs_[i] = wanted;
+  }
+}
+
+void Vision::cloakByArbiters(const UnitArena& arena) {
+  arbiters_.clear();
+  for (std::size_t i = 0; i < arena.size(); ++i) {
+    SimUnit& unit = *arena.at(i);
+    unit.inCloakingField = false;
+    if (unit.alive && unit.completed && !unit.container && unit.stasisFrames == 0 &&
+        unit.type == BWAPI::UnitTypes::Protoss_Arbiter)
+      arbiters_.push_back(&unit);
+  }
+  if (arbiters_.empty()) return;
+  for (std::size_t i = 0; i < arena.size(); ++i) {
+    SimUnit& unit = *arena.at(i);
+    if (!unit.alive || unit.container || unit.type.isBuilding() ||
+        unit.type == BWAPI::UnitTypes::Protoss_Arbiter || unit.owner->neutral)
+      continue;
+    for (const SimUnit* arbiter : arbiters_) {
+      if (arbiter->owner == unit.owner &&
+          arbiter->distanceToBox(unit.left(), unit.top(), unit.right(), unit.bottom()) <=
+              kCloakingFieldPx) {
+        unit.inCloakingField = true;
+        break;
+      }
+    }
   }
 }
 

@@ -26,9 +26,11 @@ class UnitArena;
 //
 // A viewer sees its own units (also inside a producer or refinery) and every neutral unit.
 // It sees another player's unit while one of the tiles under the unit's bounding box is in its
-// sight and the unit stands on the map; a cloaked unit (Dark Templar, Observer) only while one
-// of the viewer's detectors also has it in range. A unit hidden by the test interface is seen
-// by nobody. With vision off every player sees every living unit.
+// sight and the unit stands on the map; a cloaked unit only while one of the viewer's
+// detectors also has it in range. Cloaked are Dark Templar and Observers, and the units (not
+// buildings, not Arbiters) within kCloakingFieldPx of a completed Arbiter of their owner's that
+// is not in stasis (its cloaking field). A unit hidden by the test interface is seen by nobody.
+// With vision off every player sees every living unit.
 //
 // Detectors: completed units of a detector type on the map (Observer, Overlord, Science
 // Vessel) detect within their sight range, detector buildings (Photon Cannon, Missile Turret,
@@ -42,6 +44,7 @@ class Vision {
  public:
   static constexpr int kViewers = 2;
   static constexpr int kBuildingDetectionPx = 7 * 32;
+  static constexpr int kCloakingFieldPx = 5 * 32;
 
   Vision(const MapData& map, bool enabled);
 
@@ -96,11 +99,13 @@ class Vision {
   void addDisc(const Disc& disc, int delta);
   const std::vector<int>& spans(int radius);
   void updateSight(const UnitArena& arena);
+  void cloakByArbiters(const UnitArena& arena);
   void findDetectors(const UnitArena& arena);
   std::uint8_t detectorsOf(const SimUnit& unit) const;
   bool inSight(int viewer, const SimUnit& unit) const;
   std::size_t index(int tileX, int tileY) const { return std::size_t(tileY) * width_ + tileX; }
 
+  std::vector<const SimUnit*> arbiters_;  // this update's, for the cloaking fields
   int width_, height_;
   bool enabled_;
   std::vector<std::uint16_t> seers_[kViewers];  // sight discs covering each tile

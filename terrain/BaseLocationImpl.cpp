@@ -1,7 +1,7 @@
 #include "terrain/BaseLocationImpl.h"
 
 #include "host/Unit.h"
-#include "terrain/CreationOrderArena.h"
+#include "terrain/ResultArena.h"
 
 namespace ZEMT {
 

@@ -9,7 +9,7 @@
 namespace ZEMT {
 
 // The one implementation of BaseLocation. Objects live in the result arena (see
-// CreationOrderArena.h), so their addresses follow their creation order.
+// ResultArena.h), so their addresses follow their creation order.
 class BaseLocationImpl final : public BaseLocation {
 public:
   // Null region, both flags false, empty sets and maps, positions (0, 0).

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "terrain/CreationOrderArena.h"
+#include "terrain/ResultArena.h"
 
 namespace ZEMT {
 

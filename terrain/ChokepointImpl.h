@@ -8,7 +8,7 @@
 namespace ZEMT {
 
 // The one implementation of Chokepoint. Objects live in the result arena (see
-// CreationOrderArena.h), so their addresses follow their creation order.
+// ResultArena.h), so their addresses follow their creation order.
 class ChokepointImpl final : public Chokepoint {
 public:
   // Null regions, sides and centre (0, 0), width 0.0.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstddef>
 #include <map>
 #include <set>
@@ -11,9 +12,12 @@
 #include "host/TilePosition.h"
 #include "terrain/BaseLocationImpl.h"
 #include "terrain/Chokepoint.h"
+#include "terrain/LatticeContainment.h"
+#include "terrain/MineralClusters.h"
 #include "terrain/Polygon.h"
 #include "terrain/RegionImpl.h"
 #include "terrain/ResultMaps.h"
+#include "terrain/SegmentDelaunayGraph.h"
 #include "terrain/TerrainState.h"
 #include "util/Grid2D.h"
 
@@ -33,16 +37,12 @@ constexpr int kWalkPerTile = 4;
 // A depot site's size in build tiles.
 constexpr int kDepotWidthTiles = 4;
 constexpr int kDepotHeightTiles = 3;
-// At least this share of the walk tiles inside an obstacle polygon is unwalkable (real maps:
-// 0.46 and more; outlines are simplified).
-constexpr double kMinObstacleUnwalkableShare = 0.25;
-// At most this share of the build tiles that the regions mark, of all and of each region's,
-// has an unwalkable centre (real maps: under 0.01 of all; small test maps up to 0.08).
-constexpr double kMaxRegionUnwalkableShare = 0.25;
-constexpr double kMaxOneRegionUnwalkableShare = 0.5;
-// A chokepoint's side lies within this many walk tiles (in x and in y) of unwalkable ground
-// or the map's edge (real maps: 2).
-constexpr int kSideReachWalk = 3;
+// At most this share of the build tiles that the regions mark has its centre inside an
+// obstacle polygon (real maps: under 0.01; maps cut up on purpose: up to 0.1).
+constexpr double kMaxRegionObstacleShare = 0.25;
+// A chokepoint's side lies within this many walk tiles of an obstacle's outline or the map's
+// border (it lies on one, rounded to pixels).
+constexpr double kSideReachWalk = 1.0;
 // Pixels per walk tile.
 constexpr int kWalkPixels = 8;
 // A distance loaded from the file keeps 6 significant digits.
@@ -71,15 +71,25 @@ bool depotSiteBuildable(BWAPI::TilePosition tile) {
   return true;
 }
 
+// Two depot sites overlap when no player could build both depots; the analysis makes one base
+// location of such sites.
+bool depotSitesOverlap(BWAPI::TilePosition a, BWAPI::TilePosition b) {
+  return std::abs(a.x - b.x) < kDepotWidthTiles && std::abs(a.y - b.y) < kDepotHeightTiles;
+}
+
 std::string depotSiteMisfit() {
-  std::map<BWAPI::TilePosition, int> taken;
+  std::vector<BWAPI::TilePosition> sites;
   int number = 0;
   for (BaseLocation* base : baseLocations) {
     const BWAPI::TilePosition tile = base->getTilePosition();
     const std::string name = "base location " + std::to_string(number);
     if (!depotSiteBuildable(tile)) return name + "'s depot site at " + tileText(tile.x, tile.y) + " is not buildable";
-    const auto [other, inserted] = taken.emplace(tile, number);
-    if (!inserted) return name + " stands on the tile of base location " + std::to_string(other->second);
+    for (std::size_t other = 0; other < sites.size(); ++other) {
+      if (depotSitesOverlap(sites[other], tile)) {
+        return name + "'s depot site overlaps that of base location " + std::to_string(other);
+      }
+    }
+    sites.push_back(tile);
     if (base->getAllMinerals().empty() && base->getGeysers().empty()) {
       return name + " has no mineral field or geyser within reach";
     }
@@ -90,110 +100,80 @@ std::string depotSiteMisfit() {
 
 // --- The ground under the obstacles and the regions ---
 
-// Counts the walk tiles whose centres lie inside the polygon (its holes left out), and how many
-// of them are unwalkable: one scan line through each walk-tile row.
-void countGroundInside(const Polygon& polygon, std::int64_t& inside, std::int64_t& unwalkable) {
-  std::vector<std::pair<BWAPI::Position, BWAPI::Position>> edges;
-  int top = rawWalkability.height();
-  int bottom = 0;
-  const auto addRing = [&](const std::vector<BWAPI::Position>& ring) {
-    for (std::size_t i = 0; i < ring.size(); ++i) {
-      edges.emplace_back(ring[i], ring[(i + 1) % ring.size()]);
-      top = std::min(top, ring[i].y);
-      bottom = std::max(bottom, ring[i].y);
-    }
-  };
-  addRing(polygon.outline());
-  for (const Polygon& hole : polygon.holes()) addRing(hole.outline());
-  std::vector<double> crossings;
-  for (int row = std::max(top, 0); row < std::min(bottom, rawWalkability.height()); ++row) {
-    const double y = row + 0.5;
-    crossings.clear();
-    for (const auto& [a, b] : edges) {
-      if ((a.y <= y) != (b.y <= y)) crossings.push_back(a.x + (y - a.y) * (b.x - a.x) / double(b.y - a.y));
-    }
-    std::sort(crossings.begin(), crossings.end());
-    for (std::size_t i = 0; i + 1 < crossings.size(); i += 2) {
-      // Columns whose centre x + 0.5 lies in [from, to).
-      const int first = std::max(int(std::ceil(crossings[i] - 0.5)), 0);
-      const int last = std::min(int(std::ceil(crossings[i + 1] - 0.5)), rawWalkability.width());
-      for (int column = first; column < last; ++column) {
-        ++inside;
-        if (!rawWalkability.column(column)[row]) ++unwalkable;
-      }
+// Tracing walks the cells of one component of the eroded walkability, and simplifying only
+// drops points: so every point of an obstacle's outline is an unwalkable cell of it, and every
+// point of a hole's outline a walkable one. The first point where that fails, in words.
+std::string outlineGroundMisfit(const std::vector<BWAPI::Position>& outline, bool walkable) {
+  for (const BWAPI::Position p : outline) {
+    if (p.x < 0 || p.y < 0 || p.x >= walkability.width() || p.y >= walkability.height() ||
+        walkability.column(p.x)[p.y] != walkable) {
+      return "'s point " + tileText(p.x, p.y) + " lies on " + (walkable ? "unwalkable" : "walkable") + " ground";
     }
   }
+  return {};
 }
 
 std::string obstacleMisfit() {
   int number = 0;
   for (const Polygon* polygon : polygons) {
-    std::int64_t inside = 0;
-    std::int64_t unwalkable = 0;
-    countGroundInside(*polygon, inside, unwalkable);
-    if (inside == 0 || double(unwalkable) < kMinObstacleUnwalkableShare * double(inside)) {
-      return "obstacle polygon " + std::to_string(number) + " outlines " + std::to_string(unwalkable) + " unwalkable of " +
-             std::to_string(inside) + " walk tiles";
+    const std::string name = "obstacle polygon " + std::to_string(number);
+    std::string misfit = outlineGroundMisfit(polygon->outline(), false);
+    if (!misfit.empty()) return name + misfit;
+    for (const Polygon& hole : polygon->holes()) {
+      misfit = outlineGroundMisfit(hole.outline(), true);
+      if (!misfit.empty()) return name + "'s hole" + misfit;
     }
     ++number;
   }
   return {};
 }
 
-// True when an unwalkable walk tile or the map's edge lies within kSideReachWalk of the pixel.
-bool nearObstacle(BWAPI::Position pixel) {
-  const int walkX = pixel.x / kWalkPixels;
-  const int walkY = pixel.y / kWalkPixels;
-  for (int x = walkX - kSideReachWalk; x <= walkX + kSideReachWalk; ++x) {
-    for (int y = walkY - kSideReachWalk; y <= walkY + kSideReachWalk; ++y) {
-      if (x < 0 || y < 0 || x >= rawWalkability.width() || y >= rawWalkability.height()) return true;
-      if (!rawWalkability.column(x)[y]) return true;
-    }
-  }
-  return false;
-}
-
+// A chokepoint's sides are the points of the obstacles (or of the map's border) nearest to
+// its narrowest point: each lies on a segment the Voronoi step was given, up to the rounding
+// to pixels. The obstacles the analysis kept may lie some way off the ground's own edge when
+// it coarsened them, so the sides are measured to them, not to the ground.
 std::string chokepointSideMisfit() {
+  std::vector<Polygon> kept;
+  kept.reserve(polygons.size());
+  for (const Polygon* polygon : polygons) kept.push_back(*polygon);
+  const std::vector<SiteSegment> sites = obstacleSites(kept, walkability.width(), walkability.height());
   int number = 0;
   for (const Chokepoint* chokepoint : chokepoints) {
     const auto& [first, second] = chokepoint->getSides();
-    if (!nearObstacle(first) || !nearObstacle(second)) {
-      return "a side of chokepoint " + std::to_string(number) + " lies in open ground";
+    for (const BWAPI::Position side : {first, second}) {
+      if (nearestSiteDistance(sites, double(side.x) / kWalkPixels, double(side.y) / kWalkPixels) > kSideReachWalk) {
+        return "a side of chokepoint " + std::to_string(number) + " lies off the obstacles and the map's border";
+      }
     }
     ++number;
   }
   return {};
 }
 
+// The regions lie between the obstacles the analysis kept: few of the tiles they mark have
+// their centre in an obstacle polygon (one inside a region's face, or the edge of an outline).
+// Obstacles the analysis left out (small ones, or finer than its scale on cut-up terrain) are
+// open ground to it, and so may one region's face be mostly: only all regions together are
+// held to a share.
 std::string regionGroundMisfit() {
-  std::map<const Region*, std::pair<std::int64_t, std::int64_t>> marked;  // tiles, unwalkable ones
+  Grid2D<bool> inObstacle(regionMap.width(), regionMap.height());
+  inObstacle.fill(false);
+  const Lattice tileCentres{kWalkPerTile / 2, kWalkPerTile / 2, kWalkPerTile, regionMap.width(), regionMap.height()};
+  for (const Polygon* polygon : polygons) {
+    forEachContainedPoint(*polygon, tileCentres, [&](int x, int y) { inObstacle.column(x)[y] = true; });
+  }
   std::int64_t tiles = 0;
-  std::int64_t unwalkable = 0;
+  std::int64_t covered = 0;
   for (int x = 0; x < regionMap.width(); ++x) {
     for (int y = 0; y < regionMap.height(); ++y) {
-      const Region* region = regionMap.column(x)[y];
-      if (region == nullptr) continue;
-      const int walkX = kWalkPerTile * x + kWalkPerTile / 2;
-      const int walkY = kWalkPerTile * y + kWalkPerTile / 2;
-      const bool ground = walkX < rawWalkability.width() && walkY < rawWalkability.height() &&
-                          rawWalkability.column(walkX)[walkY];
-      auto& [regionTiles, regionUnwalkable] = marked[region];
-      ++regionTiles;
+      if (regionMap.column(x)[y] == nullptr) continue;
       ++tiles;
-      if (!ground) {
-        ++regionUnwalkable;
-        ++unwalkable;
-      }
+      if (inObstacle.column(x)[y]) ++covered;
     }
   }
-  if (double(unwalkable) > kMaxRegionUnwalkableShare * double(tiles)) {
-    return "the regions mark " + std::to_string(unwalkable) + " unwalkable of " + std::to_string(tiles) + " tiles";
-  }
-  for (const auto& [region, counts] : marked) {
-    if (double(counts.second) > kMaxOneRegionUnwalkableShare * double(counts.first)) {
-      return "region " + std::to_string(numberOf(regions, region)) + " marks " + std::to_string(counts.second) +
-             " unwalkable of " + std::to_string(counts.first) + " tiles";
-    }
+  if (double(covered) > kMaxRegionObstacleShare * double(tiles)) {
+    return "the regions mark " + std::to_string(covered) + " tiles inside obstacle polygons of " +
+           std::to_string(tiles) + " tiles";
   }
   return {};
 }
@@ -362,6 +342,14 @@ DataFileLimits dataFileLimits() {
                                (std::int64_t(kWalkPerTile) * std::max(mapHeight, 0) + 1);
   limits.outlinePoints = kOutlinePointsPerCorner * corners;
   return limits;
+}
+
+int possibleBaseLocations() {
+  std::vector<MineralCluster> clusters;
+  findMineralClusters(walkability, clusterMinerals, staticGeysers, clusters);
+  Grid2D<bool> baseBuildMap(1, 1);
+  calculateBaseBuildMap(buildability, clusters, baseBuildMap);
+  return int(countClustersWithDepotTiles(baseBuildMap, clusters));
 }
 
 std::string misfitWithMap() {

@@ -9,11 +9,13 @@
 namespace ZEMT {
 
 // The most objects of each kind an analysis of the current map can make: a base location per
-// group of at least four resources; a region per 64 build tiles (at least 64 regions), far
-// above what real maps have (under one per 400 tiles); a chokepoint per pair of regions that
-// touch in the plane, at most twice the regions plus the obstacles; an obstacle polygon per
-// unwalkable walk tile; and outline points (all polygons, holes and region outlines together)
-// four per walk-tile corner. Counts beyond these are refused before anything is made for them.
+// group of at least four resources (and, for more than real maps hold, per mineral cluster
+// with a depot site: possibleBaseLocations); a region per 64 build tiles (at least 64
+// regions), far above what real maps have (under one per 400 tiles); a chokepoint per pair of
+// regions that touch in the plane, at most twice the regions plus the obstacles; an obstacle
+// polygon per unwalkable walk tile; and outline points (all polygons, holes and region
+// outlines together) four per walk-tile corner. Counts beyond these are refused before
+// anything is made for them.
 struct DataFileLimits {
   int baseLocations = 0;
   int regions = 0;
@@ -27,19 +29,27 @@ struct DataFileLimits {
 
 DataFileLimits dataFileLimits();
 
+// The most base locations an analysis of the current map can make, found as the analysis
+// finds them: its mineral clusters with a depot tile in reach (countClustersWithDepotTiles).
+// Costs about as much as the analysis's first two steps; asked only of counts that would cost
+// more than that to load.
+int possibleBaseLocations();
+
 // Checks the results that were just loaded, resources attached, against the map in front of
 // them, after the reader has checked them against themselves. Empty when they fit; otherwise
 // the first misfit found, in words. In this order:
-// - every base location's depot site is buildable, no two share a tile, and each has at least
-//   one mineral field or geyser within reach;
-// - a good part (a quarter) of the ground inside each obstacle polygon is unwalkable;
-// - each chokepoint's sides lie next to unwalkable ground or the map's edge;
+// - every base location's depot site is buildable, no two overlap (as the analysis never
+//   makes them), and each has at least one mineral field or geyser within reach;
+// - every point of an obstacle polygon's outline is unwalkable ground and every point of its
+//   holes' outlines walkable ground, as the analysis traces them (walkability, walk tiles);
+// - each chokepoint's sides lie on an obstacle polygon's outline (or a hole's) or on the map's
+//   border, as the analysis finds them, up to a walk tile;
 // - the reachable regions, the four per-tile maps and every base location's distances, island
 //   and start-location flags and region are what the analysis's last steps make of the loaded
 //   regions, chokepoints, base locations and polygons on this map (distances to the 6
 //   significant digits the file keeps);
-// - little of the ground that the regions mark is unwalkable, in all and in each region (the
-//   outlines are simplified, so not none).
+// - few of the tiles that the regions mark lie inside obstacle polygons, all regions together
+//   (a region's face may enclose an obstacle, and outlines meet).
 // The results stay as loaded. Needs theGame.
 std::string misfitWithMap();
 

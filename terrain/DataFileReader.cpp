@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <system_error>
 #include <type_traits>
 #include <utility>
@@ -24,6 +25,27 @@ bool parseWhole(std::string_view line, T& value) {
     result = std::from_chars(first, last, value);
   }
   return result.ec == std::errc() && result.ptr == last;
+}
+
+// A piece of a line fit for a message on a terminal or in the terrain log: the first
+// kQuoteLimit bytes in double quotes, control bytes and bytes of 0x80 and above as \xNN (a
+// cut could split a UTF-8 sequence, and a data file holds none).
+constexpr std::size_t kQuoteLimit = 40;
+
+std::string quoted(std::string_view line) {
+  std::string out = "\"";
+  for (std::size_t i = 0; i < line.size() && i < kQuoteLimit; ++i) {
+    const auto c = static_cast<unsigned char>(line[i]);
+    if (c < 0x20 || c >= 0x7f) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+      out += escaped;
+    } else {
+      out += char(c);
+    }
+  }
+  if (line.size() > kQuoteLimit) out += "...";
+  return out + "\"";
 }
 
 }  // namespace
@@ -58,7 +80,7 @@ int DataFileReader::readInt() {
   if (!nextLine(line, "a number")) return 0;
   int value = 0;
   if (!parseWhole(line, value)) {
-    fail("\"" + std::string(line.substr(0, 40)) + "\" is not an int");
+    fail(quoted(line) + " is not an int");
     return 0;
   }
   return value;

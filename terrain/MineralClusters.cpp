@@ -185,6 +185,16 @@ private:
   std::vector<long long> sums_;
 };
 
+// The depot tiles that a resource scores: within kSiteReachTiles of its own tile, clamped to
+// a map of w x h build tiles.
+TileBox depotReach(const BWAPI::Unit* resource, int w, int h) {
+  const BWAPI::Position p = resourceWalkPosition(resource);
+  const int cx = p.x / 4;
+  const int cy = p.y / 4;
+  return {std::max(cx - kSiteReachTiles, 0), std::max(cy - kSiteReachTiles, 0), std::min(cx + kSiteReachTiles, w - 1),
+          std::min(cy + kSiteReachTiles, h - 1)};
+}
+
 // Whether a depot at `tile` would overlap the depot site of a base location already made.
 bool overlapsBaseLocation(const std::set<BaseLocation*>& locations, BWAPI::TilePosition tile) {
   return std::any_of(locations.begin(), locations.end(), [&](BaseLocation* location) {
@@ -287,10 +297,7 @@ void calculateBaseLocations(const Grid2D<bool>& walkable, const Grid2D<bool>& ba
     TileBox scored;
     for (const BWAPI::Unit* resource : cluster) {
       const BWAPI::Position p = resourceWalkPosition(resource);
-      const int cx = p.x / 4;
-      const int cy = p.y / 4;
-      const TileBox reach{std::max(cx - kSiteReachTiles, 0), std::max(cy - kSiteReachTiles, 0),
-                          std::min(cx + kSiteReachTiles, w - 1), std::min(cy + kSiteReachTiles, h - 1)};
+      const TileBox reach = depotReach(resource, w, h);
       // A resource with no depot tile in reach scores nothing: its search is not needed.
       if (candidates.in(reach) == 0) continue;
       scored.add(reach);
@@ -324,6 +331,15 @@ void calculateBaseLocations(const Grid2D<bool>& walkable, const Grid2D<bool>& ba
     locations.insert(location.get());
     location.release();
   }
+}
+
+std::size_t countClustersWithDepotTiles(const Grid2D<bool>& baseBuildMap, const std::vector<MineralCluster>& clusters) {
+  const TileCount candidates(baseBuildMap);
+  return std::size_t(std::count_if(clusters.begin(), clusters.end(), [&](const MineralCluster& cluster) {
+    return std::any_of(cluster.begin(), cluster.end(), [&](const BWAPI::Unit* resource) {
+      return candidates.in(depotReach(resource, baseBuildMap.width(), baseBuildMap.height())) > 0;
+    });
+  }));
 }
 
 }  // namespace ZEMT

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <set>
 #include <vector>
 
@@ -42,5 +43,10 @@ void calculateBaseBuildMap(const Grid2D<bool>& buildable, const std::vector<Mine
 // depot site of a base location already in `locations`: that one serves both clusters.
 void calculateBaseLocations(const Grid2D<bool>& walkable, const Grid2D<bool>& baseBuildMap,
                             const std::vector<MineralCluster>& clusters, std::set<BaseLocation*>& locations);
+
+// The clusters that calculateBaseLocations could make a base location for: those with a tile
+// of `baseBuildMap` within 12 build tiles of one of their resources. No analysis makes more
+// base locations (some of these clusters may still find no site, or one taken already).
+std::size_t countClustersWithDepotTiles(const Grid2D<bool>& baseBuildMap, const std::vector<MineralCluster>& clusters);
 
 }  // namespace ZEMT

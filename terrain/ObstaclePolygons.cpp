@@ -24,6 +24,11 @@ constexpr double kSimplifyTolerance = 1.0;
 constexpr double kMaxFilteredArea = 256.0;
 // ... that keep more than this from the map border (walk tiles).
 constexpr double kMaxKeptBorderClearance = 1.0;
+// The most sites the Voronoi step is given, the border's four included. Its diagram and the
+// arrangement grow faster than their sites (real maps have up to 1,718).
+constexpr std::size_t kMaxSkeletonSites = 4096;
+// The border's sides: sites of every analysis.
+constexpr std::size_t kBorderSites = 4;
 
 // Whether all points strictly between i and j lie closer than tolerance to the line through
 // points i and j. When the two coincide every distance is NaN, which is not "too far".
@@ -91,11 +96,37 @@ void traceObstaclePolygons(const Grid2D<bool>& grid, const std::list<ConnectedCo
   }
 }
 
-void filterObstaclePolygons(std::vector<Polygon>& polygons, int width, int height) {
+std::size_t skeletonSiteCount(const std::vector<Polygon>& polygons) {
+  std::size_t sites = kBorderSites;
+  for (const Polygon& polygon : polygons) {
+    sites += polygon.outline().size();
+    for (const Polygon& hole : polygon.holes()) sites += hole.outline().size();
+  }
+  return sites;
+}
+
+int coarsenObstaclePolygons(std::vector<Polygon>& polygons, std::size_t maxSites) {
+  int scale = 1;
+  while (skeletonSiteCount(polygons) > maxSites) {
+    scale *= 2;
+    const double tolerance = kSimplifyTolerance * scale;
+    const double smallest = kMaxFilteredArea * scale * scale;
+    for (Polygon& polygon : polygons) {
+      simplifyPolygon(polygon, tolerance);
+      for (Polygon& hole : polygon.holes()) simplifyPolygon(hole, tolerance);
+      std::erase_if(polygon.holes(), [&](const Polygon& hole) { return hole.area() < smallest; });
+    }
+    std::erase_if(polygons, [&](const Polygon& polygon) { return polygon.area() <= smallest; });
+  }
+  return scale;
+}
+
+int filterObstaclePolygons(std::vector<Polygon>& polygons, int width, int height) {
   std::erase_if(polygons, [&](const Polygon& polygon) {
     return polygon.area() <= kMaxFilteredArea &&
            borderClearance(polygon, width, height) > kMaxKeptBorderClearance;
   });
+  return coarsenObstaclePolygons(polygons, kMaxSkeletonSites);
 }
 
 }  // namespace ZEMT

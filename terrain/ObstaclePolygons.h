@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <list>
 #include <vector>
 
@@ -33,7 +34,23 @@ void simplifyPolygon(Polygon& polygon, double tolerance);
 
 // The filter between tracing and the Voronoi step: removes, keeping the order of the rest,
 // every polygon of area at most 256 whose outline keeps more than one walk tile from the
-// border of the width x height walk-tile grid. Small obstacles at the border stay.
-void filterObstaclePolygons(std::vector<Polygon>& polygons, int width, int height);
+// border of the width x height walk-tile grid. Small obstacles at the border stay. Then
+// coarsens what is left to the Voronoi step's budget of 4,096 sites (coarsenObstaclePolygons);
+// returns the scale, 1 when nothing was coarsened (as on every real map).
+int filterObstaclePolygons(std::vector<Polygon>& polygons, int width, int height);
+
+// The segment sites that the polygons give the Voronoi step, the border's four included: one
+// per outline point of every polygon and hole.
+std::size_t skeletonSiteCount(const std::vector<Polygon>& polygons);
+
+// Terrain cut up finely (noise, many small obstacles or walkable pockets) gives more sites than
+// the Voronoi diagram and the arrangement can take in time: their work grows faster than the
+// sites. While the polygons give more than `maxSites`, the scale doubles (2, 4, 8, ... walk
+// tiles) and every outline and hole is simplified again to within the scale, then the holes
+// of area below 256 x scale^2 and the polygons of at most that area are left out, border or
+// not, in their order. Outline points are only dropped, never moved. Returns the last scale,
+// 1 when the polygons were within `maxSites`. Ends: at the largest scale nothing of a map's
+// size is left.
+int coarsenObstaclePolygons(std::vector<Polygon>& polygons, std::size_t maxSites);
 
 }  // namespace ZEMT

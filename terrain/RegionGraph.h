@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "terrain/CreationOrderArena.h"
+#include "util/CreationOrderArena.h"
 #include "terrain/ExactGeometry.h"
 #include "terrain/Node.h"
 #include "terrain/TerrainArrangement.h"

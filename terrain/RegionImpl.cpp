@@ -1,6 +1,6 @@
 #include "terrain/RegionImpl.h"
 
-#include "terrain/CreationOrderArena.h"
+#include "terrain/ResultArena.h"
 
 namespace ZEMT {
 

@@ -8,7 +8,7 @@
 namespace ZEMT {
 
 // The one implementation of Region. The analysis and the data-file loader fill its fields;
-// objects live in the result arena (see CreationOrderArena.h), so their addresses follow
+// objects live in the result arena (see ResultArena.h), so their addresses follow
 // their creation order.
 class RegionImpl final : public Region {
 public:

@@ -75,10 +75,7 @@ void captureMapInfo() {
 }
 
 void loadOrAnalyzeTerrain() {
-  const std::string logProblem = terrainLogProblem();
-  if (!logProblem.empty()) {
-    showTerrainProblem("Cannot write the terrain log %s: %s.", kTerrainLogPath, logProblem.c_str());
-  }
+  checkTerrainLog();
   const std::string path = terrainDataPath(mapHash);
   if (loadDataFile(path)) return;
   terrainLog("Analyzing new map...");

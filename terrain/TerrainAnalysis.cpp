@@ -80,9 +80,14 @@ void extractObstacles(AnalysisRun& run) {
   terrainLog("Extracted polygons.");
 }
 
-// Small obstacles away from the border go; the rest become results, in list order.
+// Small obstacles away from the border go (terrain cut up finer than the skeleton can bear is
+// coarsened first); the rest become results, in list order.
 void keepObstacles(AnalysisRun& run) {
-  filterObstaclePolygons(run.obstaclePolygons, walkability.width(), walkability.height());
+  const int scale = filterObstaclePolygons(run.obstaclePolygons, walkability.width(), walkability.height());
+  if (scale > 1) {
+    terrainLog("Coarsened the obstacles to a scale of %d walk tiles: %zu sites.", scale,
+               skeletonSiteCount(run.obstaclePolygons));
+  }
   for (const Polygon& obstacle : run.obstaclePolygons) addObstaclePolygon(obstacle);
   run.obstacleTiles = std::make_unique<ObstacleTiles>(run.obstaclePolygons);
 }

@@ -1,6 +1,7 @@
 #include "terrain/TerrainDataFile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -43,10 +45,17 @@ constexpr int kPolygonRecordLines = 3;
 constexpr int kBaseRecordLines = 8;
 constexpr int kChokepointRecordLines = 10;
 constexpr int kRegionRecordLines = 6;
+// Base locations that a file may hold without the map's clusters being counted (real maps
+// have up to 20).
+constexpr int kBaseLocationsWithoutClusters = 64;
 // The largest data file the reader takes; the largest maps need well under a megabyte.
 constexpr off_t kMaxDataFileBytes = off_t(64) << 20;
 // The bytes at the start of a data file that its version is read from.
 constexpr std::size_t kVersionBytes = 32;
+// The bytes at its start that hold the base-location count, on its third line, when the file
+// is whole (the version and the polygon count take no more than a few).
+constexpr std::size_t kHeaderBytes = 64;
+constexpr int kBaseCountLine = 3;
 
 // The depot's centre seen from its top-left tile, in pixels, and its size in build tiles.
 constexpr int kDepotCentreX = 64;
@@ -55,8 +64,10 @@ constexpr int kDepotWidthTiles = 4;
 constexpr int kDepotHeightTiles = 3;
 constexpr int kTilePixels = 32;
 constexpr int kWalkPerTile = 4;
-// An outline with points has at least this many.
-constexpr int kMinOutlinePoints = 3;
+// A region's outline, when it has points, has at least this many (a face's boundary). An
+// obstacle's or a hole's may have fewer: simplifying a thin one can leave one or two points.
+constexpr int kMinRegionOutlinePoints = 3;
+constexpr int kMinObstacleOutlinePoints = 1;
 // A width read back keeps 6 significant digits of the distance of the sides.
 constexpr double kWidthTolerance = 1e-5;
 
@@ -203,10 +214,46 @@ void writeResults(DataFileWriter& out) {
   writeTileMap(out, polygonMap, numbers.polygons, "a polygon map cell");
 }
 
+// The process that a temporary data file is named after ("<hash>.data.<pid>.tmp"); 0 for any
+// other name.
+pid_t temporaryFileProcess(std::string_view name) {
+  constexpr std::string_view kData = ".data.";
+  constexpr std::string_view kTmp = ".tmp";
+  const std::size_t data = name.find(kData);
+  if (data == std::string_view::npos || !name.ends_with(kTmp) || data + kData.size() + kTmp.size() > name.size()) {
+    return 0;
+  }
+  const std::string_view hash = name.substr(0, data);
+  const std::string_view pid = name.substr(data + kData.size(), name.size() - kTmp.size() - data - kData.size());
+  const auto whole = [](std::string_view digits, auto& value) {
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    return !digits.empty() && error == std::errc() && end == digits.data() + digits.size();
+  };
+  int hashValue = 0;
+  pid_t pidValue = 0;
+  return whole(hash, hashValue) && whole(pid, pidValue) && pidValue > 0 ? pidValue : 0;
+}
+
+// Removes the temporary data files in the folder that processes which no longer run left
+// behind (killed between writing and renaming); those of running processes stay.
+void removeOrphanedTemporaries(const std::filesystem::path& folder) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+    const pid_t owner = temporaryFileProcess(entry->path().filename().string());
+    if (owner > 0 && owner != getpid() && kill(owner, 0) != 0 && errno == ESRCH) {
+      std::filesystem::remove(entry->path(), error);
+      error.clear();
+    }
+  }
+}
+
 // Writes `text` to a temporary file beside `path` (named after this process, so that two
 // games never share one), flushed to the disk, then renames it over `path`. On failure the
-// temporary file is removed and `path` is left as it was.
+// temporary file is removed and `path` is left as it was. Temporary files of processes that
+// no longer run are removed first.
 bool replaceFile(const std::string& path, const std::string& text, std::string& problem) {
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  removeOrphanedTemporaries(folder.empty() ? std::filesystem::path(".") : folder);
   const std::string temporary = path + "." + std::to_string(getpid()) + ".tmp";
   std::FILE* file = std::fopen(temporary.c_str(), "wb");
   if (file == nullptr) {
@@ -260,6 +307,24 @@ struct Reading {
   std::int64_t pointsLeft = 0;
 };
 
+// Empty when the current map can hold `count` base locations; otherwise why not. Each base
+// location holds a distance to every other: beyond what real maps have, the count must be one
+// that the map's mineral clusters allow.
+std::string baseLocationCountProblem(int count, const DataFileLimits& limits) {
+  if (count > limits.baseLocations) {
+    return "the base-location count " + std::to_string(count) + " is more than the map can hold (" +
+           std::to_string(limits.baseLocations) + ")";
+  }
+  if (count > kBaseLocationsWithoutClusters) {
+    const int possible = possibleBaseLocations();
+    if (count > possible) {
+      return "the base-location count " + std::to_string(count) + " is more than the " + std::to_string(possible) +
+             " that the map's mineral clusters allow";
+    }
+  }
+  return {};
+}
+
 // A count of the header, refused above what the current map can hold.
 int readBoundedCount(DataFileReader& in, int linesPerItem, int limit, const char* what) {
   const int count = in.readCount(linesPerItem, what);
@@ -276,7 +341,11 @@ void readHeader(Reading& reading) {
   const DataFileLimits& limits = reading.limits;
   in.expectInt(kDataFileVersion, "the version");
   header.polygons = readBoundedCount(in, kPolygonRecordLines, limits.polygons, "the polygon count");
-  header.baseLocations = readBoundedCount(in, kBaseRecordLines, limits.baseLocations, "the base-location count");
+  header.baseLocations = in.readCount(kBaseRecordLines, "the base-location count");
+  if (in.ok()) {
+    const std::string problem = baseLocationCountProblem(header.baseLocations, limits);
+    if (!problem.empty()) in.fail(problem);
+  }
   header.chokepoints = readBoundedCount(in, kChokepointRecordLines, limits.chokepoints, "the chokepoint count");
   header.regions = readBoundedCount(in, kRegionRecordLines, limits.regions, "the region count");
   const int chokepointLimit = limits.chokepointsFor(header.regions, header.polygons);
@@ -334,15 +403,15 @@ bool withinBox(BWAPI::Position p, BWAPI::Position corner) {
   return p.x >= 0 && p.y >= 0 && p.x <= corner.x && p.y <= corner.y;
 }
 
-// An outline: none or at least three points (`emptyAllowed`: none too), each from (0, 0) to
+// An outline: at least `fewest` points (`emptyAllowed`: none too), each from (0, 0) to
 // `corner`, counted against the points the file may still hold.
-std::vector<BWAPI::Position> readOutline(Reading& reading, BWAPI::Position corner, bool emptyAllowed,
+std::vector<BWAPI::Position> readOutline(Reading& reading, BWAPI::Position corner, int fewest, bool emptyAllowed,
                                          const char* what) {
   DataFileReader& in = reading.in;
   const int count = in.readCount(2, what);
   std::vector<BWAPI::Position> points;
   if (!in.ok()) return points;
-  if (count < kMinOutlinePoints && !(emptyAllowed && count == 0)) {
+  if (count < fewest && !(emptyAllowed && count == 0)) {
     in.fail(std::string(what) + " " + std::to_string(count) + " is too few for an outline");
     return points;
   }
@@ -366,10 +435,11 @@ void readPolygons(Reading& reading, const LoadedObjects& objects) {
   for (std::size_t k = 0; k < objects.polygons.size() && in.ok(); ++k) {
     in.expectInt(int(k), "the polygon's number");
     Polygon& polygon = *objects.polygons[k];
-    polygon.setOutline(readOutline(reading, corner, false, "the polygon's point count"));
+    polygon.setOutline(readOutline(reading, corner, kMinObstacleOutlinePoints, false, "the polygon's point count"));
     const int holes = in.readCount(1, "the hole count");
     for (int h = 0; h < holes && in.ok(); ++h) {
-      polygon.holes().emplace_back(readOutline(reading, corner, false, "the hole's point count"));
+      polygon.holes().emplace_back(
+          readOutline(reading, corner, kMinObstacleOutlinePoints, false, "the hole's point count"));
     }
   }
 }
@@ -472,7 +542,8 @@ void readRegions(Reading& reading, const LoadedObjects& objects) {
   for (int k = 0; k < regionCount && in.ok(); ++k) {
     in.expectInt(k, "the region's number");
     RegionImpl& region = *objects.regions[std::size_t(k)];
-    region.polygon.setOutline(readOutline(reading, corner, true, "the region's point count"));
+    region.polygon.setOutline(
+        readOutline(reading, corner, kMinRegionOutlinePoints, true, "the region's point count"));
     region.center = readPosition(in);
     if (in.ok() && region.center != region.polygon.centroid()) in.fail("the region's centre is not its outline's");
     readRegionChokepoints(in, objects, region);
@@ -578,6 +649,35 @@ bool readUpTo(int fd, std::size_t limit, std::string& text, std::string& problem
   return true;
 }
 
+// The reason, with its line, when the file's header declares more base locations than the
+// current map can hold: such a file is refused before it is read whole. Empty when the first
+// lines cannot tell (the whole reading then finds what is wrong).
+std::string declaredBaseLocationsProblem(const std::string& path) {
+  off_t size = 0;
+  std::string reason;
+  const int fd = openRegularFile(path, size, reason);
+  std::string start;
+  const bool read = fd >= 0 && readUpTo(fd, kHeaderBytes, start, reason, path);
+  if (fd >= 0) close(fd);
+  if (!read) return {};
+  // The base-location count stands on the third line.
+  std::size_t begin = 0;
+  for (int line = 1; line < kBaseCountLine; ++line) {
+    begin = start.find('\n', begin);
+    if (begin == std::string::npos) return {};
+    ++begin;
+  }
+  const std::size_t end = start.find('\n', begin);
+  if (end == std::string::npos) return {};
+  std::string_view count(start.data() + begin, end - begin);
+  if (count.ends_with('\r')) count.remove_suffix(1);
+  int value = 0;
+  const auto [last, error] = std::from_chars(count.data(), count.data() + count.size(), value);
+  if (count.empty() || error != std::errc() || last != count.data() + count.size() || value < 0) return {};
+  const std::string problem = baseLocationCountProblem(value, dataFileLimits());
+  return problem.empty() ? problem : path + ":" + std::to_string(kBaseCountLine) + ": " + problem;
+}
+
 bool readWholeFile(const std::string& path, std::string& text, std::string& problem) {
   off_t size = 0;
   std::string reason;
@@ -646,8 +746,8 @@ bool saveTerrainData(const std::string& path) {
 
 bool readTerrainData(const std::string& path, std::string* problem) {
   std::string text;
-  std::string unread;
-  if (!readWholeFile(path, text, unread)) {
+  std::string unread = declaredBaseLocationsProblem(path);
+  if (!unread.empty() || !readWholeFile(path, text, unread)) {
     if (problem != nullptr) *problem = unread;
     resetTerrainResults();
     return false;

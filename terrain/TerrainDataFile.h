@@ -36,13 +36,15 @@ bool saveTerrainData(const std::string& path);
 // itself and the current map. False when it is not a regular file, is larger than 64 MiB, or
 // is not a complete data file of the current version for the current map (mapWidth x
 // mapHeight): it ends early, a value is malformed, a count or an object number is out of
-// range, a count is more than the map can hold (DataFileLimits), an outline has one or two
-// points, a point or a depot site lies off the map, a value that follows from others does not
-// (a base location's position, a chokepoint's centre and width, a region's centre), a list
-// does not match the objects it names (a region's chokepoints and base locations), or lines
-// follow the last section; or when the results do not fit the map (misfitWithMap). Every
-// partial result is destroyed, `problem` (when given) gets the reason, with its line where it
-// has one, and the caller analyses the map. Needs theGame.
+// range, a count is more than the map can hold (DataFileLimits), an obstacle's or a hole's
+// outline has no point or a region's one or two (simplifying a thin obstacle can leave one
+// or two points, a face's boundary cannot), a point or a depot site lies off the map, a
+// value that follows from others does not (a base location's position, a chokepoint's centre
+// and width, a region's centre), a list does not match the objects it names (a region's
+// chokepoints and base locations), or lines follow the last section; or when the results do
+// not fit the map (misfitWithMap). Every partial result is destroyed, `problem` (when given)
+// gets the reason, with its line where it has one, and the caller analyses the map. Needs
+// theGame.
 bool loadTerrainData(const std::string& path, std::string* problem = nullptr);
 
 // The first part of loadTerrainData: the file read and checked against itself and the map's

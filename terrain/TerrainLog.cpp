@@ -1,41 +1,45 @@
 #include "terrain/TerrainLog.h"
 
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "host/Game.h"
+#include "util/AppendLog.h"
 #include "util/TheGame.h"
 
 namespace ZEMT {
 
 namespace {
+
 // Every line the terrain writes fits; a longer one is formatted again at its full length.
 constexpr int kLineBufferSize = 1024;
+
+AppendLog& terrainLogFile() {
+  static AppendLog log(kTerrainLogPath, "terrain log");
+  return log;
+}
+
 }  // namespace
 
 void terrainLog(const char* format, ...) {
-  std::FILE* file = std::fopen(kTerrainLogPath, "a");
-  if (file == nullptr) return;
-
   char buffer[kLineBufferSize];
   va_list args;
   va_start(args, format);
   const int length = std::vsnprintf(buffer, sizeof buffer, format, args);
   va_end(args);
+  std::string line;
   if (length >= 0 && length < kLineBufferSize) {
-    std::fputs(buffer, file);
+    line.assign(buffer, std::size_t(length));
   } else if (length >= kLineBufferSize) {
-    std::string line(std::size_t(length) + 1, '\0');
+    line.assign(std::size_t(length) + 1, '\0');
     va_start(args, format);
     std::vsnprintf(line.data(), line.size(), format, args);
     va_end(args);
-    std::fwrite(line.data(), 1, std::size_t(length), file);
+    line.pop_back();
   }
-  std::fputc('\n', file);
-  std::fclose(file);
+  line += '\n';
+  terrainLogFile().append(line);
 }
 
 void showTerrainProblem(const char* format, ...) {
@@ -53,11 +57,10 @@ void showTerrainProblem(const char* format, ...) {
   theGame->printf("%s", line.c_str());
 }
 
-std::string terrainLogProblem() {
-  std::FILE* file = std::fopen(kTerrainLogPath, "a");
-  if (file == nullptr) return std::strerror(errno);
-  std::fclose(file);
-  return {};
+std::string checkTerrainLog() {
+  AppendLog& log = terrainLogFile();
+  log.sayAgain();
+  return log.check();
 }
 
 }  // namespace ZEMT

@@ -6,7 +6,7 @@
 
 #include "terrain/BaseLocationImpl.h"
 #include "terrain/ChokepointImpl.h"
-#include "terrain/CreationOrderArena.h"
+#include "terrain/ResultArena.h"
 #include "terrain/Polygon.h"
 #include "terrain/RegionImpl.h"
 

@@ -249,6 +249,33 @@ TEST_F(BaseRegistryTest, ADepotIsAdoptedWithinFourHundredPixelsOfTheBaseLocation
   }
 }
 
+TEST_F(BaseRegistryTest, AnOwnDepotOnOrOneTileOffAnUnknownBaseLocationsSiteFilesItsBase) {
+  // The Nexus's top-left tile relative to the far base location's; the analysis may put a
+  // depot site a tile off the start location where the start Nexus stands.
+  struct Case {
+    TilePosition offset;
+    bool filed;
+  };
+  const Case cases[] = {{{0, 0}, true},   {{1, 0}, true},   {{0, 1}, true},  {{1, 1}, true},
+                        {{-1, 1}, true},  {{1, -1}, true},  {{-1, -1}, true}, {{-3, -2}, true},
+                        {{2, 0}, false},  {{0, 2}, false},  {{2, 2}, false},  {{-4, 0}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "offset (" << c.offset.x << ", " << c.offset.y << ")");
+    BaseRegistry fresh;
+    Sim::SimUnit* nexus = ownNexus(far->getTilePosition() + c.offset);
+    ASSERT_NE(nexus, nullptr);
+    fresh.update();
+    OwnBase* base = fresh.getOwnBase(far);
+    ASSERT_EQ(base != nullptr, c.filed);
+    if (base) {
+      fresh.update();
+      EXPECT_EQ(base->depot, nexus);
+      EXPECT_TRUE(base->ready);
+    }
+    managers.game.kill(nexus);
+  }
+}
+
 TEST_F(BaseRegistryTest, ADepotMakesItsBaseReadyWithFewerThan250FramesOfConstructionLeft) {
   struct Case {
     int remaining;  // 0: finished
@@ -576,4 +603,38 @@ TEST_F(BotBases, LosingTheOwnNexusRemovesTheHomeBase) {
   EXPECT_TRUE(registry().readyBases().empty());
   EXPECT_TRUE(frontier().ownBases.empty());
   EXPECT_TRUE(frontier().ownRegions().empty());
+}
+
+// The bundled map with the mineral field at (121, 118), beside the second start location
+// (114, 115), moved one tile nearer: the analysis then puts that base location's depot site at
+// (113, 115), a tile left of the start Nexus.
+TEST(BotBasesOnAMovedMineralLine, TheStartNexusBesideItsDepotSiteIsTheMainAndItsWorkersMine) {
+  Sim::MapData map = Sim::MapData::read(testing_support::bundledMap());
+  bool moved = false;
+  for (Sim::MapResource& resource : map.resources) {
+    if (resource.tile == TilePosition(121, 118)) {
+      resource.tile = TilePosition(120, 118);
+      moved = true;
+    }
+  }
+  ASSERT_TRUE(moved);
+  testing_support::TempDirectory directory;
+  Sim::GameOptions options;
+  options.selfStart = 1;
+  options.enemyStart = 0;
+  Sim::SimGame game(std::move(map), testing_support::withWorkDir(options, directory));
+  game.setModule(newAIModule(&game));
+  game.start();
+  Orvandel& bot = *static_cast<Orvandel*>(game.module());
+
+  ZEMT::BaseLocation* main = ZEMT::playerStartBase(game.selfPlayer());
+  ASSERT_NE(main, nullptr);
+  const TilePosition start = game.selfPlayer()->getStartLocation();
+  ASSERT_NE(main->getTilePosition(), start) << "the site lies a tile off the start";
+  game.step(1500);
+  OwnBase* base = bot.getBaseRegistry()->getOwnBase(main);
+  ASSERT_NE(base, nullptr);
+  EXPECT_TRUE(base->ready);
+  EXPECT_EQ(base->depot, testing_support::firstOfType(game.selfPlayer(), Nexus));
+  EXPECT_GT(game.selfPlayer()->gatheredMinerals(), 300);
 }

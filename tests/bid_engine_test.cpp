@@ -699,8 +699,8 @@ struct RebidCase {
 
 class BidEngineRebidFromRevoke : public testing::TestWithParam<RebidCase> {};
 
-// A bid placed from inside onRevoke(u, 0) is offered in a following pass of the same update,
-// even when the pass that made the revocation offered nothing.
+// A bid placed from inside onRevoke(u, 0) is kept: the pass that made the revocation offered
+// nothing, so no other pass follows in that update, and the next update offers it.
 TEST_P(BidEngineRebidFromRevoke, IsKeptForTheNextPass) {
   const RebidCase& c = GetParam();
   World w;
@@ -711,12 +711,28 @@ TEST_P(BidEngineRebidFromRevoke, IsKeptForTheNextPass) {
   };
   EXPECT_TRUE(w.engine.removeBid(&w.work, unit(0)));
   w.engine.update();
-  EXPECT_EQ(w.journal, c.expected);
+  EXPECT_EQ(w.journal, Lines{"Work revoke u0 0"});
   EXPECT_EQ(w.bidders(unit(c.rebidUnit)), (Lines{"Work 5"}));
 
+  w.engine.update();
+  EXPECT_EQ(w.journal, c.expected);
   // Owned after that: nothing is left for the next frame.
   w.engine.update();
   EXPECT_EQ(w.journal, c.expected);
+}
+
+TEST(BidEngine, ABidFromARevocationInAPassThatMadeOffersIsOfferedInTheNextPass) {
+  World w;
+  w.own(w.work, unit(0), 10);
+  w.work.acceptOffers();
+  w.scout.acceptOffers();
+  w.work.whenRevoked = [](Recorder& self, Unit*, double) {
+    EXPECT_TRUE(self.engine.setBid(&self, unit(2), 5));
+  };
+  EXPECT_TRUE(w.engine.removeBid(&w.work, unit(0)));
+  EXPECT_TRUE(w.engine.setBid(&w.scout, unit(1), 30));
+  w.engine.update();
+  EXPECT_EQ(w.journal, (Lines{"Work revoke u0 0", "Scout offer u1", "Work offer u2"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -8,8 +8,8 @@
 #include "managers/EnemyIntel.h"
 #include "module/Library.h"
 #include "module/Orvandel.h"
-#include "module/StrategyClock.h"
-#include "sim/SvgPicture.h"
+#include "module/ScriptState.h"
+#include "play/SvgPicture.h"
 #include "support/TestGame.h"
 
 using namespace BWAPI;

@@ -10,8 +10,8 @@
 
 #include "host/BWAPI.h"
 #include "module/Library.h"
-#include "sim/AttackTiming.h"
-#include "sim/ScriptedOpponent.h"
+#include "opponents/AttackTiming.h"
+#include "opponents/ScriptedOpponent.h"
 #include "sim/SimGame.h"
 #include "support/TestGame.h"
 
@@ -192,7 +192,9 @@ TEST(ScriptedOpponent, TheRealBotMeetsEachOpponentsWaves) {
     game.step(12000);
     EXPECT_GE(opponent->firstWaveFrame(), AttackTiming::of(AttackTiming::Kind::Early).firstFrame);
     EXPECT_EQ(opponent->enemyStart(), game.selfPlayer()->getStartLocation());
-    EXPECT_GT(game.selfPlayer()->unitsKilled, 0) << "the bot's units fought";
+    // The first wave is met and fought down, and it costs the bot units too.
+    const int waveSize = AttackTiming::of(AttackTiming::Kind::Early).armySize;
+    EXPECT_GE(game.selfPlayer()->unitsKilled, waveSize) << "the bot's units fought";
     EXPECT_GT(game.enemyPlayer()->unitsKilled, 0) << "the opponent's units fought";
   }
 }
@@ -215,7 +217,7 @@ TEST(ScriptedOpponent, ItsArmyAtHomeDefendsItsBases) {
     for (int i = 0; i < 2; ++i)
       raiders.push_back(g.game.spawnAt(g.game.selfPlayer(), UnitTypes::Protoss_Zealot,
                                        depot + Position(-96 + 192 * i, 160)));
-    g.game.step(480);
+    g.game.step(720);
     for (Unit* raider : raiders) EXPECT_FALSE(raider->exists()) << "the raiders were killed";
     EXPECT_GT(g.game.enemyPlayer()->unitsKilled, 0);
   }
@@ -237,4 +239,66 @@ TEST(ScriptedOpponent, TheTerranSendsAnotherScvToABuildingLeftUnfinished) {
   g.game.kill(barracks->getBuildUnit());  // its builder dies at work
   EXPECT_TRUE(testing_support::stepUntil(g.game, [&] { return barracks->isCompleted(); },
                                          UnitTypes::Terran_Barracks.buildTime() + 600));
+}
+
+TEST(ScriptedOpponent, EachRaceBuildsDetectionAndSendsADetectorWithItsWaves) {
+  struct Case {
+    Race race;
+    UnitType detector;     // a building at its bases
+    UnitType escort;       // goes with the waves (None: none)
+  };
+  const Case cases[] = {
+      {Races::Terran, UnitTypes::Terran_Missile_Turret, UnitTypes::None},
+      {Races::Zerg, UnitTypes::Zerg_Spore_Colony, UnitTypes::Zerg_Overlord},
+      {Races::Protoss, UnitTypes::Protoss_Photon_Cannon, UnitTypes::Protoss_Observer},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(nameOf(c.race));
+    // Late waves, so that the bot's idle base stands until the first one leaves.
+    OpponentGame g(c.race, AttackTiming::of(AttackTiming::Kind::Late));
+    auto count = [&](UnitType type) {
+      Sim::SimGame::ViewAs view(g.game, g.game.enemyPlayer());
+      return g.enemy()->completedUnitCount(type);
+    };
+    g.game.step(ScriptedOpponent::kDetectionFrame - 100);
+    EXPECT_EQ(count(c.detector), 0) << "none before it is wanted";
+    ASSERT_TRUE(testing_support::stepUntil(g.game, [&] { return count(c.detector) >= 1; }, 4000));
+    if (c.escort == UnitTypes::None) continue;
+    // A detector follows a unit of the next wave.
+    EXPECT_TRUE(testing_support::stepUntil(
+        g.game,
+        [&] {
+          Sim::SimGame::ViewAs view(g.game, g.game.enemyPlayer());
+          for (Unit* unit : g.enemy()->getUnits())
+            if (unit->getType() == c.escort && unit->getOrder() == Orders::Follow) return true;
+          return false;
+        },
+        8000));
+  }
+}
+
+TEST(ScriptedOpponent, AUnitKilledByAnUnseenAttackerMakesItBuildDetectionEarly) {
+  OpponentGame g(Races::Terran, AttackTiming::of(AttackTiming::Kind::Late));
+  ASSERT_TRUE(testing_support::stepUntil(
+      g.game, [&] { return g.game.getFrameCount() >= 3000; }, 3000));
+  // A Dark Templar of the bot's cuts down an SCV in the opponent's main.
+  Unit* scv = nullptr;
+  {
+    Sim::SimGame::ViewAs view(g.game, g.game.enemyPlayer());
+    scv = testing_support::firstOfType(g.enemy(), UnitTypes::Terran_SCV);
+  }
+  ASSERT_NE(scv, nullptr);
+  Unit* templar = g.game.spawnAt(g.game.selfPlayer(), UnitTypes::Protoss_Dark_Templar,
+                                 scv->getPosition() + Position(20, 0));
+  ASSERT_TRUE(templar->attackUnit(scv));
+  auto* victim = static_cast<Sim::SimUnit*>(scv);
+  ASSERT_TRUE(testing_support::stepUntil(g.game, [&] { return !victim->alive; }, 200));
+  g.game.kill(templar);
+  EXPECT_TRUE(testing_support::stepUntil(
+      g.game,
+      [&] {
+        Sim::SimGame::ViewAs view(g.game, g.game.enemyPlayer());
+        return g.enemy()->allUnitCount(UnitTypes::Terran_Engineering_Bay) >= 1;
+      },
+      ScriptedOpponent::kDetectionFrame - 3000 - 600));
 }

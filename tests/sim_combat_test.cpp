@@ -115,6 +115,7 @@ TEST(CombatFacts, TheTablesHoldTheGameFacts) {
     EXPECT_EQ(facts->mediumRadiusPx, std::stoi(row["medium_radius"]));
     EXPECT_EQ(facts->outerRadiusPx, std::stoi(row["outer_radius"]));
     EXPECT_EQ(facts->minRangePx, std::stoi(row["min_range"]));
+    EXPECT_EQ(facts->damageBonus, std::stoi(row["damage_bonus"]));
   }
   // Every weapon of the unit types has its facts.
   for (UnitType type : UnitTypes::allUnitTypes())
@@ -230,6 +231,45 @@ TEST(Combat, TheFirstAttackDoesWhatTheFactsSay) {
        100, 56},
       {"the factor multiplies: 120 - (10 x 2) / 2", UnitTypes::Terran_Goliath,
        UnitTypes::Zerg_Mutalisk, none, 110, 0},
+      {"a Firebat burns twice: 400 - 2 x (8 - 1) / 4", UnitTypes::Terran_Firebat,
+       UnitTypes::Zerg_Ultralisk, none, 397, 0, 128},
+      // Each weapon adds its own bonus per level, before the factor.
+      {"a Dragoon's upgrade adds 2: 400 - (20 + 2 - 1)", UnitTypes::Protoss_Dragoon,
+       UnitTypes::Zerg_Ultralisk,
+       [](Sim::SimGame& g, SimUnit&) {
+         g.enemyPlayer()->upgradeLevels[UpgradeTypes::Protoss_Ground_Weapons] = 1;
+       },
+       379, 0},
+      {"an Archon's upgrade adds 3: 400 - (30 + 3 - 1)", UnitTypes::Protoss_Archon,
+       UnitTypes::Zerg_Ultralisk,
+       [](Sim::SimGame& g, SimUnit&) {
+         g.enemyPlayer()->upgradeLevels[UpgradeTypes::Protoss_Ground_Weapons] = 1;
+       },
+       368, 0},
+      {"a tank's upgrade adds 3: 400 - (30 + 3 - 1)", UnitTypes::Terran_Siege_Tank_Tank_Mode,
+       UnitTypes::Zerg_Ultralisk,
+       [](Sim::SimGame& g, SimUnit&) {
+         g.enemyPlayer()->upgradeLevels[UpgradeTypes::Terran_Vehicle_Weapons] = 1;
+       },
+       368, 0},
+      {"the factor multiplies the upgrade too: 150 - ((10 + 2) x 2 - 2)",
+       UnitTypes::Terran_Goliath, UnitTypes::Zerg_Guardian,
+       [](Sim::SimGame& g, SimUnit&) {
+         g.enemyPlayer()->upgradeLevels[UpgradeTypes::Terran_Vehicle_Weapons] = 1;
+       },
+       128, 0},
+      {"Scarabs take no Ground Weapons: 400 - (100 - 1)", UnitTypes::Protoss_Reaver,
+       UnitTypes::Zerg_Ultralisk,
+       [](Sim::SimGame& g, SimUnit&) {
+         g.enemyPlayer()->upgradeLevels[UpgradeTypes::Protoss_Ground_Weapons] = 3;
+       },
+       301, 0},
+      {"Scarab Damage adds 25: 400 - (125 - 1)", UnitTypes::Protoss_Reaver,
+       UnitTypes::Zerg_Ultralisk,
+       [](Sim::SimGame& g, SimUnit&) {
+         g.enemyPlayer()->upgradeLevels[UpgradeTypes::Scarab_Damage] = 1;
+       },
+       276, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -237,6 +277,7 @@ TEST(Combat, TheFirstAttackDoesWhatTheFactsSay) {
     // The target is self's, the attacker the enemy's, side by side.
     SimUnit* target = b.own(c.target, {300, 300});
     SimUnit* attacker = b.enemy(c.attacker, rightOf(target, c.attacker, 0));
+    if (c.attacker == UnitTypes::Protoss_Reaver) attacker->scarabCount = 1;
     c.setUp(b.game, *target);
     ASSERT_TRUE(attacker->attackUnit(target));
     target->order = Orders::Stop;  // it stands without answering
@@ -376,19 +417,111 @@ TEST(Combat, AUnitHitFromBeyondItsSeekRangeAnswersButAWorkerDoesNot) {
   Battlefield b;
   SimUnit* zealot = b.own(UnitTypes::Protoss_Zealot, {300, 300});
   SimUnit* probe = b.own(UnitTypes::Protoss_Probe, {300, 700});
-  SimUnit* dragoon =
-      b.enemy(UnitTypes::Protoss_Dragoon, rightOf(zealot, UnitTypes::Protoss_Dragoon, 120));
-  SimUnit* otherDragoon =
-      b.enemy(UnitTypes::Protoss_Dragoon, rightOf(probe, UnitTypes::Protoss_Dragoon, 120));
-  ASSERT_TRUE(dragoon->attackUnit(zealot));
-  ASSERT_TRUE(otherDragoon->attackUnit(probe));
-  ASSERT_EQ(b.untilFired(dragoon), 1);
+  // Sieged tanks 200 pixels off: in sight (224), beyond a Zealot's seek range and leash
+  // (96 + 64).
+  SimUnit* tank = b.enemy(UnitTypes::Terran_Siege_Tank_Siege_Mode,
+                          rightOf(zealot, UnitTypes::Terran_Siege_Tank_Siege_Mode, 200));
+  SimUnit* otherTank = b.enemy(UnitTypes::Terran_Siege_Tank_Siege_Mode,
+                               rightOf(probe, UnitTypes::Terran_Siege_Tank_Siege_Mode, 200));
+  ASSERT_TRUE(tank->attackUnit(zealot));
+  ASSERT_TRUE(otherTank->attackUnit(probe));
+  ASSERT_EQ(b.untilFired(tank), 1);
   b.game.step();
-  EXPECT_EQ(zealot->getTarget(), dragoon);
+  EXPECT_EQ(zealot->getTarget(), tank);
   EXPECT_FALSE(zealot->isIdle());
   EXPECT_TRUE(zealot->isMoving()) << "it closes in";
   EXPECT_EQ(probe->getTarget(), nullptr);
   EXPECT_EQ(probe->getOrder(), Orders::PlayerGuard);
+  // Inside the tank's minimum range the Zealot cuts it down.
+  EXPECT_TRUE(b.until([&] { return !tank->alive; }, 600));
+}
+
+TEST(Combat, AnAttackMovingUnitHitFromAfarTurnsOnItsAttacker) {
+  Battlefield b;
+  SimUnit* dragoon = b.own(UnitTypes::Protoss_Dragoon, {200, 300});
+  // A Guardian 240 pixels off, beyond the Dragoon's seek range and leash (128 + 64).
+  SimUnit* guardian =
+      b.enemy(UnitTypes::Zerg_Guardian, Position(200, 300 + 11 + 240 + 27));
+  ASSERT_TRUE(dragoon->attackPosition({900, 300}));
+  b.game.step();
+  ASSERT_TRUE(guardian->attackUnit(dragoon));
+  ASSERT_GT(b.untilFired(guardian), 0);
+  b.game.step();
+  EXPECT_EQ(dragoon->getTarget(), guardian);
+  EXPECT_EQ(dragoon->getOrder(), Orders::AttackMove);
+  EXPECT_TRUE(b.until([&] { return !guardian->alive; }, 600));
+}
+
+TEST(Combat, InterceptorsCanBeShotDownWhileTheirCarrierStaysOutOfReach) {
+  Battlefield b;
+  SimUnit* carrier = b.own(UnitTypes::Protoss_Carrier, {300, 300});
+  carrier->interceptorCount = 4;
+  // A Goliath 200 pixels off: inside the Carrier's reach, its own air range is 160.
+  SimUnit* goliath = b.enemy(UnitTypes::Terran_Goliath, rightOf(carrier, UnitTypes::Terran_Goliath, 200));
+  ASSERT_TRUE(carrier->attackUnit(goliath));
+  ASSERT_TRUE(b.until([&] { return carrier->interceptorCount < 4; }, 300))
+      << "the Goliath shoots the Interceptors around it";
+  EXPECT_EQ(carrier->hitPoints, UnitTypes::Protoss_Carrier.maxHitPoints());
+  EXPECT_EQ(carrier->shields, UnitTypes::Protoss_Carrier.maxShields());
+}
+
+TEST(Combat, SplashStaysInTheTargetsLayer) {
+  Battlefield b;
+  // A tank's shell on a Zergling under a Mutalisk, a Corsair's flare on a Mutalisk over a
+  // Zergling: neither reaches the other layer.
+  SimUnit* tank = b.own(UnitTypes::Terran_Siege_Tank_Siege_Mode, {200, 300});
+  SimUnit* zergling = b.enemy(UnitTypes::Zerg_Zergling, {500, 300});
+  SimUnit* overZergling = b.enemy(UnitTypes::Zerg_Mutalisk, {500, 300});
+  SimUnit* corsair = b.own(UnitTypes::Protoss_Corsair, {200, 700});
+  SimUnit* mutalisk = b.enemy(UnitTypes::Zerg_Mutalisk, {300, 700});
+  SimUnit* underMutalisk = b.enemy(UnitTypes::Zerg_Zergling, {300, 700});
+  for (SimUnit* unit : {zergling, overZergling, mutalisk, underMutalisk}) unit->order = Orders::Stop;
+  ASSERT_TRUE(tank->attackUnit(zergling));
+  ASSERT_TRUE(corsair->attackUnit(mutalisk));
+  ASSERT_EQ(b.untilFired(tank), 1);
+  ASSERT_LT(mutalisk->hitPoints, 120);
+  EXPECT_FALSE(zergling->alive);
+  EXPECT_EQ(overZergling->hitPoints, 120);
+  EXPECT_EQ(underMutalisk->hitPoints, 35);
+}
+
+TEST(Combat, ARangeUpgradeLetsAUnitFireFromFartherWithoutMoving) {
+  Battlefield b;
+  SimUnit* dragoon = b.own(UnitTypes::Protoss_Dragoon, {300, 300});
+  SimUnit* marine =
+      b.enemy(UnitTypes::Terran_Marine, rightOf(dragoon, UnitTypes::Terran_Marine, 180));
+  marine->order = Orders::Stop;
+  ASSERT_TRUE(dragoon->holdPosition());
+  b.game.step(40);
+  EXPECT_EQ(marine->hitPoints, 40) << "128 pixels of range";
+  b.game.selfPlayer()->upgradeLevels[UpgradeTypes::Singularity_Charge] = 1;
+  EXPECT_GT(b.untilFired(dragoon, 40), 0) << "128 + 64 pixels of range";
+  EXPECT_LT(marine->hitPoints, 40);
+  EXPECT_EQ(dragoon->getPosition(), Position(300, 300));
+}
+
+TEST(Combat, ZergHitPointsComeBackAPointEvery64FramesOthersDoNot) {
+  Battlefield b;
+  SimUnit* zergling = b.own(UnitTypes::Zerg_Zergling, {300, 300});
+  SimUnit* marine = b.own(UnitTypes::Terran_Marine, {300, 600});
+  zergling->hitPoints = 20;
+  marine->hitPoints = 20;
+  b.game.step(640);
+  EXPECT_EQ(zergling->hitPoints, 30);
+  EXPECT_EQ(marine->hitPoints, 20);
+}
+
+TEST(Combat, AdrenalGlandsShortenAZerglingsCooldown) {
+  for (int level : {0, 1}) {
+    Battlefield b;
+    b.game.enemyPlayer()->upgradeLevels[UpgradeTypes::Adrenal_Glands] = level;
+    SimUnit* target = b.own(UnitTypes::Zerg_Ultralisk, {300, 300});
+    target->order = Orders::Stop;
+    SimUnit* zergling = b.enemy(UnitTypes::Zerg_Zergling, rightOf(target, UnitTypes::Zerg_Zergling, 0));
+    ASSERT_TRUE(zergling->attackUnit(target));
+    ASSERT_EQ(b.untilFired(zergling), 1);
+    EXPECT_EQ(zergling->groundCooldownFrames, level ? 6 : 8);
+  }
 }
 
 TEST(Combat, AnAttackMoveFightsWhatItMeetsAndGoesOnToItsPoint) {

@@ -332,3 +332,28 @@ TEST(SimEconomy, AnUnfinishedRefineryIsNoPlaceToGather) {
   EXPECT_FALSE(s.probes[1]->isGatheringGas());
   EXPECT_EQ(s.game->self()->gatheredGas(), 0);
 }
+
+TEST(SimEconomy, AWorkerLeavesARefineryWhereItCanWalkToItsDepot) {
+  // An Assimilator on tiles 20-23 x 20-21 with its Nexus above it; the strip of ground between
+  // its top edge and a cliff is sealed off by cliffs at both ends.
+  Sim::MapData map = Sim::MapData::grid(64, 64);
+  auto cliff = [&map](int x0, int y0, int x1, int y1) {
+    for (int y = 4 * y0; y < 4 * (y1 + 1); ++y)
+      for (int x = 4 * x0; x < 4 * (x1 + 1); ++x)
+        map.walkable[std::size_t(y) * std::size_t(4 * map.width) + std::size_t(x)] = 0;
+  };
+  cliff(18, 18, 25, 18);
+  cliff(19, 19, 19, 21);
+  cliff(24, 19, 24, 21);
+  Sim::GameOptions options;
+  options.startingUnits = false;
+  Sim::SimGame game(map, options);
+  game.start();
+  game.spawn(game.selfPlayer(), UnitTypes::Protoss_Nexus, {20, 10});
+  Sim::SimUnit* assimilator = game.spawn(game.selfPlayer(), UnitTypes::Protoss_Assimilator, {20, 20});
+  Sim::SimUnit* probe = game.spawnAt(game.selfPlayer(), UnitTypes::Protoss_Probe, {704, 752});
+  ASSERT_TRUE(probe->rightClickUnit(assimilator));
+  ASSERT_TRUE(stepUntil(game, [&] { return probe->getOrder() == Orders::ReturnGas; }, 400));
+  EXPECT_GT(probe->getPosition().y, assimilator->bottom()) << "not in the sealed strip above";
+  EXPECT_TRUE(stepUntil(game, [&] { return game.self()->gatheredGas() > 0; }, 600));
+}

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/BWAPI.h"
-#include "sim/GameSummary.h"
+#include "play/GameSummary.h"
 #include "support/TestGame.h"
 #include "tools/SweepGame.h"
 

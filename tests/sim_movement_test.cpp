@@ -292,3 +292,32 @@ TEST(SimMovement, AZealotWalksFromOneMainToTheOtherOnTheBundledMap) {
   double straight = Position(16 * 32 + 16, 16 * 32 + 16).getDistance(goal);
   EXPECT_LT(w.frames * 4.0, 2.0 * straight);
 }
+
+TEST(SimMovement, SpeedUpgradesMakeUnitsHalfAsFastAgain) {
+  struct Case {
+    UnitType type;
+    UpgradeType upgrade;
+    double speed;  // pixels per frame with the upgrade
+  };
+  const Case cases[] = {
+      {UnitTypes::Protoss_Zealot, UpgradeTypes::Leg_Enhancements, 6.0},
+      {UnitTypes::Zerg_Zergling, UpgradeTypes::Metabolic_Boost, 5.49 * 1.5},
+      {UnitTypes::Zerg_Overlord, UpgradeTypes::Pneumatized_Carapace, 853.0 / 256},
+      {UnitTypes::Protoss_Scout, UpgradeTypes::Gravitic_Thrusters, 5.0 + 427.0 / 256},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type.getName());
+    Sim::GameOptions options;
+    options.startingUnits = false;
+    Sim::SimGame game(Sim::MapData::grid(64, 64), options);
+    game.start();
+    Sim::SimUnit* unit = game.spawnAt(game.selfPlayer(), c.type, {100, 100});
+    ASSERT_TRUE(unit->rightClickPosition({1900, 100}));
+    game.step(10);
+    EXPECT_NEAR(unit->x - 100, 10 * c.type.topSpeed(), 1e-6) << "without the upgrade";
+    game.selfPlayer()->upgradeLevels[c.upgrade] = 1;
+    double before = unit->x;
+    game.step(10);
+    EXPECT_NEAR(unit->x - before, 10 * c.speed, 1e-6);
+  }
+}

@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "host/BWAPI.h"
+#include "play/GameSummary.h"
 #include "sim/FrameClock.h"
-#include "sim/GameSummary.h"
 #include "sim/RecordLog.h"
 #include "support/TestGame.h"
 #include "tools/SweepGame.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "host/BWAPI.h"
 #include "sim/Spells.h"
@@ -138,4 +139,47 @@ TEST(Spells, EnergyComesBackAPointEvery32FramesUpToTheMaximum) {
   EXPECT_EQ(low->getEnergy(), 60);
   EXPECT_EQ(nearlyFull->getEnergy(), UnitTypes::Protoss_High_Templar.maxEnergy());
   EXPECT_EQ(zealot->getEnergy(), 0);
+}
+
+TEST(Spells, KhaydarinAmuletRaisesTheMaximumAndTheStartingEnergy) {
+  SpellGame g;
+  g.game.selfPlayer()->upgradeLevels[UpgradeTypes::Khaydarin_Amulet] = 1;
+  SimUnit* templar = g.caster(UnitTypes::Protoss_High_Templar, {200, 200}, 240);
+  g.game.step(20 * Spells::kEnergyFrames);
+  EXPECT_EQ(templar->getEnergy(), 250);
+  // A High Templar warped in now starts with a quarter of 250.
+  SimUnit* gateway = g.game.spawn(g.game.selfPlayer(), UnitTypes::Protoss_Gateway, {10, 10});
+  g.game.spawn(g.game.selfPlayer(), UnitTypes::Protoss_Pylon, {10, 14});
+  g.game.spawn(g.game.selfPlayer(), UnitTypes::Protoss_Templar_Archives, {16, 10});
+  g.game.selfPlayer()->mineralCount = 100;
+  g.game.selfPlayer()->gasCount = 200;
+  ASSERT_TRUE(gateway->train(UnitTypes::Protoss_High_Templar));
+  g.game.step(2);
+  auto* product = static_cast<SimUnit*>(gateway->getBuildUnit());
+  ASSERT_NE(product, nullptr);
+  ASSERT_TRUE(g.until([&] { return product->isCompleted(); }, 1000));
+  EXPECT_EQ(product->getEnergy(), 62);
+}
+
+TEST(Spells, TwoHighTemplarToldAgainToMergeStillMerge) {
+  // Which of the two is given the order, one order every few frames, as a bot repeats it.
+  const std::vector<std::vector<int>> orders = {{0}, {0, 0}, {0, 1}, {0, 1, 0}, {0, 0, 1, 1}};
+  for (const std::vector<int>& givenTo : orders) {
+    SCOPED_TRACE(::testing::PrintToString(givenTo));
+    SpellGame g;
+    SimUnit* templar[2] = {g.own(UnitTypes::Protoss_High_Templar, {200, 200}),
+                           g.own(UnitTypes::Protoss_High_Templar, {400, 200})};
+    SimUnit* first = templar[0];
+    SimUnit* second = templar[1];
+    for (int i : givenTo) {
+      ASSERT_TRUE(templar[i]->useTechOnUnit(TechTypes::Archon_Warp, templar[1 - i]));
+      g.game.step(4);
+    }
+    ASSERT_TRUE(g.until(
+        [&] {
+          return first->getType() == UnitTypes::Protoss_Archon ||
+                 second->getType() == UnitTypes::Protoss_Archon;
+        },
+        300));
+  }
 }

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "play/PictureRequest.h"
+#include "play/SvgPicture.h"
 #include "sim/MapData.h"
-#include "sim/PictureRequest.h"
 #include "sim/Records.h"
-#include "sim/SvgPicture.h"
 #include "support/TestGame.h"
 
 using Sim::DrawRecord;

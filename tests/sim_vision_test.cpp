@@ -290,3 +290,88 @@ TEST(Cloaking, AnEnemyObserverIsSeenOnlyNearADetector) {
   g.game.kill(cannon);
   EXPECT_FALSE(observer->exists());
 }
+
+TEST(Cloaking, APhotonCannonDetectsWithinSevenTilesOfItsBox) {
+  // Observers of the enemy at 220 and 230 pixels from the cannon's box (detection reaches 224).
+  for (auto [gapPx, detected] : {std::pair{220, true}, std::pair{230, false}}) {
+    SCOPED_TRACE(gapPx);
+    SightGame g;
+    SimUnit* cannon = g.game.spawn(g.game.selfPlayer(), UnitTypes::Protoss_Photon_Cannon, {8, 8});
+    g.game.spawn(g.game.selfPlayer(), UnitTypes::Protoss_Pylon, {8, 10});
+    SimUnit* observer =
+        g.enemy(UnitTypes::Protoss_Observer, Position(cannon->right() + 1 + gapPx + 11, int(cannon->y)));
+    // Something of self's stands beside it, so sight is not the question.
+    g.own(UnitTypes::Protoss_Zealot, Position(int(observer->x), int(observer->y) + 30));
+    EXPECT_EQ(observer->exists(), detected);
+  }
+}
+
+TEST(Cloaking, AnUnpoweredOrUnfinishedDetectorDetectsNothing) {
+  SightGame g;
+  g.own(UnitTypes::Protoss_Zealot, {300, 300});
+  SimUnit* observer = g.enemy(UnitTypes::Protoss_Observer, {360, 300});
+  SimUnit* cannon = g.game.spawn(g.game.selfPlayer(), UnitTypes::Protoss_Photon_Cannon, {11, 7});
+  EXPECT_FALSE(observer->exists()) << "no Pylon powers the cannon";
+  SimUnit* pylon = g.game.spawn(g.game.selfPlayer(), UnitTypes::Protoss_Pylon, {13, 7});
+  EXPECT_TRUE(observer->exists());
+  g.game.kill(pylon);
+  g.game.step();
+  EXPECT_FALSE(observer->exists());
+  g.game.kill(cannon);
+  g.game.spawn(g.game.selfPlayer(), UnitTypes::Protoss_Pylon, {13, 7});
+  SimUnit* unfinished = g.game.spawn(g.game.selfPlayer(), UnitTypes::Protoss_Photon_Cannon, {11, 7});
+  unfinished->completed = false;
+  unfinished->remainingBuildFrames = 500;
+  g.game.step();
+  EXPECT_FALSE(observer->exists()) << "an unfinished cannon detects nothing";
+}
+
+TEST(Cloaking, AnArbiterCloaksTheUnitsAroundIt) {
+  SightGame g;
+  SimUnit* arbiter = g.enemy(UnitTypes::Protoss_Arbiter, {500, 500});
+  SimUnit* near = g.enemy(UnitTypes::Protoss_Zealot, {500 + 27 + 100, 500});
+  SimUnit* far = g.enemy(UnitTypes::Protoss_Zealot, {500, 500 + 27 + 200});
+  SimUnit* dragoon = g.own(UnitTypes::Protoss_Dragoon, {600, 620});
+  g.game.step();
+  EXPECT_TRUE(near->isCloaked());
+  EXPECT_FALSE(far->isCloaked());
+  EXPECT_FALSE(arbiter->isCloaked()) << "not itself";
+  EXPECT_FALSE(near->exists());
+  EXPECT_FALSE(dragoon->attackUnit(near));
+  EXPECT_TRUE(far->exists());
+  // The field goes with the Arbiter.
+  g.game.kill(arbiter);
+  g.game.step();
+  EXPECT_FALSE(near->isCloaked());
+  EXPECT_TRUE(near->exists());
+}
+
+TEST(Vision, SightIsMeasuredFromTheCentreTileOnly) {
+  // A Nexus on tiles 10-13 x 10-12 sees from its centre's tile (12, 11), 11 tiles each way.
+  SightGame g;
+  g.game.spawn(g.game.selfPlayer(), UnitTypes::Protoss_Nexus, {10, 10});
+  g.game.step();
+  EXPECT_TRUE(g.game.isVisible(23, 11));
+  EXPECT_FALSE(g.game.isVisible(24, 11));
+  EXPECT_TRUE(g.game.isVisible(1, 11));
+  EXPECT_FALSE(g.game.isVisible(0, 11)) << "not from its left edge";
+  EXPECT_TRUE(g.game.isVisible(12, 22));
+  EXPECT_FALSE(g.game.isVisible(12, 23));
+  EXPECT_FALSE(g.game.isVisible(20, 19)) << "8 and 8 tiles: 11.3 tiles off";
+}
+
+TEST(Vision, PlacementCountsOnlyTheUnitsThePlayerSees) {
+  SightGame g;
+  SimUnit* probe = g.own(UnitTypes::Protoss_Probe, {100, 100});
+  // An enemy Zealot on the Pylon's site, far out of self's sight.
+  g.enemy(UnitTypes::Protoss_Zealot, {20 * 32 + 32, 20 * 32 + 32});
+  EXPECT_TRUE(g.game.canBuildHere(probe, {20, 20}, UnitTypes::Protoss_Pylon));
+  {
+    Sim::SimGame::ViewAs world(g.game, nullptr);
+    EXPECT_FALSE(g.game.canBuildHere(probe, {20, 20}, UnitTypes::Protoss_Pylon))
+        << "the world's view counts it";
+  }
+  // In sight, it stands in the way.
+  g.own(UnitTypes::Protoss_Observer, {20 * 32, 17 * 32});
+  EXPECT_FALSE(g.game.canBuildHere(probe, {20, 20}, UnitTypes::Protoss_Pylon));
+}

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/BWAPI.h"
+#include "sim/Crowd.h"
 #include "support/TestGame.h"
 
 using namespace BWAPI;
@@ -183,7 +184,11 @@ TEST(SimZerg, ALarvaBecomesAnEggAndThenAPairOfZerglings) {
   ASSERT_EQ(zerglings.size(), 2u);
   Unit* twin = zerglings[0] == larva ? zerglings[1] : zerglings[0];
   EXPECT_TRUE(twin->isCompleted());
-  EXPECT_LE(twin->getPosition().getDistance(where), 16.0);
+  // Beside the first, where it has room.
+  EXPECT_LE(twin->getPosition().getDistance(where), 32.0);
+  EXPECT_FALSE(Sim::Crowd::overlap(*static_cast<Sim::SimUnit*>(larva), larva->getPosition().x,
+                                   larva->getPosition().y, *static_cast<Sim::SimUnit*>(twin),
+                                   twin->getPosition().x, twin->getPosition().y));
   EXPECT_EQ(z.self->supplyUsed(), supply + 2);
   z.game.step();
   EXPECT_EQ(z.events->kindsFor(larva), (std::vector<std::string>{"morph", "morph"}));

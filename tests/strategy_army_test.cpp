@@ -189,6 +189,11 @@ TEST(BaseDefence, OnlyAnArmedEnemyUnitNearAnOwnBuildingSendsTheIdleArmy) {
       {"an SCV", UnitTypes::Terran_SCV, ThreatenedMain::kAtPylon, 48, false},
       {"a Missile Turret", UnitTypes::Terran_Missile_Turret, {160, 496}, 48, false},
       {"a Marine far from the buildings", UnitTypes::Terran_Marine, {1400, 300}, 48, false},
+      // The Nexus's box ends at x = 255; a Marine's reaches 11 pixels left of its centre.
+      {"a Marine 320 pixels from the Nexus", UnitTypes::Terran_Marine, {255 + 1 + 320 + 11, 240},
+       48, true},
+      {"a Marine 321 pixels from the Nexus", UnitTypes::Terran_Marine, {255 + 1 + 321 + 11, 240},
+       48, false},
   };
   for (const Case& c : cases) {
     TwoRegionFrontier map;
@@ -441,9 +446,10 @@ TEST(Attacks, BuildingsAndUnfinishedUnitsInTheArmyDoNotStopTheOthersOrders) {
   attackPeriodically(h.components());
   const auto attacks = attacksSince(h, mark);
   for (Unit* zealot : zealots) EXPECT_EQ(attacks.at(zealot), depot->getPosition());
-  EXPECT_EQ(attacks.count(warping), 0u);
-  EXPECT_EQ(h.commandsSince(mark, Sim::CommandKind::AttackPosition).size(), zealots.size())
-      << "no order is tried on a building or an unfinished unit";
+  EXPECT_EQ(attacks.count(warping), 0u) << "refused";
+  EXPECT_EQ(attacks.size(), zealots.size()) << "the buildings refuse too";
+  EXPECT_EQ(h.commandsSince(mark, Sim::CommandKind::AttackPosition).size(), zealots.size() + 4)
+      << "every unit of the army is ordered, the buildings and the unfinished Zealot too";
 }
 
 TEST(Attacks, UnitsThatCannotAttackFirstInTheArmyStopNoGroupOrder) {

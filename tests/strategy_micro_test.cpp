@@ -139,7 +139,8 @@ TEST(Micro, TheLastOfSeveralDarkTemplarRaidsARandomBaseLocation) {
   }
 }
 
-TEST(Micro, ADarkTemplarStillWarpingInIsPassedOverForTheRaid) {
+TEST(Micro, TheLastDarkTemplarIsSentToRaidEvenWhileItStillWarpsIn) {
+  // The host refuses the order; nobody else is sent, and the next period tries again.
   HandMadeTerrain terrain(64, 64);
   terrain.baseLocation({10, 40});
   ScriptHarness h;
@@ -150,11 +151,28 @@ TEST(Micro, ADarkTemplarStillWarpingInIsPassedOverForTheRaid) {
   const std::size_t mark = h.mark();
   h.setFrame(960);
   raidWithLastDarkTemplar();
-  const auto raid = ordersOf(h, mark, second, CommandKind::AttackPosition);
-  ASSERT_EQ(raid.size(), 1u) << "the last one that can go";
-  EXPECT_TRUE(raid[0].accepted);
-  EXPECT_TRUE(h.commandsSince(mark, warping).empty());
+  const auto raid = ordersOf(h, mark, warping, CommandKind::AttackPosition);
+  ASSERT_EQ(raid.size(), 1u) << "the last one";
+  EXPECT_FALSE(raid[0].accepted);
   EXPECT_TRUE(h.commandsSince(mark, first).empty());
+  EXPECT_TRUE(h.commandsSince(mark, second).empty());
+}
+
+TEST(Micro, TheFirstDarkTemplarDefendsTheNexusEvenWhileItStillWarpsIn) {
+  ScriptHarness h;
+  Unit* nexus = h.ownBuilding(UnitTypes::Protoss_Nexus, {10, 6});
+  Sim::SimUnit* warping = h.own(UnitTypes::Protoss_Dark_Templar, {980, 900});
+  warping->completed = false;
+  Unit* ready = h.own(UnitTypes::Protoss_Dark_Templar, {1000, 900});
+  h.hostile(UnitTypes::Terran_Marine, {650, 300});
+  const std::size_t mark = h.mark();
+  h.setFrame(72);
+  defendThreatenedNexus();
+  const auto orders = ordersOf(h, mark, warping, CommandKind::AttackPosition);
+  ASSERT_EQ(orders.size(), 1u) << "the first one";
+  EXPECT_EQ(orders[0].position, nexus->getPosition());
+  EXPECT_FALSE(orders[0].accepted);
+  EXPECT_TRUE(h.commandsSince(mark, ready).empty());
 }
 
 TEST(Micro, TheFirstObserverFollowsTheLastCloakedEnemy) {

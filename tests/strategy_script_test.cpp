@@ -1,18 +1,18 @@
 #include <gtest/gtest.h>
 
-#include "managers/BuildPlanner.h"
-#include "managers/ScoutManager.h"
-#include "managers/WorkerManager.h"
 #include "managers/BuildDispatcher.h"
+#include "managers/BuildPlanner.h"
 #include "managers/BuildSiteFinder.h"
 #include "managers/FrontierTracker.h"
+#include "managers/ScoutManager.h"
+#include "managers/WorkerManager.h"
 #include "module/Army.h"
-#include "terrain/Chokepoint.h"
 #include "module/Library.h"
 #include "module/Orvandel.h"
+#include "module/ScriptState.h"
 #include "module/SpellTargetMemory.h"
-#include "module/StrategyClock.h"
 #include "support/TestGame.h"
+#include "terrain/Chokepoint.h"
 
 // The strategy script run by the bot itself in the simulated game, on the open map with two
 // start locations, seed 1, the bot at the first start and the enemy (no AI) at the second.
@@ -124,10 +124,11 @@ TEST(StrategyScript, AnAttackWaveSendsTheArmyToTheRememberedEnemyDepot) {
   int toDepot = 0;
   for (const Sim::CommandRecord& c : testing_support::commandsSince(g.game, mark)) {
     if (c.kind == Sim::CommandKind::AttackPosition && c.frame == 720 &&
-        c.position == depot->getPosition())
+        c.position == depot->getPosition() && c.accepted)
       ++toDepot;
   }
-  EXPECT_EQ(toDepot, int(army.size())) << "every unit attacks on the wave's period";
+  EXPECT_EQ(toDepot, int(army.size())) << "every unit attacks on the wave's period (the "
+                                          "buildings of the army refuse)";
   g.playTo(waveEnd);
   EXPECT_EQ(attackWaveActive, 0);
   EXPECT_EQ(attackSupplyThreshold, 240);

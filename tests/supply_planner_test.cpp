@@ -88,7 +88,7 @@ TEST(SupplyPlanner, AsksForAPylonWhenTheProducersCouldUseMoreThanIsPlanned) {
       {"used 8 + need 8 stays below the planned 18", 4, 1, 0, false, 0},
       {"a planned Pylon covers the shortage", 5, 1, 1, false, 0},
       {"used 6 + need 12 reaches the planned 18", 3, 2, 0, false, 1},
-      {"a Gateway lost since the replan needs nothing", 3, 2, 0, true, 0},
+      {"a Gateway lost since the replan counts until the next replan", 3, 2, 0, true, 1},
   };
   for (const Case& c : cases) {
     PlannerGame g;
@@ -203,19 +203,20 @@ TEST(SupplyPlanner, AProducerCountsOnlyWhenFreeWithinTwiceTheProvidersBuildTime)
   }
 }
 
-TEST(SupplyPlanner, AsksForNoProviderOnceThePlannedSupplyReachesTheCap) {
+TEST(SupplyPlanner, AtTheCapProvidersAreStillAskedForUntilThePlannedSupplyCoversTheNeed) {
   // 50 Archons use the whole 400; the Nexus could train Probes (4) and each Gateway a Zealot
-  // (4). Providers beyond the cap would add nothing, however large the need.
+  // (4). The check compares the planned supply with the supply used plus that need, whatever
+  // the cap, and each request raises the planned supply by 16.
   struct Case {
     int pylons;
     int gateways;
     int expectedRequests;
   };
   const Case cases[] = {
-      {23, 0, 1},   // planned 386: one more Pylon, then 402
-      {23, 10, 1},  // the same with a need of 44, which 402 never covers
-      {24, 0, 0},   // planned 402
-      {24, 10, 0},
+      {23, 0, 2},   // planned 386 and 402 do not exceed 404; 418 does
+      {23, 10, 4},  // need 44: 386, 402, 418 and 434 do not exceed 444; 450 does
+      {24, 0, 1},   // planned 402
+      {25, 0, 0},   // planned 418
   };
   for (const Case& c : cases) {
     PlannerGame g;
@@ -226,7 +227,7 @@ TEST(SupplyPlanner, AsksForNoProviderOnceThePlannedSupplyReachesTheCap) {
       g.spawn(UnitTypes::Protoss_Gateway, {44 + 5 * (i % 4), 20 + 4 * (i / 4)});
     spawnMany(g, UnitTypes::Protoss_Archon, 50, {4, 40});
     ASSERT_EQ(g.self()->supplyUsed(), 400);
-    for (int check = 0; check < 4; ++check) checkSupply(g);
+    for (int check = 0; check < 6; ++check) checkSupply(g);
     EXPECT_EQ(providersRequested(*g.planner, UnitTypes::Protoss_Pylon), c.expectedRequests)
         << c.pylons << " Pylons, " << c.gateways << " Gateways";
   }

@@ -197,17 +197,17 @@ TEST(SweepTable, HasARowPerGameAndATotalLine) {
           "result=win end-frame=15000 lost=10 killed=40 enemy-lost=41 enemy-killed=9 "
           "supply=120 nexuses=3 workers=50 army=30 minerals=20000 gas=6000 idle-workers=0.1 "
           "idle-army=0.5 refused=3 refused-kinds=attackPosition:3 frame-mean-ms=0.2 "
-          "frame-p99-ms=0.5 frame-max-ms=2.5 frame0-ms=300 over55=0"),
+          "frame-p99-ms=0.5 frame-max-ms=2.5 frame0-ms=300 over55=0 digest=00000000000000a1"),
       row("iccup-plasma", "zerg", "idle", "",
           "result=draw end-frame=23999 lost=5 killed=3 enemy-lost=3 enemy-killed=5 supply=63 "
           "nexuses=1 workers=21 army=21 minerals=13500 gas=3704 idle-workers=0.3 idle-army=0.2 "
           "refused=2 refused-kinds=attackPosition:1,train:1 frame-mean-ms=0.1 "
-          "frame-p99-ms=0.3 frame-max-ms=74 frame0-ms=200 over55=1"),
+          "frame-p99-ms=0.3 frame-max-ms=74 frame0-ms=200 over55=1 digest=00000000000000b2"),
       row("destination", "protoss", "", "late",
           "result=loss end-frame=12000 lost=30 killed=4 enemy-lost=4 enemy-killed=30 supply=4 "
           "nexuses=0 workers=4 army=0 minerals=5000 gas=0 idle-workers=0.5 idle-army=0 "
           "refused=0 refused-kinds=- frame-mean-ms=0.3 frame-p99-ms=0.9 frame-max-ms=5 "
-          "frame0-ms=250 over55=0"),
+          "frame0-ms=250 over55=0 digest=00000000000000c3"),
       row("python", "protoss", "", "", ""),
   };
   std::ostringstream out;
@@ -229,28 +229,38 @@ TEST(SweepTable, HasARowPerGameAndATotalLine) {
   EXPECT_EQ(words(lines[1]),
             (Words{"fortress", "terran", "7", "scripted-early", "ok", "win", "15000", "10", "40",
                    "41", "9", "120", "3", "50", "30", "20000", "6000", "10.0", "50.0", "0.200",
-                   "0.500", "2.50", "300", "0", "3", "attackPosition:3"}));
+                   "0.500", "2.50", "300", "0", "3", "00000000000000a1", "attackPosition:3"}));
   EXPECT_EQ(words(lines[2]),
             (Words{"iccup-plasma", "zerg", "7", "idle", "low", "draw", "23999", "5", "3", "3",
                    "5", "63", "1", "21", "21", "13500", "3704", "30.0", "20.0", "0.100", "0.300",
-                   "74.00", "200", "1", "2", "attackPosition:1,train:1"}));
+                   "74.00", "200", "1", "2", "00000000000000b2", "attackPosition:1,train:1"}));
   EXPECT_EQ(words(lines[3]),
             (Words{"destination", "protoss", "7", "scripted-late", "lost", "loss", "12000", "30",
                    "4", "4", "30", "4", "0", "4", "0", "5000", "0", "50.0", "0.0", "0.300",
-                   "0.900", "5.00", "250", "0", "0", "-"}));
+                   "0.900", "5.00", "250", "0", "0", "00000000000000c3", "-"}));
   Words hung = {"python", "protoss", "7", "default", "hang"};
-  hung.resize(26, "-");
+  hung.resize(27, "-");
   EXPECT_EQ(words(lines[4]), hung) << "a game that printed nothing has no figure";
   EXPECT_EQ(lines[5].find_first_not_of('-'), std::string::npos) << "a rule above the total";
   // Lost games and other failures apart; games won, lost and drawn; the earliest end; units
   // lost and killed summed; lowest supply and Nexuses, mean workers to gas, idle shares and
   // frame mean, highest p99, max and frame 0, summed frames over 55 ms and refusals; the games
-  // that reported count.
-  EXPECT_EQ(words(lines[6]),
-            (Words{"total", "(4", "games)", "1", "lost,", "2", "failed", "1W", "1L", "1D",
-                   "12000", "45", "47", "48", "44", "4", "0", "25", "17", "12833", "3235",
-                   "30.0", "23.3", "0.200", "0.900", "74.00", "300", "1", "5",
-                   "attackPosition:4,train:1"}));
+  // that reported count; one digest of the games' digests.
+  Words total = words(lines[6]);
+  ASSERT_EQ(total.size(), 31u);
+  const std::string sweepDigest = total[29];
+  total.erase(total.begin() + 29);
+  EXPECT_EQ(total, (Words{"total", "(4", "games)", "1", "lost,", "2", "failed", "1W", "1L", "1D",
+                          "12000", "45", "47", "48", "44", "4", "0", "25", "17", "12833", "3235",
+                          "30.0", "23.3", "0.200", "0.900", "74.00", "300", "1", "5",
+                          "attackPosition:4,train:1"}));
+  EXPECT_EQ(sweepDigest.size(), 16u);
+  // Another command in one game, another sweep digest.
+  std::vector<Sweep::GameRow> other = rows;
+  other[1].outcome.figures["digest"] = "00000000000000b3";
+  std::ostringstream otherOut;
+  Sweep::writeTable(other, otherOut);
+  EXPECT_EQ(otherOut.str().find(sweepDigest), std::string::npos);
   EXPECT_NE(out.str().find("Total line: the games won (W), lost (L) and drawn (D)"),
             std::string::npos);
 }

@@ -542,6 +542,42 @@ TEST(CrowdedMaps, SixHundredTwentyFiveWalledCellsHaveABaseLocationEachHoldingIts
   resetTerrainResults();
 }
 
+// iccup-monty-hall-se has base locations 202 to 290 pixels apart whose geysers lie within reach
+// (400 walk units) of both depot sites. Listed at both, a geyser would be mined for two own
+// bases: its refinery's workers counted twice against the workers there are, and as many left
+// without a resource. Each resource goes to the nearer base location only.
+TEST(BaseLocationResources, AGeyserWithinReachOfTwoDepotSitesBelongsToTheNearerOnly) {
+  Sim::SimGame game(Sim::MapData::read(testing_support::realMap("iccup-monty-hall-se.map")));
+  theGame = &game;
+  captureMapInfo();
+  runTerrainAnalysis();
+  Grid2D<int> walk(0, 0);
+  int shared = 0;
+  for (BWAPI::Unit* geyser : staticGeysers) {
+    const TilePosition tile = geyser->getInitialTilePosition();
+    const BWAPI::Position centre(4 * tile.x + 8, 4 * tile.y + 4);
+    std::vector<std::pair<int, BaseLocation*>> inReach;
+    for (BaseLocation* base : baseLocations) {
+      const TilePosition site = base->getTilePosition();
+      walkDistanceMapFromRect(BWAPI::Position(4 * site.x, 4 * site.y), 16, 12, 400, walk);
+      const int d = walk.column(centre.x)[centre.y];
+      if (d >= 0 && d <= 400) inReach.emplace_back(d, base);
+    }
+    int holders = 0;
+    for (BaseLocation* base : baseLocations) holders += int(base->getGeysers().count(geyser));
+    if (inReach.size() < 2) continue;
+    ++shared;
+    EXPECT_EQ(holders, 1);
+    const auto nearest = std::min_element(inReach.begin(), inReach.end(),
+                                          [](const auto& a, const auto& b) { return a.first < b.first; });
+    EXPECT_EQ(nearest->second->getGeysers().count(geyser), 1u);
+  }
+  EXPECT_GT(shared, 0) << "some geyser lies within reach of two depot sites";
+  EXPECT_EQ(testing_support::checkBaseLocations(), "");
+  theGame = nullptr;
+  resetTerrainResults();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Real maps: a handful in every run (2, 3 and 4 players, tall and wide); all of them with
 // ORVANDEL_ALL_MAPS=1.

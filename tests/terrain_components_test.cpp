@@ -478,3 +478,74 @@ TEST(FilterObstaclePolygons, RemovesSmallObstaclesAwayFromTheBorderAndKeepsTheOr
   ASSERT_EQ(polygons.size(), 4u);
   for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(polygons[i].outline(), kept[i].outline()) << i;
 }
+
+namespace {
+
+// A square of `side` walk tiles at (left, top) whose edges zig-zag by one walk tile at every
+// step: 4 x side outline points, which simplifying within one walk tile keeps.
+Polygon jaggedSquare(int left, int top, int side) {
+  Outline points;
+  for (int i = 0; i < side; ++i) points.push_back({left + i, top + i % 2});
+  for (int i = 0; i < side; ++i) points.push_back({left + side - i % 2, top + i});
+  for (int i = 0; i < side; ++i) points.push_back({left + side - i, top + side - i % 2});
+  for (int i = 0; i < side; ++i) points.push_back({left + i % 2, top + side - i});
+  return Polygon(points);
+}
+
+// Whether every point of `part` is a point of `whole`, in the same order.
+bool isSubsequence(const Outline& part, const Outline& whole) {
+  auto next = whole.begin();
+  for (const Position p : part) {
+    next = std::find(next, whole.end(), p);
+    if (next == whole.end()) return false;
+    ++next;
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST(CoarsenObstaclePolygons, LeavesPolygonsThatFitTheBudgetAsTheyAre) {
+  std::vector<Polygon> polygons = {jaggedSquare(0, 0, 50), square(100, 100, 10)};
+  const std::size_t sites = skeletonSiteCount(polygons);
+  EXPECT_EQ(sites, 4u + 200u + 4u) << "the border's four, then one per outline point";
+  const std::vector<Polygon> before = polygons;
+  EXPECT_EQ(coarsenObstaclePolygons(polygons, sites), 1);
+  ASSERT_EQ(polygons.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(polygons[i].outline(), before[i].outline()) << i;
+  EXPECT_EQ(coarsenObstaclePolygons(polygons, sites - 1), 2) << "one site over: coarsened";
+}
+
+TEST(CoarsenObstaclePolygons, DoublesTheScaleUntilTheSitesFitAndOnlyDropsPointsAndSmallPieces) {
+  Polygon large = jaggedSquare(0, 0, 200);
+  large.holes().push_back(square(20, 20, 10));    // area 100: left out at scale 2
+  large.holes().push_back(square(100, 100, 50));  // area 2,500: stays
+  std::vector<Polygon> polygons = {
+      large,
+      square(300, 0, 20),           // area 400, at the border: left out at scale 2
+      jaggedSquare(300, 300, 100),  // stays, its zig-zags gone
+  };
+  ASSERT_EQ(skeletonSiteCount(polygons), 4u + 800u + 8u + 4u + 400u);
+  EXPECT_EQ(coarsenObstaclePolygons(polygons, 1000), 2);
+  EXPECT_LE(skeletonSiteCount(polygons), 1000u);
+  ASSERT_EQ(polygons.size(), 2u);
+  EXPECT_TRUE(isSubsequence(polygons[0].outline(), large.outline()));
+  EXPECT_EQ(polygons[0].outline().front(), Position(0, 0)) << "the first point stays";
+  ASSERT_EQ(polygons[0].holes().size(), 1u);
+  EXPECT_EQ(polygons[0].holes()[0].outline(), square(100, 100, 50).outline());
+  EXPECT_TRUE(isSubsequence(polygons[1].outline(), jaggedSquare(300, 300, 100).outline()));
+  EXPECT_LT(polygons[1].outline().size(), 20u);
+
+  // A budget that scale 2 does not meet doubles the scale again.
+  const std::size_t atScaleTwo = skeletonSiteCount(polygons);
+  std::vector<Polygon> again = {large, square(300, 0, 20), jaggedSquare(300, 300, 100)};
+  EXPECT_EQ(coarsenObstaclePolygons(again, atScaleTwo - 1), 4);
+  EXPECT_LT(skeletonSiteCount(again), atScaleTwo);
+}
+
+TEST(CoarsenObstaclePolygons, EndsWithNothingLeftWhenOnlyTheBorderFits) {
+  std::vector<Polygon> polygons = {jaggedSquare(0, 0, 1000), square(10, 10, 900)};
+  const int scale = coarsenObstaclePolygons(polygons, 4);
+  EXPECT_TRUE(polygons.empty());
+  EXPECT_LE(scale, 128) << "the first scale whose area bound passes the largest polygon";
+}

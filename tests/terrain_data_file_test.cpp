@@ -21,7 +21,7 @@
 #include "support/TwoRoomMap.h"
 #include "terrain/BaseLocationImpl.h"
 #include "terrain/ChokepointImpl.h"
-#include "terrain/CreationOrderArena.h"
+#include "terrain/ResultArena.h"
 #include "terrain/DataFileChecks.h"
 #include "terrain/Polygon.h"
 #include "terrain/RegionImpl.h"
@@ -512,6 +512,7 @@ TEST(TerrainDataFileReader, RefusesEveryValueThatBreaksTheFormatAndKeepsNothing)
       {"region 0 base 0", "-1", "a region's base location is not the number of one of 2 objects"},
       {"region 1 reaches 2", "5", "a reachability flag is not 0 or 1"},
       {"region 2 centre x", "x", "\"x\" is not an int"},
+      {"region 2 centre y", "\x1b]0;title\a\xff", "\"\\x1b]0;title\\x07\\xff\" is not an int"},
       {"region map 1,1", "3", "a region map cell is not the number of one of 3 objects or -1"},
       {"chokepoint map 0,0", "1", "a chokepoint map cell is not the number of one of 1 objects or -1"},
       {"base map 2,1", "-2", "a base-location map cell is not the number of one of 2 objects or -1"},
@@ -761,6 +762,46 @@ TEST(TerrainDataFileFit, TheAnalysisOfEveryKindOfMapFitsItsMap) {
   }
 }
 
+TEST(TerrainDataFileFit, RefusesBaseLocationsWhoseDepotSitesOverlap) {
+  // The analysis makes one base location of overlapping depot sites, so no file of it holds
+  // two; the second base location is moved beside or onto the first one's site.
+  CapturedGame host(Sim::MapData::read(testing_support::bundledMap()));
+  analyseAndSave(host);
+  ASSERT_GE(baseLocations.size(), 2u);
+  ASSERT_EQ(misfitWithMap(), "");
+  auto* first = static_cast<BaseLocationImpl*>(*baseLocations.begin());
+  auto* second = static_cast<BaseLocationImpl*>(*std::next(baseLocations.begin()));
+  const auto buildable = [](TilePosition tile) {
+    for (int x = tile.x; x < tile.x + 4; ++x)
+      for (int y = tile.y; y < tile.y + 3; ++y)
+        if (x < 0 || y < 0 || x >= buildability.width() || y >= buildability.height() || !buildability.column(x)[y])
+          return false;
+    return true;
+  };
+  const struct {
+    TilePosition offset;
+    bool overlaps;
+  } cases[] = {{{0, 0}, true},  {{1, 0}, true},  {{-1, 0}, true}, {{0, 1}, true},  {{0, -1}, true},
+               {{3, 2}, true},  {{-3, -2}, true}, {{4, 0}, false}, {{-4, 0}, false}, {{0, 3}, false},
+               {{0, -3}, false}};
+  int tried = 0;
+  for (const auto& c : cases) {
+    const TilePosition tile = first->getTilePosition() + c.offset;
+    if (!buildable(tile)) continue;
+    ++tried;
+    SCOPED_TRACE(testing::Message() << "offset (" << c.offset.x << ", " << c.offset.y << ")");
+    second->tilePosition = tile;
+    second->position = Position(32 * tile.x + 64, 32 * tile.y + 48);
+    const std::string misfit = misfitWithMap();
+    if (c.overlaps) {
+      EXPECT_EQ(misfit, "base location 1's depot site overlaps that of base location 0");
+    } else {
+      EXPECT_EQ(misfit.find("overlaps"), std::string::npos) << misfit;
+    }
+  }
+  EXPECT_GE(tried, 6) << "enough of the cases lie on buildable ground";
+}
+
 TEST(TerrainDataFileFit, AFileWithMoreThanTheMapCanHoldIsRefusedBeforeItsObjectsAreMade) {
   CapturedGame host(Sim::MapData::read(testing_support::bundledMap()));
   const int bases = 3900;  // about 58 MB, which took 2 GB and 12 s when it loaded
@@ -858,6 +899,51 @@ TEST(TerrainDataFileFit, RefusesEveryVariantThatDoesNotFitItselfOrTheMap) {
     writeFile(host.dataPath(), found->text);
     EXPECT_FALSE(loadTerrainData(host.dataPath().string())) << name;
   }
+}
+
+TEST(TerrainDataFileFit, EachCrossCheckWithTheMapRefusesItsOwnMisfit) {
+  CapturedGame host(twoRoomMap());
+  const std::string analysed = analyseAndSave(host);
+  const std::vector<tools::DataFileVariant> variants = tools::dataFileVariants(analysed, {}, 21);
+  const struct {
+    const char* variant;
+    const char* problem;
+  } cases[] = {
+      {"base 1: on base 0's tile", "depot site overlaps that of base location 0"},
+      {"chokepoint 0: moved 96 right", "lies off the obstacles and the map's border"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.variant);
+    const auto found = std::find_if(variants.begin(), variants.end(), [&](const auto& v) { return v.name == c.variant; });
+    ASSERT_NE(found, variants.end());
+    writeFile(host.dataPath(), found->text);
+    std::string problem;
+    EXPECT_FALSE(loadTerrainData(host.dataPath().string(), &problem));
+    EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+  }
+}
+
+TEST(TerrainDataFileFit, ADepotSiteOnGroundThatCannotBeBuiltOnIsRefused) {
+  // The same map with the ground under base location 0's depot site walkable but not
+  // buildable: its own data file no longer fits it.
+  std::string analysed;
+  BWAPI::TilePosition site;
+  {
+    CapturedGame host(twoRoomMap());
+    analysed = analyseAndSave(host);
+    ASSERT_FALSE(baseLocations.empty());
+    site = (*baseLocations.begin())->getTilePosition();
+  }
+  Sim::MapData map = twoRoomMap();
+  const int nexusWidth = BWAPI::UnitTypes::Protoss_Nexus.tileWidth();
+  const int nexusHeight = BWAPI::UnitTypes::Protoss_Nexus.tileHeight();
+  for (int y = site.y; y < site.y + nexusHeight; ++y)
+    for (int x = site.x; x < site.x + nexusWidth; ++x) map.buildable[std::size_t(y) * map.width + x] = 0;
+  CapturedGame host(std::move(map));
+  writeFile(host.dataPath(), analysed);
+  std::string problem;
+  EXPECT_FALSE(loadTerrainData(host.dataPath().string(), &problem));
+  EXPECT_NE(problem.find("is not buildable"), std::string::npos) << problem;
 }
 
 TEST(TerrainDataFileFit, TheMapsOwnDataSurvivesTheChecksUnchanged) {

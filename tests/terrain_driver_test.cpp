@@ -17,7 +17,7 @@
 #include "module/Library.h"
 #include "module/Orvandel.h"
 #include "support/TestGame.h"
-#include "terrain/CreationOrderArena.h"
+#include "terrain/ResultArena.h"
 #include "terrain/MapCapture.h"
 #include "terrain/Polygon.h"
 #include "terrain/RegionImpl.h"

@@ -13,7 +13,8 @@
 #include "support/TestGame.h"
 #include "terrain/BaseLocationImpl.h"
 #include "terrain/ChokepointImpl.h"
-#include "terrain/CreationOrderArena.h"
+#include "terrain/ResultArena.h"
+#include "util/CreationOrderArena.h"
 #include "terrain/RegionImpl.h"
 #include "terrain/TerrainState.h"
 

@@ -8,7 +8,7 @@
 
 #include "host/BWAPI.h"
 #include "module/Library.h"
-#include "sim/GameSummary.h"
+#include "play/GameSummary.h"
 #include "support/TestGame.h"
 
 using namespace BWAPI;

@@ -447,40 +447,6 @@ TEST(WorkerManager, OnlyTheFieldsAWorkerCanWalkToAreMinedAndCounted) {
   for (const auto& [field, value] : g.workers.mineralTasks()) EXPECT_TRUE(reachable.count(field));
 }
 
-TEST(WorkerManager, AWorkerThatCannotGetToItsFieldIsGivenAnother) {
-  // A Probe in a walled pocket reaches no field; the others mine on.
-  Sim::MapData map = testing_support::openMapWithTwoStarts();
-  wallOff(map, 30, 30, 36, 31);
-  wallOff(map, 30, 35, 36, 36);
-  wallOff(map, 30, 31, 31, 35);
-  wallOff(map, 35, 31, 36, 35);
-  MiningGame g(map);
-  Unit* trapped = g.game.spawn(g.self(), Protoss_Probe, {32, 32});
-  ASSERT_TRUE(g.frameUntil([&] { return g.assignedTo(trapped) != nullptr; }, 50));
-  Unit* first = g.assignedTo(trapped);
-
-  ASSERT_TRUE(g.frameUntil(
-      [&] { return g.workers.workerTasks().at(trapped).unreachable.count(first) == 1; },
-      WorkerManager::kStuckFrames + 10));
-  g.frame();
-  EXPECT_NE(g.assignedTo(trapped), first) << "another field at once";
-  EXPECT_NE(g.assignedTo(trapped), nullptr);
-  for (int i = 0; i < 6 * (WorkerManager::kStuckFrames + 2); ++i) {
-    g.frame();
-    const WorkerTask& task = g.workers.workerTasks().at(trapped);
-    if (task.assignedResource) {
-      ASSERT_EQ(task.unreachable.count(task.assignedResource), 0u) << "never one out of reach";
-    }
-  }
-  EXPECT_EQ(g.workers.workerTasks().at(trapped).unreachable.size(), 4u) << "it tried them all";
-  EXPECT_EQ(g.assignedTo(trapped), nullptr) << "and is left without one";
-  for (Unit* probe : g.probes()) {
-    if (probe != trapped) {
-      EXPECT_TRUE(g.workers.workerTasks().at(probe).unreachable.empty());
-    }
-  }
-}
-
 TEST(WorkerManager, CargoIsNeverTakenToADepotUnderConstruction) {
   MiningGame g;
   // The far start becomes an own base whose Nexus is far from finished. The enemy's depot

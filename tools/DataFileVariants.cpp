@@ -179,6 +179,11 @@ void baseVariants(Collector& add, const Layout& layout) {
       addNumber(l, at + 1, 32);
       addNumber(l, at + 3, 1);
     });
+    if (k > 0) {
+      add.add(name + "on base 0's tile", [at, first = layout.base[0]](Lines& l) {
+        for (std::size_t i = 1; i <= 4; ++i) l[at + i] = l[first + i];
+      });
+    }
     add.add(name + "depot off the map", [at, w = layout.width](Lines& l) {
       addNumber(l, at + 1, 32 * (w - 1 - number(l[at + 3])));
       l[at + 3] = std::to_string(w - 1);
@@ -206,6 +211,11 @@ void chokepointVariants(Collector& add, const Layout& layout) {
       std::snprintf(width, sizeof width, "%g", std::sqrt(double(x2 - x1) * (x2 - x1) + double(y2 - y1) * (y2 - y1)));
       l[at + 9] = width;
     });
+    for (const auto& [axis, what] : {std::pair{0, "moved 96 right"}, std::pair{1, "moved 96 down"}}) {
+      add.add(name + what, [at, axis = axis](Lines& l) {
+        for (std::size_t i : {3, 5, 7}) addNumber(l, at + i + std::size_t(axis), 96);
+      });
+    }
     add.add(name + "its regions swapped", [at](Lines& l) { std::swap(l[at + 1], l[at + 2]); });
     add.add(name + "another second region", [at, r = layout.regions](Lines& l) {
       l[at + 2] = std::to_string((number(l[at + 2]) + 1) % std::max(r, 1));

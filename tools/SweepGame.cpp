@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "sim/GameSummary.h"
+#include "play/GameSummary.h"
 
 extern char** environ;
 

@@ -77,6 +77,11 @@ std::optional<Number> parseNumber(const std::string& text, Number min, Number ma
   return value;
 }
 
+// The options; each takes a value, given as "--option VALUE".
+const std::vector<std::string> kOptions = {
+    "--maps", "--map", "--race", "--frames", "--seeds", "--first-seed", "--jobs", "--min-supply",
+    "--timeout", "--workdir", "--player", "--opponent", "--opponent-timing"};
+
 std::optional<Arguments> parseArguments(int argc, char** argv) {
   Arguments args;
   for (int i = 1; i < argc; ++i) {
@@ -84,6 +89,16 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
     if (option == "--help" || option == "-h") {
       std::cout << kUsage;
       std::exit(0);
+    }
+    if (std::find(kOptions.begin(), kOptions.end(), option) == kOptions.end()) {
+      if (option.starts_with("-")) {
+        std::cerr << "orvandel-sweep: unknown option '" << option << "'\n" << kUsage;
+      } else {
+        std::cerr << "orvandel-sweep: unexpected argument '" << option
+                  << "' (every value follows its option, as in --map NAME)\n"
+                  << kUsage;
+      }
+      return std::nullopt;
     }
     if (i + 1 >= argc) {
       std::cerr << "orvandel-sweep: " << option << " needs a value\n" << kUsage;
@@ -138,9 +153,6 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
       if (std::find(kTimings.begin(), kTimings.end(), value) == kTimings.end())
         return bad("early, middle or late");
       args.opponentTiming = value;
-    } else {
-      std::cerr << "orvandel-sweep: unknown option " << option << "\n" << kUsage;
-      return std::nullopt;
     }
   }
   if (args.opponent == "idle" && !args.opponentTiming.empty()) {

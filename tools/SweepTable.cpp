@@ -1,6 +1,7 @@
 #include "tools/SweepTable.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -111,6 +112,22 @@ std::string resultTotal(const std::vector<GameRow>& rows) {
   return std::to_string(won) + "W " + std::to_string(lost) + "L " + std::to_string(drawn) + "D";
 }
 
+std::string digestOf(const GameRow& row) {
+  auto it = row.outcome.figures.find("digest");
+  return it == row.outcome.figures.end() ? std::string(kMissing) : it->second;
+}
+
+// One digest of the games' digests in row order (FNV-1a): two sweeps of the same games that
+// played the same commands show the same total.
+std::string digestTotal(const std::vector<GameRow>& rows) {
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  for (const GameRow& row : rows)
+    for (char c : digestOf(row) + ";") hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
+}
+
 std::string refusedKindsTotal(const std::vector<GameRow>& rows) {
   std::vector<std::string> perGame;
   for (const GameRow& row : rows) {
@@ -194,6 +211,7 @@ std::vector<Column> sweepColumns() {
   columns.push_back(numeric("frame0 ms", "frame0-ms", 0, Sum::Highest));
   columns.push_back(numeric(">55ms", "over55", 0, Sum::Total));
   columns.push_back(numeric("refused", "refused", 0, Sum::Total));
+  columns.push_back(text("digest", digestOf, digestTotal));
   columns.push_back(text(
       "refused by kind",
       [](const GameRow& row) {
@@ -237,7 +255,8 @@ void writeTable(const std::vector<GameRow>& rows, std::ostream& out) {
          "the game ended in (the last one played when nobody won). Frame times (mean, p99, max, "
          ">55ms) are the bot's after frame 0; frame0 ms is frame 0's, where the terrain is "
          "analysed. idle% is the share of worker frames spent idle, army idle% that of army "
-         "unit frames.\n";
+         "unit frames. digest is that of both players' command logs (equal digests, equal "
+         "games); the total digests the games' digests in the table's order.\n";
 }
 
 }  // namespace Sweep

@@ -3,9 +3,18 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "util/AppendLog.h"
+
 namespace {
+
 constexpr int kLogBufferSize = 1024;
+
+AppendLog& moduleLog() {
+  static AppendLog log(kModuleLogPath, "module log");
+  return log;
 }
+
+}  // namespace
 
 void writeLog(const char* format, ...) {
   char buffer[kLogBufferSize];
@@ -13,8 +22,7 @@ void writeLog(const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(buffer, sizeof buffer, format, args);
   va_end(args);
-  if (std::FILE* file = std::fopen(kModuleLogPath, "a+")) {
-    std::fputs(buffer, file);
-    std::fclose(file);
-  }
+  moduleLog().append(buffer);
 }
+
+void resetModuleLogWarning() { moduleLog().sayAgain(); }

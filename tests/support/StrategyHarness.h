@@ -26,6 +26,7 @@
 #include "managers/WorkerManager.h"
 #include "module/Army.h"
 #include "module/Orvandel.h"
+#include "module/ScriptState.h"
 #include "module/SpellTargetMemory.h"
 #include "module/StrategyClock.h"
 #include "module/StrategyComponents.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "terrain/CreationOrderArena.h"
+#include "terrain/ResultArena.h"
 #include "terrain/TerrainState.h"
 #include "util/Grid2D.h"
 

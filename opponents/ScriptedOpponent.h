@@ -10,8 +10,8 @@
 #include "host/Race.h"
 #include "host/TilePosition.h"
 #include "host/UnitType.h"
-#include "sim/AttackTiming.h"
-#include "sim/OpponentMap.h"
+#include "opponents/AttackTiming.h"
+#include "opponents/OpponentMap.h"
 
 namespace BWAPI {
 class Game;
@@ -27,8 +27,18 @@ namespace Sim {
 // start, the army defends the own bases and leaves in waves for the enemy's start (the
 // timing says when). Each race's build order is its subclass's.
 //
+// Detection: from kDetectionFrame on, or once one of its units died with no enemy in sight
+// near it (a cloaked attacker), it builds what a player of its race builds against cloaked
+// units (buildDetection), and a detector of its own (escortType) goes with each wave.
+//
 // It thinks every kStepFrames frames and uses no random numbers: a game with the same seed
 // repeats.
+//
+// Where things live: ScriptedOpponent.cpp its steps and what it knows of the enemy (the
+// enemy's buildings, the scout that finds its start); ScriptedOpponent_Economy.cpp the
+// workers, supply, spending, build orders and detection; ScriptedOpponent_Sites.cpp the search
+// for building sites; ScriptedOpponent_Army.cpp the defence of the bases, the waves and their
+// escort.
 class ScriptedOpponent : public BWAPI::AIModule {
 public:
   ScriptedOpponent(BWAPI::Game* game, AttackTiming timing);
@@ -55,8 +65,19 @@ public:
   const OpponentMap::Base* expansion() const { return expansion_; }
 
   static constexpr int kStepFrames = 4;
+  static constexpr int kDetectionFrame = 8000;
 
 protected:
+  // Detection, once wanted: the race's buildings and units that find cloaked units.
+  virtual void buildDetection() {}
+  // The detector that goes with the waves (None: none does).
+  virtual BWAPI::UnitType escortType() const { return BWAPI::UnitTypes::None; }
+  bool wantsDetection() const;
+  // At each finished depot, one of the type within radius tiles, unless one of it (or of
+  // `alsoCounts`) stands near the depot already or is on its way.
+  void buildAtDepots(BWAPI::UnitType type, int radius,
+                     BWAPI::UnitType alsoCounts = BWAPI::UnitTypes::None);
+
   // The race's buildings and research, in its order; called every step.
   virtual void followBuild() = 0;
   // The race's army units from its producers; called every step after the workers.
@@ -101,6 +122,12 @@ protected:
   bool enemyNear(const BWAPI::Unit* unit, double pixels, bool groundOnly) const;
 
 private:
+  static constexpr double kDepotReachPx = 10 * 32;  // fields and geysers of a depot's base
+  static constexpr double kStartReachPx = 12 * 32;  // an enemy building this near a start holds it
+
+  // The centre (pixels) of the type's footprint with its top-left corner on the tile.
+  static BWAPI::Position centreOf(BWAPI::TilePosition tile, BWAPI::UnitType type);
+
   struct PendingBuild {
     BWAPI::UnitType type;
     BWAPI::Unit* worker;
@@ -108,23 +135,30 @@ private:
     int frame;
   };
 
+  // What it knows of the enemy.
   void rememberEnemies();
+  void scoutForEnemy();
+
+  // The economy.
   void settlePendingBuilds();
   void gatherResources();
-  void scoutForEnemy();
   void keepSupplyAhead();
-  void commandArmy();
-  void sendWave(const std::vector<BWAPI::Unit*>& army, BWAPI::Position target);
-  void leadWave();
-
   BWAPI::Unit* freeWorkerNear(BWAPI::Position place) const;
   bool busy(const BWAPI::Unit* worker) const;
+  bool order(BWAPI::Unit* worker, BWAPI::TilePosition tile, BWAPI::UnitType type);
+  std::vector<BWAPI::Unit*> depots() const;
+
+  // Building sites.
   BWAPI::TilePosition siteFor(BWAPI::UnitType type, const BWAPI::Unit* builder) const;
   BWAPI::TilePosition siteAround(BWAPI::UnitType type, const BWAPI::Unit* builder,
                                  BWAPI::TilePosition around, int radius) const;
   bool roomyAndClear(BWAPI::TilePosition tile, BWAPI::UnitType type) const;
-  bool order(BWAPI::Unit* worker, BWAPI::TilePosition tile, BWAPI::UnitType type);
-  std::vector<BWAPI::Unit*> depots() const;
+
+  // The army.
+  void commandArmy();
+  void sendWave(const std::vector<BWAPI::Unit*>& army, BWAPI::Position target);
+  void leadWave();
+  void escortWave();
   BWAPI::Position attackTarget() const;
   BWAPI::Position rally() const;
   BWAPI::Unit* threatToBases() const;
@@ -156,6 +190,8 @@ private:
   std::set<BWAPI::Unit*> wave_;
   std::set<const OpponentMap::Base*> visitedBases_;  // by the waves, found empty
   int firstWaveFrame_ = -1;
+  bool cloakedSuspected_ = false;
+  BWAPI::Unit* escort_ = nullptr;
   int wavesSent_ = 0;
 };
 

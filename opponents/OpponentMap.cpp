@@ -1,4 +1,4 @@
-#include "sim/OpponentMap.h"
+#include "opponents/OpponentMap.h"
 
 #include <cmath>
 #include <deque>

@@ -1,4 +1,4 @@
-#include "sim/ProtossOpponent.h"
+#include "opponents/ProtossOpponent.h"
 
 #include "host/Game.h"
 #include "host/Player.h"
@@ -12,6 +12,7 @@ namespace {
 
 constexpr int kMoreProductionMinerals = 600;
 constexpr int kMostGateways = 8;
+constexpr int kDetectorRadiusTiles = 6;  // a Pylon and a Photon Cannon this near a Nexus
 
 }  // namespace
 
@@ -30,6 +31,27 @@ void ProtossOpponent::followBuild() {
   if (supply >= 80 && self().minerals() >= kMoreProductionMinerals &&
       planned(UnitTypes::Protoss_Gateway) < kMostGateways)
     build(UnitTypes::Protoss_Gateway);
+}
+
+// A Forge, then a Pylon and a Photon Cannon at each base; a Robotics Facility and an
+// Observatory for an Observer that goes with the waves.
+void ProtossOpponent::buildDetection() {
+  if (planned(UnitTypes::Protoss_Forge) < 1) {
+    build(UnitTypes::Protoss_Forge);
+    return;
+  }
+  if (completed(UnitTypes::Protoss_Forge) >= 1) {
+    buildAtDepots(UnitTypes::Protoss_Pylon, kDetectorRadiusTiles);
+    buildAtDepots(UnitTypes::Protoss_Photon_Cannon, kDetectorRadiusTiles);
+  }
+  if (completed(UnitTypes::Protoss_Cybernetics_Core) >= 1 &&
+      planned(UnitTypes::Protoss_Robotics_Facility) < 1)
+    build(UnitTypes::Protoss_Robotics_Facility);
+  if (completed(UnitTypes::Protoss_Robotics_Facility) >= 1 &&
+      planned(UnitTypes::Protoss_Observatory) < 1)
+    build(UnitTypes::Protoss_Observatory);
+  if (completed(UnitTypes::Protoss_Observatory) >= 1 && planned(UnitTypes::Protoss_Observer) < 1)
+    trainAt(UnitTypes::Protoss_Robotics_Facility, UnitTypes::Protoss_Observer);
 }
 
 void ProtossOpponent::trainArmy() {

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "sim/ScriptedOpponent.h"
+#include "opponents/ScriptedOpponent.h"
 
 namespace Sim {
 
@@ -17,6 +17,8 @@ public:
 
 protected:
   void followBuild() override;
+  void buildDetection() override;
+  BWAPI::UnitType escortType() const override { return BWAPI::UnitTypes::Zerg_Overlord; }
   void trainArmy() override;
   void makeWorkers() override {}  // the larvae are shared out in trainArmy
   void makeSupply() override;

@@ -1,4 +1,4 @@
-#include "sim/SvgPicture.h"
+#include "play/SvgPicture.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -30,6 +30,7 @@ struct GameFigures {
   int refusedCommands = 0;
   FrameTimes afterFrameZero;
   double frameZeroMs = 0.0;
+  std::string digest;  // of both players' command logs (16 hexadecimal digits)
 };
 
 GameFigures gameFigures(const SimGame& game);

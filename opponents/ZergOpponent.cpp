@@ -1,4 +1,4 @@
-#include "sim/ZergOpponent.h"
+#include "opponents/ZergOpponent.h"
 
 #include "host/Game.h"
 #include "host/Player.h"
@@ -13,6 +13,7 @@ namespace {
 constexpr int kFirstDrones = 14;  // made before any army
 constexpr int kMacroHatcheryMinerals = 450;
 constexpr int kMostHatcheries = 5;
+constexpr int kDetectorRadiusTiles = 6;  // a Spore Colony this near a Hatchery
 
 }  // namespace
 
@@ -51,6 +52,26 @@ void ZergOpponent::trainArmy() {
     if (!morphLarva(unit)) return;
     if (unit == UnitTypes::Zerg_Drone) ++drones;
     else armySupply += unit.supplyRequired() * (unit == UnitTypes::Zerg_Zergling ? 2 : 1);
+  }
+}
+
+// An Evolution Chamber, then a Creep Colony at each base that becomes a Spore Colony.
+void ZergOpponent::buildDetection() {
+  if (planned(UnitTypes::Zerg_Evolution_Chamber) < 1) {
+    build(UnitTypes::Zerg_Evolution_Chamber);
+    return;
+  }
+  if (completed(UnitTypes::Zerg_Evolution_Chamber) < 1) return;
+  buildAtDepots(UnitTypes::Zerg_Creep_Colony, kDetectorRadiusTiles, UnitTypes::Zerg_Spore_Colony);
+  for (Unit* colony : mine(UnitTypes::Zerg_Creep_Colony)) {
+    if (!colony->isCompleted() || colony->isMorphing()) continue;
+    if (!canAfford(UnitTypes::Zerg_Spore_Colony)) {
+      spend(UnitTypes::Zerg_Spore_Colony);  // saved for
+      return;
+    }
+    if (game().canMake(colony, UnitTypes::Zerg_Spore_Colony) &&
+        colony->morph(UnitTypes::Zerg_Spore_Colony))
+      spend(UnitTypes::Zerg_Spore_Colony);
   }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sim/ScriptedOpponent.h"
+#include "opponents/ScriptedOpponent.h"
 
 namespace Sim {
 
@@ -14,6 +14,8 @@ public:
 
 protected:
   void followBuild() override;
+  void buildDetection() override;
+  BWAPI::UnitType escortType() const override { return BWAPI::UnitTypes::Protoss_Observer; }
   void trainArmy() override;
 };
 

@@ -1,4 +1,4 @@
-#include "sim/PictureRequest.h"
+#include "play/PictureRequest.h"
 
 #include <charconv>
 

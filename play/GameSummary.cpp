@@ -1,4 +1,4 @@
-#include "sim/GameSummary.h"
+#include "play/GameSummary.h"
 
 #include <map>
 #include <ostream>
@@ -47,7 +47,7 @@ void writeFiguresLine(const SimGame& game, std::ostream& out) {
       << " frame-mean-ms=" << f.afterFrameZero.meanMs << " frame-p99-ms=" << f.afterFrameZero.p99Ms
       << " frame-max-ms=" << f.afterFrameZero.slowestMs
       << " frame-max-at=" << f.afterFrameZero.slowestFrame << " frame0-ms=" << f.frameZeroMs
-      << " over55=" << f.afterFrameZero.over55ms << "\n";
+      << " over55=" << f.afterFrameZero.over55ms << " digest=" << f.digest << "\n";
 }
 
 }  // namespace
@@ -78,6 +78,7 @@ GameFigures gameFigures(const SimGame& game) {
   f.refusedCommands = game.commandTally().refusedInAll();
   f.afterFrameZero = game.frameClock().afterFrameZero();
   f.frameZeroMs = game.frameClock().frameZeroMs();
+  f.digest = game.gameDigest().text();
   return f;
 }
 
@@ -101,7 +102,7 @@ std::string refusedCommandsText(const SimGame& game) {
 }
 
 void writeSummary(const SimGame& game, std::ostream& out) {
-  out << "Map: " << game.map().name << " (" << game.mapWidth() << " x " << game.mapHeight()
+  out << "Map: " << escapeControlBytes(game.map().name) << " (" << game.mapWidth() << " x " << game.mapHeight()
       << ")\n";
   out << "Frames played: " << game.getFrameCount() + 1 << "\n";
   if (!game.ended())
@@ -124,6 +125,8 @@ void writeSummary(const SimGame& game, std::ostream& out) {
   out << "Text sent:\n";
   for (const TextRecord& text : game.texts())
     if (text.kind == TextKind::SendText) out << "  [" << text.frame << "] " << text.text << "\n";
+  out << "Command log digests: bot " << game.selfCommandDigest().text() << ", enemy "
+      << game.enemyCommandDigest().text() << ", game " << game.gameDigest().text() << "\n";
   out << "Refused commands: " << refusedCommandsText(game) << "\n";
   out << "Idle worker share: " << game.idleWorkerShare() * 100.0 << "%\n";
   out << "Idle army share: " << game.idleArmyShare() * 100.0 << "%\n";

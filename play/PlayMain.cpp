@@ -14,17 +14,19 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/BWAPI.h"
-#include "sim/AttackTiming.h"
-#include "sim/GameSummary.h"
+#include "opponents/AttackTiming.h"
+#include "opponents/ScriptedOpponent.h"
+#include "play/GameSummary.h"
+#include "play/PictureRequest.h"
+#include "play/SvgPicture.h"
 #include "sim/MapData.h"
-#include "sim/PictureRequest.h"
-#include "sim/ScriptedOpponent.h"
 #include "sim/SimGame.h"
-#include "sim/SvgPicture.h"
 
 namespace {
 
@@ -49,6 +51,17 @@ const std::string kUsage =
     "screen coordinates is not shown. The game ends early when a player loses its last\n"
     "building.\n";
 
+// A picture's file, opened before the game starts, so that a path that cannot take a picture
+// is refused at once, not after the whole game. The file is written at its frame and closed;
+// when this program made it and the picture could not be written, it is removed again, so
+// that no empty picture is left as if one had been taken.
+struct PictureFile {
+  int fd = -1;
+  bool made = false;
+  // The file made (a symbolic link's target); removed when the picture fails.
+  std::string madePath;
+};
+
 struct Arguments {
   std::string map = ORVANDEL_BUNDLED_MAP;
   BWAPI::Race enemyRace = BWAPI::Races::Terran;
@@ -57,6 +70,8 @@ struct Arguments {
   std::string workDir;
   std::string bot;
   std::vector<Sim::PictureRequest> pictures;
+  // One per picture, in the same order, once the arguments are checked.
+  std::vector<PictureFile> pictureFiles;
   bool scripted = true;
   std::optional<Sim::AttackTiming> timing;
 };
@@ -74,21 +89,58 @@ const std::vector<std::string> kValueOptions = {
     "--map", "--enemy-race", "--frames", "--seed", "--workdir", "--bot", "--svg", "--opponent",
     "--opponent-timing"};
 
-// Empty when a picture can be written to `path` (absolute): a file there can be opened for
-// writing, or one can be made there; otherwise the system's reason. Leaves no new file behind.
-std::string pictureFileProblem(const std::string& path) {
+// Opens the picture's file at `path` (absolute) for writing, never waiting: a regular file, or
+// one made there (also where a symbolic link points to nothing yet). Empty when it is open;
+// otherwise the system's reason.
+std::string openPictureFile(const std::string& path, PictureFile& file) {
   struct stat status;
-  if (stat(path.c_str(), &status) == 0) {
-    if (S_ISDIR(status.st_mode)) return std::strerror(EISDIR);
-    const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::strerror(errno);
-    close(fd);
-    return {};
+  const bool existed = stat(path.c_str(), &status) == 0;
+  if (existed && !S_ISREG(status.st_mode)) {
+    return S_ISDIR(status.st_mode) ? std::strerror(EISDIR) : "not a regular file";
   }
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
   if (fd < 0) return std::strerror(errno);
-  close(fd);
-  unlink(path.c_str());
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(fd);
+    return "not a regular file";
+  }
+  file.fd = fd;
+  file.made = !existed;
+  if (file.made) {
+    std::error_code error;
+    file.madePath = std::filesystem::canonical(path, error).string();
+    if (error) file.madePath = path;
+  }
+  return {};
+}
+
+// Gives up the picture's file: closed, and removed when this program made it.
+void dropPictureFile(PictureFile& file) {
+  if (file.fd >= 0) close(file.fd);
+  file.fd = -1;
+  if (file.made) unlink(file.madePath.c_str());
+  file.made = false;
+}
+
+// Replaces the file's content with `text`, flushed to the disk, and closes it. Empty when all
+// of it was written; otherwise the system's reason (the file is then dropped).
+std::string writePictureFile(PictureFile& file, const std::string& text) {
+  std::string problem;
+  if (lseek(file.fd, 0, SEEK_SET) != 0 || ftruncate(file.fd, 0) != 0) problem = std::strerror(errno);
+  for (std::size_t written = 0; problem.empty() && written < text.size();) {
+    const ssize_t part = write(file.fd, text.data() + written, text.size() - written);
+    if (part < 0 && errno == EINTR) continue;
+    if (part <= 0) problem = part < 0 ? std::strerror(errno) : "nothing written";
+    if (part > 0) written += std::size_t(part);
+  }
+  if (problem.empty() && fsync(file.fd) != 0) problem = std::strerror(errno);
+  if (!problem.empty()) {
+    dropPictureFile(file);
+    return problem;
+  }
+  const int fd = std::exchange(file.fd, -1);
+  file.made = false;
+  if (close(fd) != 0) return std::strerror(errno);
   return {};
 }
 
@@ -184,16 +236,19 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
     }
   }
   // In frame order; the game runs in its own working directory, so paths are made absolute.
-  // Each file is tried now rather than when its frame comes, at the end of a long game.
+  // Each file is opened now rather than when its frame comes, at the end of a long game.
   std::stable_sort(args.pictures.begin(), args.pictures.end(),
                    [](const auto& a, const auto& b) { return a.frame < b.frame; });
   for (Sim::PictureRequest& picture : args.pictures) {
     picture.path = std::filesystem::absolute(picture.path).string();
-    const std::string problem = pictureFileProblem(picture.path);
+    PictureFile file;
+    const std::string problem = openPictureFile(picture.path, file);
     if (!problem.empty()) {
       std::cerr << "orvandel-play: cannot write the picture " << picture.path << ": " << problem << "\n";
+      for (PictureFile& opened : args.pictureFiles) dropPictureFile(opened);
       return std::nullopt;
     }
+    args.pictureFiles.push_back(file);
   }
   return args;
 }
@@ -205,19 +260,17 @@ std::string defaultBot() {
   return (error ? std::filesystem::path(".") : self.parent_path()) / "liborvandel.so";
 }
 
-// Writes the pictures asked for the game's current frame, from `next` on; returns the first
-// request of a later frame. A picture that cannot be written is reported and clears `ok`.
-std::vector<Sim::PictureRequest>::const_iterator takePictures(
-    const Sim::SimGame& game, std::vector<Sim::PictureRequest>::const_iterator next,
-    std::vector<Sim::PictureRequest>::const_iterator end, bool& ok) {
+// Writes the pictures asked for the game's current frame, from picture `next` on; returns the
+// first one of a later frame. A picture that cannot be written is reported and clears `ok`.
+std::size_t takePictures(const Sim::SimGame& game, Arguments& args, std::size_t next, bool& ok) {
   const Sim::SvgPicture picture(game.map());
-  for (; next != end && next->frame == game.getFrameCount(); ++next) {
-    const std::string title =
-        game.map().name + ", frame " + std::to_string(game.getFrameCount());
-    errno = 0;
-    if (!picture.writeFile(next->path, game.drawings(), title, Sim::PictureUnit::of(game))) {
-      std::cerr << "orvandel-play: cannot write the picture " << next->path
-                << (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()) << "\n";
+  for (; next < args.pictures.size() && args.pictures[next].frame == game.getFrameCount(); ++next) {
+    const std::string title = game.map().name + ", frame " + std::to_string(game.getFrameCount());
+    std::ostringstream text;
+    picture.write(text, game.drawings(), title, Sim::PictureUnit::of(game));
+    const std::string problem = writePictureFile(args.pictureFiles[next], text.str());
+    if (!problem.empty()) {
+      std::cerr << "orvandel-play: cannot write the picture " << args.pictures[next].path << ": " << problem << "\n";
       ok = false;
     }
   }
@@ -225,7 +278,8 @@ std::vector<Sim::PictureRequest>::const_iterator takePictures(
 }
 
 // Shows on standard error the lines that the bot printed on its screen (Game::printf) since
-// the `shown` first texts of the whole game: a bot tells its user of its failures there.
+// the `shown` first texts of the whole game: a bot tells its user of its failures there. Their
+// control bytes are escaped: a line may echo a file's.
 void showScreenLines(const Sim::SimGame& game, std::uint64_t& shown, bool terminal) {
   const std::vector<Sim::TextRecord>& texts = game.texts();
   shown = std::max(shown, game.textsDropped());
@@ -233,15 +287,24 @@ void showScreenLines(const Sim::SimGame& game, std::uint64_t& shown, bool termin
     const Sim::TextRecord& text = texts[shown - game.textsDropped()];
     if (text.kind != Sim::TextKind::Printf) continue;
     std::cerr << (terminal ? "\r" : "") << "orvandel-play: the bot printed at frame " << text.frame << ": "
-              << text.text << "\n";
+              << Sim::escapeControlBytes(text.text) << "\n";
   }
 }
+
+// On the way out, however it goes, the files made for pictures not taken are removed.
+struct UntakenPictures {
+  Arguments& args;
+  ~UntakenPictures() {
+    for (PictureFile& file : args.pictureFiles) dropPictureFile(file);
+  }
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::optional<Arguments> args = parseArguments(argc, argv);
   if (!args) return 2;
+  const UntakenPictures untaken{*args};
 
   Sim::MapData map;
   try {
@@ -293,23 +356,22 @@ int main(int argc, char** argv) {
     bool terminal = isatty(STDERR_FILENO);
     std::uint64_t textsShown = 0;
     showScreenLines(game, textsShown, terminal);
-    auto nextPicture = takePictures(game, args->pictures.cbegin(), args->pictures.cend(),
-                                    picturesWritten);
+    std::size_t nextPicture = takePictures(game, *args, 0, picturesWritten);
     while (game.getFrameCount() + 1 < args->frames && !game.ended()) {
       int steps = std::min(kProgressPeriod, args->frames - 1 - game.getFrameCount());
       // Stop on the frame of the next picture.
-      if (nextPicture != args->pictures.cend())
-        steps = std::min(steps, nextPicture->frame - game.getFrameCount());
+      if (nextPicture < args->pictures.size())
+        steps = std::min(steps, args->pictures[nextPicture].frame - game.getFrameCount());
       game.step(steps);
-      nextPicture = takePictures(game, nextPicture, args->pictures.cend(), picturesWritten);
+      nextPicture = takePictures(game, *args, nextPicture, picturesWritten);
       showScreenLines(game, textsShown, terminal);
       if (terminal)
         std::fprintf(stderr, "\rframe %d / %d", game.getFrameCount() + 1, args->frames);
     }
     if (terminal) std::fprintf(stderr, "\n");
-    for (; nextPicture != args->pictures.cend(); ++nextPicture) {
+    for (; nextPicture < args->pictures.size(); ++nextPicture) {
       std::cerr << "orvandel-play: the game ended at frame " << game.endFrame()
-                << ", before the picture of frame " << nextPicture->frame << "\n";
+                << ", before the picture of frame " << args->pictures[nextPicture].frame << "\n";
       picturesWritten = false;
     }
     game.end();

@@ -1,4 +1,4 @@
-#include "sim/TerranOpponent.h"
+#include "opponents/TerranOpponent.h"
 
 #include "host/Game.h"
 #include "host/Player.h"
@@ -15,6 +15,7 @@ constexpr double kUnsiegePx = 13 * 32;  // packs up with none this near
 constexpr int kShopRetryFrames = 240;
 constexpr int kMoreProductionMinerals = 600;
 constexpr int kMostBarracks = 6;
+constexpr int kDetectorRadiusTiles = 6;  // a turret this near a Command Center
 
 }  // namespace
 
@@ -53,6 +54,16 @@ void TerranOpponent::followBuild() {
       spend(siege.mineralPrice(), siege.gasPrice());
     return;
   }
+}
+
+// An Engineering Bay, then a Missile Turret at each base.
+void TerranOpponent::buildDetection() {
+  if (planned(UnitTypes::Terran_Engineering_Bay) < 1) {
+    build(UnitTypes::Terran_Engineering_Bay);
+    return;
+  }
+  if (completed(UnitTypes::Terran_Engineering_Bay) >= 1)
+    buildAtDepots(UnitTypes::Terran_Missile_Turret, kDetectorRadiusTiles);
 }
 
 void TerranOpponent::resumeUnfinished() {

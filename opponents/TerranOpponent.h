@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "sim/ScriptedOpponent.h"
+#include "opponents/ScriptedOpponent.h"
 
 namespace Sim {
 
@@ -16,6 +16,7 @@ public:
 
 protected:
   void followBuild() override;
+  void buildDetection() override;
   void trainArmy() override;
   void controlUnits() override;
 

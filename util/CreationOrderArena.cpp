@@ -1,4 +1,4 @@
-#include "terrain/CreationOrderArena.h"
+#include "util/CreationOrderArena.h"
 
 #include <sys/mman.h>
 
@@ -8,15 +8,9 @@
 
 #include <sanitizer/asan_interface.h>
 
-namespace ZEMT {
-
 namespace {
 
 constexpr std::size_t kAlignment = alignof(std::max_align_t);
-// Address space of the result arena: far more than the objects of the largest map need
-// (a few thousand objects of a few hundred bytes each).
-constexpr std::size_t kResultArenaBytes = std::size_t(256) << 20;
-
 std::size_t roundUp(std::size_t bytes) { return (bytes + kAlignment - 1) / kAlignment * kAlignment; }
 
 }  // namespace
@@ -68,13 +62,3 @@ bool CreationOrderArena::owns(const void* p) const {
   const auto base = reinterpret_cast<std::uintptr_t>(base_);
   return address >= base && address < base + usedBytes_;
 }
-
-CreationOrderArena& resultArena() {
-  // The terrain state's exit guard makes it during static initialisation, so it is destroyed
-  // (its range given back) only after that guard has destroyed every result: when the process
-  // ends or the library is unloaded. A pointer to a heap object here would be lost then.
-  static CreationOrderArena arena(kResultArenaBytes);
-  return arena;
-}
-
-}  // namespace ZEMT

@@ -2,8 +2,6 @@
 
 #include <cstddef>
 
-namespace ZEMT {
-
 // Memory whose addresses follow creation order: every block lies above the block handed out
 // before it. Containers ordered by address therefore iterate the objects in the order they
 // were made, and two runs that make the same objects in the same order see them in the same
@@ -39,10 +37,3 @@ private:
   std::size_t usedBytes_ = 0;
   std::size_t liveBlocks_ = 0;
 };
-
-// The arena of the terrain result objects: regions, chokepoints, base locations and the
-// kept obstacle polygons. Rewound when a run resets the results; it lasts until the process
-// ends or the library is unloaded, after the results it holds are destroyed.
-CreationOrderArena& resultArena();
-
-}  // namespace ZEMT

@@ -1,4 +1,4 @@
-#include "sim/AttackTiming.h"
+#include "opponents/AttackTiming.h"
 
 namespace Sim {
 

@@ -1,0 +1,163 @@
+#include "sim/Crowd.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "sim/Harvesting.h"
+#include "sim/MapData.h"
+#include "sim/PathFinder.h"
+#include "sim/SimUnit.h"
+#include "sim/UnitArena.h"
+
+namespace Sim {
+
+using namespace BWAPI;
+
+namespace {
+
+// Units are filed by their centre in squares of this many pixels.
+constexpr int kBucketPx = 64;
+// Pixels from a ground unit's centre to the farthest edge of its box, at most (an Ultralisk's).
+constexpr int kMostReachPx = 32;
+constexpr double kPi = 3.14159265358979323846;
+
+struct Box {
+  int left, top, right, bottom;
+};
+
+// The unit's box with its centre at (x, y).
+Box boxAt(const SimUnit& unit, double x, double y) {
+  int cx = int(unit.x), cy = int(unit.y);
+  int nx = int(x), ny = int(y);
+  return {unit.left() - cx + nx, unit.top() - cy + ny, unit.right() - cx + nx,
+          unit.bottom() - cy + ny};
+}
+
+bool boxesOverlap(const Box& a, const Box& b) {
+  return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+}  // namespace
+
+bool Crowd::overlap(const SimUnit& a, double ax, double ay, const SimUnit& b, double bx,
+                    double by) {
+  return boxesOverlap(boxAt(a, ax, ay), boxAt(b, bx, by));
+}
+
+Crowd::Crowd(const MapData& map, const PathFinder& paths)
+    : paths_(paths),
+      bucketsWide_((map.width * 32 + kBucketPx - 1) / kBucketPx),
+      bucketsHigh_((map.height * 32 + kBucketPx - 1) / kBucketPx),
+      buckets_(std::size_t(std::max(bucketsWide_ * bucketsHigh_, 1))) {}
+
+bool Crowd::takesRoom(const SimUnit& unit) {
+  return unit.alive && !unit.container && !unit.flies() && !unit.type.isBuilding() &&
+         unit.type != UnitTypes::Zerg_Larva && !Harvesting::isGatherOrder(unit.order);
+}
+
+int Crowd::bucketOf(double x, double y) const {
+  int bx = std::clamp(int(x) / kBucketPx, 0, bucketsWide_ - 1);
+  int by = std::clamp(int(y) / kBucketPx, 0, bucketsHigh_ - 1);
+  return by * bucketsWide_ + bx;
+}
+
+void Crowd::file(SimUnit& unit, int bucket) {
+  if (std::size_t(unit.id) >= filedIn_.size()) filedIn_.resize(std::size_t(unit.id) + 1, -1);
+  buckets_[std::size_t(bucket)].push_back(&unit);
+  filedIn_[std::size_t(unit.id)] = bucket;
+}
+
+void Crowd::unfile(SimUnit& unit) {
+  if (std::size_t(unit.id) >= filedIn_.size()) return;
+  int& filed = filedIn_[std::size_t(unit.id)];
+  if (filed < 0) return;
+  std::vector<SimUnit*>& bucket = buckets_[std::size_t(filed)];
+  // Kept in filing order, so that the first blocker found does not depend on removals.
+  bucket.erase(std::find(bucket.begin(), bucket.end(), &unit));
+  filed = -1;
+}
+
+void Crowd::beginFrame(const UnitArena& arena) {
+  for (auto& bucket : buckets_) bucket.clear();
+  filedIn_.assign(arena.size(), -1);
+  for (std::size_t i = 0; i < arena.size(); ++i) {
+    SimUnit* unit = arena.at(i);
+    if (!unit->alive || unit->container || unit->flies() || unit->type.isBuilding()) continue;
+    file(*unit, bucketOf(unit->x, unit->y));
+  }
+}
+
+void Crowd::moved(SimUnit& unit) {
+  bool filed = std::size_t(unit.id) < filedIn_.size() && filedIn_[std::size_t(unit.id)] >= 0;
+  int bucket = bucketOf(unit.x, unit.y);
+  if (filed && filedIn_[std::size_t(unit.id)] == bucket) return;
+  unfile(unit);
+  if (unit.alive && !unit.container && !unit.flies() && !unit.type.isBuilding())
+    file(unit, bucket);
+}
+
+SimUnit* Crowd::blocker(const SimUnit& unit, double x, double y) const {
+  if (!takesRoom(unit)) return nullptr;
+  Box wanted = boxAt(unit, x, y);
+  Box now = boxAt(unit, unit.x, unit.y);
+  int x0 = std::clamp((wanted.left - kMostReachPx) / kBucketPx, 0, bucketsWide_ - 1);
+  int x1 = std::clamp((wanted.right + kMostReachPx) / kBucketPx, 0, bucketsWide_ - 1);
+  int y0 = std::clamp((wanted.top - kMostReachPx) / kBucketPx, 0, bucketsHigh_ - 1);
+  int y1 = std::clamp((wanted.bottom + kMostReachPx) / kBucketPx, 0, bucketsHigh_ - 1);
+  for (int by = y0; by <= y1; ++by) {
+    for (int bx = x0; bx <= x1; ++bx) {
+      for (SimUnit* other : buckets_[std::size_t(by * bucketsWide_ + bx)]) {
+        if (other == &unit || !takesRoom(*other)) continue;
+        Box theirs{other->left(), other->top(), other->right(), other->bottom()};
+        if (!boxesOverlap(wanted, theirs)) continue;
+        if (boxesOverlap(now, theirs)) {
+          // Overlapping already: it may move apart, not closer.
+          double before = std::hypot(unit.x - other->x, unit.y - other->y);
+          double after = std::hypot(x - other->x, y - other->y);
+          if (after >= before) continue;
+        }
+        return other;
+      }
+    }
+  }
+  return nullptr;
+}
+
+bool Crowd::free(const SimUnit& unit, double x, double y) const {
+  if (x < 0 || y < 0) return false;
+  if (!unit.flies() && !paths_.passable(int(x) / 8, int(y) / 8)) return false;
+  return !blocker(unit, x, y);
+}
+
+bool Crowd::taken(const SimUnit& unit, int x, int y) const {
+  Box wanted = boxAt(unit, x, y);
+  int x0 = std::clamp((wanted.left - kMostReachPx) / kBucketPx, 0, bucketsWide_ - 1);
+  int x1 = std::clamp((wanted.right + kMostReachPx) / kBucketPx, 0, bucketsWide_ - 1);
+  int y0 = std::clamp((wanted.top - kMostReachPx) / kBucketPx, 0, bucketsHigh_ - 1);
+  int y1 = std::clamp((wanted.bottom + kMostReachPx) / kBucketPx, 0, bucketsHigh_ - 1);
+  for (int by = y0; by <= y1; ++by)
+    for (int bx = x0; bx <= x1; ++bx)
+      for (SimUnit* other : buckets_[std::size_t(by * bucketsWide_ + bx)])
+        if (other != &unit && takesRoom(*other) &&
+            boxesOverlap(wanted, {other->left(), other->top(), other->right(), other->bottom()}))
+          return true;
+  return false;
+}
+
+Position Crowd::freePlaceNear(const SimUnit& unit, Position point, int maxPx) const {
+  // Judged as if the unit stood nowhere yet: boxes it overlaps where it stands count too.
+  if (!takesRoom(unit) || !taken(unit, point.x, point.y)) return point;
+  for (int radius = 8; radius <= maxPx; radius += 8) {
+    int steps = std::max(8, int(2 * kPi * radius / 8));
+    for (int i = 0; i < steps; ++i) {
+      double angle = 2 * kPi * i / steps;
+      int x = point.x + int(std::lround(radius * std::cos(angle)));
+      int y = point.y + int(std::lround(radius * std::sin(angle)));
+      if (x < 0 || y < 0 || !paths_.passable(x / 8, y / 8)) continue;
+      if (!taken(unit, x, y)) return {x, y};
+    }
+  }
+  return point;
+}
+
+}  // namespace Sim

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <vector>
+
+#include "host/Position.h"
+
+namespace Sim {
+
+struct MapData;
+class PathFinder;
+class SimUnit;
+class UnitArena;
+
+// The room ground units take. A ground unit's bounding box may not move onto another's: boxes
+// may touch, not overlap. Units that overlap already (made on one spot, say) may move apart
+// but not closer. Flyers, lifted buildings, larvae and workers on their gathering round take
+// no room (workers pass through each other and everything else at the minerals, as in the
+// game); buildings are obstacles of the ground itself (PathFinder).
+//
+// Ground units on the map are filed by area at the start of a frame and filed again as each
+// one moves, so a unit's step sees where the units before it went this frame.
+class Crowd {
+public:
+  Crowd(const MapData& map, const PathFinder& paths);
+
+  // Files every ground unit on the map.
+  void beginFrame(const UnitArena& arena);
+  // The unit's centre changed: filed again where it stands.
+  void moved(SimUnit& unit);
+
+  // Whether the unit takes room now (see above).
+  static bool takesRoom(const SimUnit& unit);
+  // The unit whose room the unit would take at (x, y): the first unit taking room whose box
+  // its box would overlap there, leaving out those it overlaps already and would not come
+  // closer to. Null when there is none, or when the unit takes no room itself.
+  SimUnit* blocker(const SimUnit& unit, double x, double y) const;
+  // Whether two units' boxes overlap with their centres at the given points.
+  static bool overlap(const SimUnit& a, double ax, double ay, const SimUnit& b, double bx,
+                      double by);
+  // Whether the unit may stand at (x, y): passable ground and no one's room.
+  bool free(const SimUnit& unit, double x, double y) const;
+  // The nearest place to the point, within maxPx, where the unit stands free (searched in
+  // rings 8 pixels apart); the point itself when there is none.
+  BWAPI::Position freePlaceNear(const SimUnit& unit, BWAPI::Position point, int maxPx) const;
+
+private:
+  int bucketOf(double x, double y) const;
+  // Whether the unit's box at (x, y) would overlap a unit taking room.
+  bool taken(const SimUnit& unit, int x, int y) const;
+  void file(SimUnit& unit, int bucket);
+  void unfile(SimUnit& unit);
+
+  const PathFinder& paths_;
+  int bucketsWide_, bucketsHigh_;
+  std::vector<std::vector<SimUnit*>> buckets_;
+  std::vector<int> filedIn_;  // by unit id: the bucket it is filed in, or -1
+};
+
+}  // namespace Sim

@@ -1,0 +1,71 @@
+// The bot's records that containers order by address follow their creation order, whatever
+// the heap held before they were made.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <list>
+#include <memory>
+#include <vector>
+
+#include "arbitrator/BidEngine.h"
+#include "util/RecordArena.h"
+
+namespace {
+
+struct Bidder : Arbitrator::UnitController {
+  void onOffer(std::set<BWAPI::Unit*>) override {}
+  void onRevoke(BWAPI::Unit*, double) override {}
+  std::string getName() const override { return "Bidder"; }
+  void update() override {}
+};
+
+// Blocks of the general heap, every other one freed: holes that a later allocation may fill
+// below earlier ones.
+struct HeapHoles {
+  std::vector<std::unique_ptr<char[]>> blocks;
+  explicit HeapHoles(int count) {
+    for (int i = 0; i < count; ++i) blocks.emplace_back(new char[std::size_t(64 + 48 * (i % 7))]);
+    for (std::size_t i = 0; i < blocks.size(); i += 2) blocks[i].reset();
+  }
+};
+
+template <class Pointers>
+bool risesInCreationOrder(const Pointers& made) {
+  for (std::size_t i = 1; i < made.size(); ++i)
+    if (!(made[i - 1] < made[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+TEST(RecordArena, ControllersMadeAmongHeapHolesLieInCreationOrder) {
+  std::vector<std::unique_ptr<Bidder>> bidders;
+  std::vector<const Bidder*> made;
+  for (int round = 0; round < 20; ++round) {
+    const HeapHoles holes(50);
+    bidders.push_back(std::make_unique<Bidder>());
+    made.push_back(bidders.back().get());
+  }
+  EXPECT_TRUE(risesInCreationOrder(made));
+}
+
+TEST(RecordArena, ListNodesLieInCreationOrderAndTheArenaStartsAgainOnceAllAreGone) {
+  const std::size_t before = liveRecords();
+  std::vector<const int*> made;
+  {
+    std::list<int, RecordAllocator<int>> records;
+    for (int i = 0; i < 20; ++i) {
+      const HeapHoles holes(50);
+      made.push_back(&records.emplace_back(i));
+      if (i % 3 == 2) records.pop_front();  // freed, not reused while others live
+    }
+    EXPECT_TRUE(risesInCreationOrder(made));
+    EXPECT_EQ(liveRecords(), before + records.size());
+  }
+  EXPECT_EQ(liveRecords(), before);
+  if (before == 0) {
+    std::list<int, RecordAllocator<int>> again{1};
+    EXPECT_EQ(&again.front(), made.front()) << "the arena started at its bottom again";
+  }
+}

@@ -1,0 +1,204 @@
+// The room ground units take in the simulated host: groups gather around the point they are
+// sent to, melee attackers take the free places around their target, blocked units go around,
+// idle units are pushed aside, flyers and gathering workers pass over and through, and splash
+// then catches only the units that stand in its radius.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "host/BWAPI.h"
+#include "sim/Crowd.h"
+#include "support/TestGame.h"
+
+using namespace BWAPI;
+using Sim::SimUnit;
+
+namespace {
+
+struct Field {
+  Sim::SimGame game;
+
+  explicit Field(Sim::MapData map = Sim::MapData::grid(64, 64)) : game(std::move(map), options()) {
+    game.start();
+  }
+  static Sim::GameOptions options() {
+    Sim::GameOptions o;
+    o.startingUnits = false;
+    return o;
+  }
+  std::vector<SimUnit*> own(UnitType type, int count, Position at) {
+    std::vector<SimUnit*> units;
+    for (int i = 0; i < count; ++i) units.push_back(game.spawnAt(game.selfPlayer(), type, at));
+    return units;
+  }
+  SimUnit* enemy(UnitType type, Position at) { return game.spawnAt(game.enemyPlayer(), type, at); }
+  bool until(const std::function<bool()>& done, int frames) {
+    return testing_support::stepUntil(game, done, frames);
+  }
+};
+
+bool overlap(const SimUnit& a, const SimUnit& b) {
+  return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() &&
+         b.top() <= a.bottom();
+}
+
+// Pairs of the units whose boxes overlap.
+int overlaps(const std::vector<SimUnit*>& units) {
+  int count = 0;
+  for (std::size_t i = 0; i < units.size(); ++i)
+    for (std::size_t j = i + 1; j < units.size(); ++j)
+      count += units[i]->alive && units[j]->alive && overlap(*units[i], *units[j]);
+  return count;
+}
+
+bool allIdle(const std::vector<SimUnit*>& units) {
+  for (const SimUnit* unit : units)
+    if (!unit->isIdle()) return false;
+  return true;
+}
+
+}  // namespace
+
+TEST(Room, AGroupSentToOnePointGathersAroundItWithoutOverlapping) {
+  Field f;
+  // Twelve Dragoons made on one spot, as an army collapsed onto one pixel.
+  std::vector<SimUnit*> dragoons = f.own(UnitTypes::Protoss_Dragoon, 12, {300, 300});
+  const Position point(900, 600);
+  for (SimUnit* dragoon : dragoons) ASSERT_TRUE(dragoon->rightClickPosition(point));
+  f.game.step();
+  ASSERT_TRUE(f.until([&] { return allIdle(dragoons); }, 400));
+  EXPECT_EQ(overlaps(dragoons), 0);
+  for (const SimUnit* dragoon : dragoons)
+    EXPECT_LE(dragoon->getPosition().getDistance(point), 5 * 32) << "gathered around the point";
+}
+
+TEST(Room, UnitsWalkingTogetherNeverStepIntoEachOther) {
+  Field f;
+  std::vector<SimUnit*> zealots;
+  for (int i = 0; i < 12; ++i)
+    zealots.push_back(f.game.spawnAt(f.game.selfPlayer(), UnitTypes::Protoss_Zealot,
+                                     Position(200 + (i % 4) * 24, 200 + (i / 4) * 24)));
+  ASSERT_EQ(overlaps(zealots), 0);
+  for (SimUnit* zealot : zealots) ASSERT_TRUE(zealot->rightClickPosition({1200, 1000}));
+  f.game.step();
+  for (int frame = 0; frame < 500 && !allIdle(zealots); ++frame) {
+    f.game.step();
+    ASSERT_EQ(overlaps(zealots), 0) << "frame " << f.game.getFrameCount();
+  }
+}
+
+TEST(Room, FlyersSentToOnePointStackOnIt) {
+  Field f;
+  std::vector<SimUnit*> mutalisks = f.own(UnitTypes::Zerg_Mutalisk, 6, {300, 300});
+  for (SimUnit* mutalisk : mutalisks) ASSERT_TRUE(mutalisk->rightClickPosition({700, 500}));
+  f.game.step();
+  ASSERT_TRUE(f.until([&] { return allIdle(mutalisks); }, 300));
+  for (const SimUnit* mutalisk : mutalisks) EXPECT_EQ(mutalisk->getPosition(), Position(700, 500));
+}
+
+TEST(Room, MeleeAttackersTakeTheFreePlacesAroundTheirTarget) {
+  Field f;
+  SimUnit* ultralisk = f.enemy(UnitTypes::Zerg_Ultralisk, {800, 600});
+  ultralisk->order = Orders::Stop;
+  std::vector<SimUnit*> zealots;
+  for (int i = 0; i < 10; ++i)
+    zealots.push_back(f.game.spawnAt(f.game.selfPlayer(), UnitTypes::Protoss_Zealot,
+                                     Position(620 + (i % 2) * 24, 540 + (i / 2) * 24)));
+  for (SimUnit* zealot : zealots) ASSERT_TRUE(zealot->attackUnit(ultralisk));
+  int mostAtOnce = 0;
+  for (int frame = 0; frame < 400 && ultralisk->alive; ++frame) {
+    f.game.step();
+    std::vector<SimUnit*> everyone = zealots;
+    everyone.push_back(ultralisk);
+    ASSERT_EQ(overlaps(everyone), 0) << "frame " << f.game.getFrameCount();
+    int inReach = 0;
+    for (const SimUnit* zealot : zealots)
+      inReach += zealot->alive && zealot->getDistanceToUnit(ultralisk) <= 15;
+    mostAtOnce = std::max(mostAtOnce, inReach);
+  }
+  EXPECT_FALSE(ultralisk->alive);
+  // The Ultralisk's 55-pixel box has room around it for about eight 23-pixel Zealots.
+  EXPECT_GE(mostAtOnce, 6) << "they spread around it";
+  EXPECT_LE(mostAtOnce, 9) << "no more than fit";
+}
+
+TEST(Room, AUnitGoesAroundAnEnemyStandingInItsWay) {
+  Field f;
+  SimUnit* zealot = f.own(UnitTypes::Protoss_Zealot, 1, {300, 300})[0];
+  SimUnit* blocker = f.enemy(UnitTypes::Protoss_Probe, {340, 300});
+  blocker->order = Orders::Stop;
+  ASSERT_TRUE(zealot->rightClickPosition({500, 300}));
+  f.game.step();
+  ASSERT_TRUE(f.until([&] { return zealot->isIdle(); }, 200));
+  EXPECT_EQ(zealot->getPosition(), Position(500, 300));
+  EXPECT_EQ(blocker->getPosition(), Position(340, 300)) << "an enemy is not pushed";
+}
+
+TEST(Room, AnIdleUnitOfItsOwnSideIsPushedAsideInACorridor) {
+  // A corridor one walk tile wide between cliffs (pixel rows 320-327), an idle Zealot in it.
+  Sim::MapData map = Sim::MapData::grid(64, 64);
+  for (int y = 0; y < 64 * 4; ++y)
+    for (int x = 40; x < 200; ++x)
+      if (y != 40) map.walkable[std::size_t(y) * 256 + std::size_t(x)] = 0;
+  Field f(map);
+  SimUnit* idle = f.own(UnitTypes::Protoss_Zealot, 1, {800, 320})[0];
+  SimUnit* walker = f.own(UnitTypes::Protoss_Dragoon, 1, {200, 320})[0];
+  ASSERT_TRUE(walker->rightClickPosition({1900, 900}));
+  f.game.step();
+  ASSERT_TRUE(f.until([&] { return walker->isIdle(); }, 800));
+  EXPECT_EQ(walker->getPosition(), Position(1900, 900)) << "through the corridor";
+  EXPECT_TRUE(idle->isIdle());
+  EXPECT_GT(idle->x, 800) << "pushed ahead of the Dragoon through the corridor";
+}
+
+TEST(Room, GatheringWorkersTakeNoRoom) {
+  Field f;
+  SimUnit* probe = f.own(UnitTypes::Protoss_Probe, 1, {300, 300})[0];
+  SimUnit* zealot = f.own(UnitTypes::Protoss_Zealot, 1, {300, 300})[0];
+  EXPECT_TRUE(Sim::Crowd::takesRoom(*probe));
+  probe->order = Orders::MoveToMinerals;
+  EXPECT_FALSE(Sim::Crowd::takesRoom(*probe));
+  EXPECT_EQ(f.game.crowd().blocker(*zealot, probe->x + 4, probe->y), nullptr);
+  SimUnit* mutalisk = f.own(UnitTypes::Zerg_Mutalisk, 1, {300, 300})[0];
+  EXPECT_FALSE(Sim::Crowd::takesRoom(*mutalisk));
+}
+
+TEST(Room, ATankShellCatchesOnlyTheDragoonsInItsSplash) {
+  Field f;
+  std::vector<SimUnit*> dragoons = f.own(UnitTypes::Protoss_Dragoon, 12, {300, 600});
+  for (SimUnit* dragoon : dragoons) ASSERT_TRUE(dragoon->rightClickPosition({500, 600}));
+  f.game.step();
+  ASSERT_TRUE(f.until([&] { return allIdle(dragoons); }, 400));
+  SimUnit* target = dragoons.front();
+  SimUnit* tank = f.enemy(UnitTypes::Terran_Siege_Tank_Siege_Mode,
+                          Position(int(target->x) + 300, int(target->y)));
+  ASSERT_TRUE(tank->attackUnit(target));
+  ASSERT_TRUE(f.until([&] { return tank->groundCooldownFrames > 0; }, 10));
+  int hit = 0;
+  for (const SimUnit* dragoon : dragoons) hit += dragoon->shields < 80 || !dragoon->alive;
+  // Within 40 pixels of the shell's point stand the target and its neighbours only.
+  EXPECT_GE(hit, 2);
+  EXPECT_LE(hit, 6);
+}
+
+TEST(Room, ProductsComeOutWhereTheyHaveRoom) {
+  Field f;
+  SimUnit* gateway = f.game.spawn(f.game.selfPlayer(), UnitTypes::Protoss_Gateway, {10, 10});
+  f.game.spawn(f.game.selfPlayer(), UnitTypes::Protoss_Pylon, {10, 14});
+  f.game.selfPlayer()->mineralCount = 1000;
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(gateway->train(UnitTypes::Protoss_Zealot));
+  f.game.step(1);
+  std::vector<SimUnit*> zealots;
+  ASSERT_TRUE(f.until(
+      [&] {
+        zealots.clear();
+        for (Unit* u : f.game.selfPlayer()->getUnits())
+          if (u->getType() == UnitTypes::Protoss_Zealot && u->isCompleted())
+            zealots.push_back(static_cast<SimUnit*>(u));
+        return zealots.size() == 4;
+      },
+      4 * 600 + 100));
+  EXPECT_EQ(overlaps(zealots), 0);
+}

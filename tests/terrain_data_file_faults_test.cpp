@@ -1,0 +1,169 @@
+// The data file against hostile input and broken runs: a file that declares more base
+// locations than the map's mineral clusters allow is refused before anything is made for it,
+// and the temporary files of games killed while saving are removed by the next save.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/TestGame.h"
+#include "terrain/ResultArena.h"
+#include "terrain/DataFileChecks.h"
+#include "terrain/Terrain.h"
+#include "terrain/TerrainDataFile.h"
+#include "terrain/TerrainState.h"
+#include "util/TheGame.h"
+
+using testing_support::readFile;
+using testing_support::TempDirectory;
+using testing_support::writeFile;
+using namespace ZEMT;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kSide = 256;
+
+// A legal map of the largest size whose top rows are packed with mineral fields, side by side
+// (one cluster of them all), with two start locations below them.
+Sim::MapData packedFields(int fields) {
+  Sim::MapData map = Sim::MapData::grid(kSide, kSide);
+  map.name = "Packed Fields";
+  map.startLocations = {{20, 240}, {200, 240}};
+  for (int placed = 0; placed < fields; ++placed) {
+    map.resources.push_back(
+        {BWAPI::UnitTypes::Resource_Mineral_Field, {2 * (placed % (kSide / 2)), placed / (kSide / 2)}, 1500});
+  }
+  return map;
+}
+
+// A game of the simulated host in its own working directory, its map captured.
+struct CapturedGame {
+  TempDirectory directory;
+  Sim::SimGame game;
+
+  explicit CapturedGame(Sim::MapData map) : game(std::move(map), inDirectory(directory)) {
+    game.start();
+    theGame = &game;
+    captureMapInfo();
+  }
+  ~CapturedGame() {
+    resetTerrainResults();
+    theGame = nullptr;
+  }
+  static Sim::GameOptions inDirectory(const TempDirectory& dir) {
+    Sim::GameOptions options;
+    options.workDir = dir.path().string();
+    return options;
+  }
+  fs::path dataPath() const { return directory.path() / terrainDataPath(mapHash); }
+};
+
+// A data file of the current version for a 256 x 256 map declaring `bases` base locations,
+// each record complete, with every distance 0: as large as the count makes it.
+std::string declaringBases(int bases) {
+  std::string text = "5\n0\n" + std::to_string(bases) + "\n0\n0\n" + std::to_string(kSide) + "\n" +
+                     std::to_string(kSide) + "\n";
+  std::string distances;
+  for (int b = 0; b < 2 * bases; ++b) distances += "0\n";
+  for (int b = 0; b < bases; ++b) text += std::to_string(b) + "\n64\n48\n0\n0\n-1\n" + distances + "0\n0\n";
+  for (int cell = 0; cell < 4 * kSide * kSide; ++cell) text += "-1\n";
+  return text;
+}
+
+}  // namespace
+
+// The file of the issue: on a valid map with 16,384 mineral fields, 4,000 base locations in
+// 65 MB peaked at 2.1 GB and 8 to 16 s before it was refused; 2,000 on a map with 8,192
+// fields at 544 MB. Each base location's distances to all others were made before the map was
+// asked whether it could hold them.
+TEST(TerrainDataFileBounds, ACountOfBaseLocationsTheClustersCannotHoldIsRefusedAtTheHeader) {
+  const struct {
+    int fields;
+    int bases;
+    std::string reason;
+  } cases[] = {
+      {16384, 4000, "the base-location count 4000 is more than the 1 that the map's mineral clusters allow"},
+      {8192, 2000, "the base-location count 2000 is more than the 1 that the map's mineral clusters allow"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bases);
+    CapturedGame host(packedFields(c.fields));
+    ASSERT_EQ(clusterMinerals.size(), std::size_t(c.fields));
+    EXPECT_EQ(dataFileLimits().baseLocations, c.fields / 4) << "the resources alone allow it";
+    const std::string text = declaringBases(c.bases);
+    writeFile(host.dataPath(), text);
+    std::string problem;
+    EXPECT_FALSE(loadTerrainData(host.dataPath().string(), &problem));
+    EXPECT_EQ(problem, host.dataPath().string() + ":3: " + c.reason);
+    EXPECT_EQ(resultArena().liveBlocks(), 0u) << "no object was made";
+
+    // The header alone tells: the rest of the file is not read for it.
+    writeFile(host.dataPath(), text.substr(0, text.find("\n0\n0\n256\n") + 1));
+    EXPECT_FALSE(loadTerrainData(host.dataPath().string(), &problem));
+    EXPECT_EQ(problem, host.dataPath().string() + ":3: " + c.reason);
+  }
+}
+
+TEST(TerrainDataFileBounds, TheMapsOwnManyBaseLocationsStillLoad) {
+  // 625 walled cells, a base location in each: more than a file may hold without the clusters
+  // being counted.
+  Sim::MapData map = Sim::MapData::grid(kSide, kSide);
+  for (int cell = 0; cell < 10; ++cell) {
+    for (int i = 0; i < 4 * kSide; ++i) {
+      for (int k = 0; k < 4; ++k) {
+        map.walkable[std::size_t(4 * 25 * cell + k) * 4 * kSide + std::size_t(i)] = 0;
+        map.walkable[std::size_t(i) * 4 * kSide + std::size_t(4 * 25 * cell + k)] = 0;
+      }
+    }
+    for (int i = 0; i < kSide; ++i) {
+      map.buildable[std::size_t(25 * cell) * kSide + std::size_t(i)] = 0;
+      map.buildable[std::size_t(i) * kSide + std::size_t(25 * cell)] = 0;
+    }
+  }
+  map.name = "Walled Cells";
+  map.startLocations = {{12, 12}, {237, 237}};
+  for (int cx = 0; cx < 10; ++cx) {
+    for (int cy = 0; cy < 10; ++cy) {
+      for (int i = 0; i < 5; ++i) {
+        map.resources.push_back({BWAPI::UnitTypes::Resource_Mineral_Field, {25 * cx + 2 + 2 * i, 25 * cy + 2}, 1500});
+      }
+    }
+  }
+  CapturedGame host(map);
+  loadOrAnalyzeTerrain();
+  ASSERT_GT(baseLocations.size(), 64u);
+  EXPECT_EQ(possibleBaseLocations(), int(baseLocations.size()));
+  std::string problem;
+  EXPECT_TRUE(loadTerrainData(host.dataPath().string(), &problem)) << problem;
+}
+
+// A game killed between writing its temporary file and renaming it leaves
+// "<hash>.data.<pid>.tmp" behind: the next save removes those whose process no longer runs.
+TEST(TerrainDataFileSave, RemovesTheTemporaryFilesOfProcessesThatNoLongerRun) {
+  CapturedGame host(testing_support::openMapWithTwoStarts());
+  const fs::path folder = host.dataPath().parent_path();
+  // A process that has ended.
+  const pid_t ended = fork();
+  ASSERT_GE(ended, 0);
+  if (ended == 0) _exit(0);
+  ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+
+  const std::vector<std::string> left = {"123.data." + std::to_string(ended) + ".tmp",
+                                         "-2147483648.data." + std::to_string(ended) + ".tmp"};
+  const std::vector<std::string> kept = {"123.data." + std::to_string(getppid()) + ".tmp",  // still runs
+                                         "123.data.abc.tmp", "notes.tmp", "123.data", ".data." + std::to_string(ended) + ".tmp",
+                                         "123.data." + std::to_string(ended) + ".tmp.old"};
+  for (const std::string& name : left) writeFile(folder / name, "half a file");
+  for (const std::string& name : kept) writeFile(folder / name, "kept");
+
+  loadOrAnalyzeTerrain();
+  ASSERT_TRUE(fs::exists(host.dataPath()));
+  for (const std::string& name : left) EXPECT_FALSE(fs::exists(folder / name)) << name;
+  for (const std::string& name : kept) EXPECT_EQ(readFile(folder / name), "kept") << name;
+}

@@ -1,0 +1,207 @@
+// Every data file the analysis writes, its loader takes back: maps whose terrain is cut up on
+// purpose (noise, islands, narrow corridors, many small obstacles) are analysed, saved, loaded
+// and saved again, and the two files must be the same. And what the loader holds the obstacle
+// outlines to instead: the ground they were traced on.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/TestGame.h"
+#include "terrain/Terrain.h"
+#include "terrain/TerrainDataFile.h"
+#include "terrain/TerrainState.h"
+#include "tools/GeneratedMaps.h"
+#include "util/TheGame.h"
+
+using testing_support::readFile;
+using testing_support::TempDirectory;
+using testing_support::writeFile;
+using Tools::TerrainKind;
+using namespace ZEMT;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct GeneratedCase {
+  TerrainKind kind;
+  int side;
+  // Millionths (Tools::generatedMap).
+  std::uint32_t density;
+  std::uint32_t seed;
+};
+
+std::string describe(const GeneratedCase& c) {
+  return std::string(Tools::terrainKindName(c.kind)) + " " + std::to_string(c.side) + " x " + std::to_string(c.side) +
+         ", density " + std::to_string(c.density) + " ppm, seed " + std::to_string(c.seed);
+}
+
+// Empty when the two texts are alike; otherwise their first differing line, numbered from 1.
+std::string firstDifference(const std::string& a, const std::string& b) {
+  std::size_t start = 0;
+  for (int line = 1;; ++line) {
+    const std::size_t endA = a.find('\n', start);
+    const std::size_t endB = b.find('\n', start);
+    const std::string lineA = a.substr(start, endA == std::string::npos ? std::string::npos : endA - start);
+    const std::string lineB = b.substr(start, endB == std::string::npos ? std::string::npos : endB - start);
+    if (lineA != lineB || (endA == std::string::npos) != (endB == std::string::npos)) {
+      return "line " + std::to_string(line) + ": '" + lineA + "' against '" + lineB + "'";
+    }
+    if (endA == std::string::npos) return {};
+    start = endA + 1;
+  }
+}
+
+// Analyses the map as a game does, saves, loads the file and saves it again: both files must
+// be alike, and the load must take the file without a word.
+void expectTheAnalysisRoundTrips(const GeneratedCase& c) {
+  SCOPED_TRACE(describe(c));
+  TempDirectory directory;
+  Sim::GameOptions options;
+  options.workDir = directory.path().string();
+  Sim::SimGame game(Tools::generatedMap(c.kind, c.side, c.density, c.seed), options);
+  game.start();
+  theGame = &game;
+  captureMapInfo();
+  const fs::path path = directory.path() / terrainDataPath(mapHash);
+  loadOrAnalyzeTerrain();
+  ASSERT_TRUE(fs::exists(path)) << "the analysis saved its file";
+  const std::string analysed = readFile(path);
+
+  std::string problem;
+  const bool loaded = loadTerrainData(path.string(), &problem);
+  EXPECT_TRUE(loaded) << problem;
+  const fs::path again = directory.path() / "again.data";
+  if (loaded && saveTerrainData(again.string())) {
+    EXPECT_EQ(firstDifference(readFile(again), analysed), "") << "the loaded results are written as they were analysed";
+  }
+  resetTerrainResults();
+  theGame = nullptr;
+}
+
+constexpr std::uint32_t kPercent = 10000;
+
+}  // namespace
+
+TEST(TerrainRoundTrip, EveryGeneratedMapLoadsTheFileItsAnalysisWrote) {
+  const GeneratedCase cases[] = {
+      {TerrainKind::Noise, 64, 2 * kPercent, 1},        {TerrainKind::Noise, 64, 5 * kPercent, 2},
+      {TerrainKind::Noise, 96, 10 * kPercent, 3},       {TerrainKind::Noise, 64, 20 * kPercent, 4},
+      {TerrainKind::Noise, 64, 40 * kPercent, 5},       {TerrainKind::Islands, 96, 20 * kPercent, 1},
+      {TerrainKind::Islands, 96, 50 * kPercent, 2},     {TerrainKind::Islands, 64, 80 * kPercent, 3},
+      {TerrainKind::Corridors, 96, 50 * kPercent, 1},   {TerrainKind::Corridors, 96, 100 * kPercent, 2},
+      {TerrainKind::Corridors, 64, 80 * kPercent, 3},   {TerrainKind::Pillars, 96, 10 * kPercent, 1},
+      {TerrainKind::Pillars, 96, 30 * kPercent, 2},     {TerrainKind::Pillars, 64, 50 * kPercent, 3},
+      // A thin obstacle at the border that simplifying leaves with two points.
+      {TerrainKind::Pillars, 64, 10 * kPercent, 3},
+  };
+  for (const GeneratedCase& c : cases) expectTheAnalysisRoundTrips(c);
+}
+
+// The maps whose files were refused at first: noise cut the obstacles finer than the ground
+// under them showed, and the largest maps leave out obstacles that their regions then cover
+// or coarsen them off the ground's edge.
+TEST(TerrainRoundTrip, TheLargestCutUpMapsLoadTheirFiles) {
+  const GeneratedCase cases[] = {
+      {TerrainKind::Noise, 128, 5 * kPercent, 1},      {TerrainKind::Noise, 192, 10 * kPercent, 1},
+      {TerrainKind::Noise, 256, 10 * kPercent, 1},     {TerrainKind::Noise, 256, 20 * kPercent, 2},
+      {TerrainKind::Corridors, 256, 70 * kPercent, 1}, {TerrainKind::Pillars, 256, 50 * kPercent, 1},
+      // Chokepoint sides on obstacles coarsened some way off the ground's edge.
+      {TerrainKind::Pillars, 256, 60 * kPercent, 1},
+  };
+  for (const GeneratedCase& c : cases) expectTheAnalysisRoundTrips(c);
+}
+
+namespace {
+
+// The lines of a text, without their line ends.
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+std::string textOf(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+// The first walk tile, in scan order, whose eroded walkability is `walkable`.
+BWAPI::Position firstCell(bool walkable) {
+  for (int x = 0; x < walkability.width(); ++x) {
+    for (int y = 0; y < walkability.height(); ++y) {
+      if (walkability.column(x)[y] == walkable) return {x, y};
+    }
+  }
+  return {-1, -1};
+}
+
+}  // namespace
+
+// Outlines are traced over the eroded walkability and simplified only by dropping points: a
+// file whose obstacle outline runs over open ground, or whose hole outline over an obstacle,
+// was not made for this map.
+TEST(TerrainDataFileObstacles, AnOutlinePointOnTheWrongGroundIsRefused) {
+  TempDirectory directory;
+  Sim::GameOptions options;
+  options.workDir = directory.path().string();
+  Sim::SimGame game(Tools::generatedMap(TerrainKind::Islands, 64, 40 * kPercent, 1), options);
+  game.start();
+  theGame = &game;
+  captureMapInfo();
+  const fs::path path = directory.path() / terrainDataPath(mapHash);
+  loadOrAnalyzeTerrain();
+  const std::vector<std::string> lines = linesOf(readFile(path));
+  ASSERT_TRUE(loadTerrainData(path.string()));
+
+  // Walk the polygon records (from line 8) to the first outline point of polygon 0 and to the
+  // first hole.
+  const std::size_t polygonCount = std::stoul(lines[1]);
+  std::size_t at = 7;
+  std::size_t firstHolePoint = 0;
+  std::size_t holePolygon = 0;
+  for (std::size_t k = 0; k < polygonCount; ++k) {
+    at += 1;  // the number
+    at += 1 + 2 * std::stoul(lines[at]);
+    const std::size_t holes = std::stoul(lines[at++]);
+    if (holes > 0 && firstHolePoint == 0) {
+      firstHolePoint = at + 1;
+      holePolygon = k;
+    }
+    for (std::size_t h = 0; h < holes; ++h) at += 1 + 2 * std::stoul(lines[at]);
+  }
+  ASSERT_GT(firstHolePoint, 0u) << "the sea holds islands";
+
+  const BWAPI::Position open = firstCell(true);
+  const BWAPI::Position rock = firstCell(false);
+  const struct {
+    std::size_t line;  // 0-based line of the x; y follows
+    BWAPI::Position point;
+    std::string misfit;
+  } cases[] = {
+      {9, open,
+       "obstacle polygon 0's point (" + std::to_string(open.x) + ", " + std::to_string(open.y) +
+           ") lies on walkable ground"},
+      {firstHolePoint, rock,
+       "obstacle polygon " + std::to_string(holePolygon) + "'s hole's point (" + std::to_string(rock.x) + ", " +
+           std::to_string(rock.y) + ") lies on unwalkable ground"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> changed = lines;
+    changed[c.line] = std::to_string(c.point.x);
+    changed[c.line + 1] = std::to_string(c.point.y);
+    writeFile(path, textOf(changed));
+    std::string problem;
+    EXPECT_FALSE(loadTerrainData(path.string(), &problem));
+    EXPECT_EQ(problem, path.string() + ": " + c.misfit);
+  }
+  resetTerrainResults();
+  theGame = nullptr;
+}

@@ -1,0 +1,217 @@
+#pragma once
+
+// Legal maps whose terrain is cut up on purpose, made to find the terrain analysis's faults and
+// the steps that grow too fast: random noise, islands in an unwalkable sea, rooms joined by
+// narrow corridors, and open ground strewn with small obstacles. Header-only so that
+// orvandel-mapgen, the tests and the benchmarks make the same maps.
+//
+// Every map is square and has two start locations, each on a cleared base (its depot site,
+// eight mineral fields to its west and a geyser above it) near opposite corners. The same
+// kind, side, density and seed give the same map on every machine: the random numbers are
+// std::mt19937's, which the standard fixes, used without the library's distributions.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "host/TilePosition.h"
+#include "host/UnitType.h"
+#include "sim/MapData.h"
+#include "tools/CrossingMap.h"
+
+namespace Tools {
+
+enum class TerrainKind { Noise, Islands, Corridors, Pillars };
+
+// "noise", "islands", "corridors", "pillars"; nothing for another name.
+inline std::optional<TerrainKind> terrainKindNamed(const std::string& name) {
+  if (name == "noise") return TerrainKind::Noise;
+  if (name == "islands") return TerrainKind::Islands;
+  if (name == "corridors") return TerrainKind::Corridors;
+  if (name == "pillars") return TerrainKind::Pillars;
+  return std::nullopt;
+}
+
+inline const char* terrainKindName(TerrainKind kind) {
+  switch (kind) {
+    case TerrainKind::Noise: return "noise";
+    case TerrainKind::Islands: return "islands";
+    case TerrainKind::Corridors: return "corridors";
+    case TerrainKind::Pillars: return "pillars";
+  }
+  return "?";
+}
+
+// Build tiles: the smallest side that leaves room for the two cleared bases.
+inline constexpr int kMinGeneratedSideTiles = 48;
+
+namespace detail {
+
+// The walk-tile grid of a generated map and its random numbers.
+class GeneratedCanvas {
+public:
+  static constexpr int kWalkPerTile = 4;
+
+  GeneratedCanvas(int sideTiles, std::uint32_t seed)
+      : side_(sideTiles), walkSide_(sideTiles * kWalkPerTile), random_(seed),
+        walk_(std::size_t(walkSide_) * std::size_t(walkSide_), 1) {}
+
+  int walkSide() const { return walkSide_; }
+
+  // A whole number from 0 to n - 1 (n > 0).
+  int below(int n) { return int(random_() % std::uint32_t(n)); }
+  // True with the given chance, in millionths.
+  bool chance(std::uint32_t perMillion) { return random_() % 1000000u < perMillion; }
+
+  void set(int x, int y, bool walkable) {
+    if (x >= 0 && y >= 0 && x < walkSide_ && y < walkSide_) walk_[index(x, y)] = walkable ? 1 : 0;
+  }
+  void fillAll(bool walkable) { std::fill(walk_.begin(), walk_.end(), walkable ? 1 : 0); }
+  // A rectangle of walk tiles, clipped to the map.
+  void fillRect(int x0, int y0, int w, int h, bool walkable) {
+    for (int y = y0; y < y0 + h; ++y) {
+      for (int x = x0; x < x0 + w; ++x) set(x, y, walkable);
+    }
+  }
+  // The walk tiles whose centres lie within `radius` of the walk tile (cx, cy)'s centre.
+  void fillDisc(int cx, int cy, int radius, bool walkable) {
+    for (int y = cy - radius; y <= cy + radius; ++y) {
+      for (int x = cx - radius; x <= cx + radius; ++x) {
+        if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius) set(x, y, walkable);
+      }
+    }
+  }
+
+  // The bases, their resources and the grids; a build tile is buildable when all of its walk
+  // tiles are walkable.
+  Sim::MapData finish(const std::string& name) {
+    Sim::MapData map;
+    map.name = name;
+    map.fileName = name + ".scm";
+    map.width = side_;
+    map.height = side_;
+    for (const BWAPI::TilePosition depot : {BWAPI::TilePosition(10, 10), BWAPI::TilePosition(side_ - 14, side_ - 13)}) {
+      // Cleared around the depot, its minerals and its geyser.
+      fillRect((depot.x - 8) * kWalkPerTile, (depot.y - 8) * kWalkPerTile, 20 * kWalkPerTile, 19 * kWalkPerTile, true);
+      map.startLocations.push_back(depot);
+      for (int i = 0; i < 8; ++i) {
+        map.resources.push_back({BWAPI::UnitTypes::Resource_Mineral_Field, {depot.x - 6, depot.y - 3 + i}, 1500});
+      }
+      map.resources.push_back({BWAPI::UnitTypes::Resource_Vespene_Geyser, {depot.x, depot.y - 6}, 5000});
+    }
+    map.walkable = walk_;
+    map.buildable.assign(std::size_t(side_) * std::size_t(side_), 0);
+    for (int ty = 0; ty < side_; ++ty) {
+      for (int tx = 0; tx < side_; ++tx) {
+        bool open = true;
+        for (int i = 0; i < kWalkPerTile * kWalkPerTile && open; ++i) {
+          open = walk_[index(tx * kWalkPerTile + i % kWalkPerTile, ty * kWalkPerTile + i / kWalkPerTile)] != 0;
+        }
+        map.buildable[std::size_t(ty) * std::size_t(side_) + std::size_t(tx)] = open ? 1 : 0;
+      }
+    }
+    map.hash = gridHash(map);
+    return map;
+  }
+
+private:
+  std::size_t index(int x, int y) const { return std::size_t(y) * std::size_t(walkSide_) + std::size_t(x); }
+
+  int side_;
+  int walkSide_;
+  std::mt19937 random_;
+  std::vector<std::uint8_t> walk_;  // row-major, y = 0 first
+};
+
+// Every walk tile unwalkable with the chance `perMillion`.
+inline void paintNoise(GeneratedCanvas& canvas, std::uint32_t perMillion) {
+  for (int y = 0; y < canvas.walkSide(); ++y) {
+    for (int x = 0; x < canvas.walkSide(); ++x) canvas.set(x, y, !canvas.chance(perMillion));
+  }
+}
+
+// An unwalkable sea with walkable islands, discs of 2 to 40 walk tiles across, until about
+// the share `perMillion` of the map is covered; every third island of radius 10 or more holds
+// a lake, and every other lake an islet.
+inline void paintIslands(GeneratedCanvas& canvas, std::uint32_t perMillion) {
+  canvas.fillAll(false);
+  const int side = canvas.walkSide();
+  const long long wanted = (long long)side * side * perMillion / 1000000;
+  long long covered = 0;
+  for (int island = 0; covered < wanted; ++island) {
+    const int radius = 1 + canvas.below(20);
+    const int x = canvas.below(side);
+    const int y = canvas.below(side);
+    canvas.fillDisc(x, y, radius, true);
+    covered += 3LL * radius * radius;
+    if (radius >= 10 && island % 3 == 0) {
+      canvas.fillDisc(x, y, radius / 2, false);
+      if (island % 2 == 0) canvas.fillDisc(x, y, radius / 5, true);
+    }
+  }
+}
+
+// Unwalkable ground with walkable rooms of 6 to 30 walk tiles a side on a grid of cells, each
+// room joined to the next one east and south by a corridor 1 to 6 walk tiles wide (most of
+// them 1 to 3: narrower than the analysis's three-tile erosion leaves open). `perMillion`
+// is the chance that a corridor is there at all.
+inline void paintCorridors(GeneratedCanvas& canvas, std::uint32_t perMillion) {
+  canvas.fillAll(false);
+  constexpr int kCell = 36;
+  const int cells = canvas.walkSide() / kCell;
+  std::vector<int> roomSide(std::size_t(cells) * std::size_t(cells));
+  for (int cy = 0; cy < cells; ++cy) {
+    for (int cx = 0; cx < cells; ++cx) {
+      const int room = 6 + canvas.below(25);
+      roomSide[std::size_t(cy) * std::size_t(cells) + std::size_t(cx)] = room;
+      canvas.fillRect(cx * kCell + 2, cy * kCell + 2, room, room, true);
+    }
+  }
+  for (int cy = 0; cy < cells; ++cy) {
+    for (int cx = 0; cx < cells; ++cx) {
+      const int room = roomSide[std::size_t(cy) * std::size_t(cells) + std::size_t(cx)];
+      for (int direction = 0; direction < 2; ++direction) {
+        if (!canvas.chance(perMillion)) continue;
+        const int width = canvas.below(4) == 0 ? 4 + canvas.below(3) : 1 + canvas.below(3);
+        const int across = 2 + canvas.below(std::max(room - width, 1));
+        if (direction == 0 && cx + 1 < cells) canvas.fillRect(cx * kCell + 2, cy * kCell + across, kCell, width, true);
+        if (direction == 1 && cy + 1 < cells) canvas.fillRect(cx * kCell + across, cy * kCell + 2, width, kCell, true);
+      }
+    }
+  }
+}
+
+// Open ground strewn with square obstacles of 1 to 24 walk tiles a side, until about the
+// share `perMillion` of the map is covered.
+inline void paintPillars(GeneratedCanvas& canvas, std::uint32_t perMillion) {
+  const int side = canvas.walkSide();
+  const long long wanted = (long long)side * side * perMillion / 1000000;
+  for (long long covered = 0; covered < wanted;) {
+    const int pillar = 1 + canvas.below(canvas.below(3) == 0 ? 24 : 6);
+    canvas.fillRect(canvas.below(side), canvas.below(side), pillar, pillar, false);
+    covered += (long long)pillar * pillar;
+  }
+}
+
+}  // namespace detail
+
+// A map of `sideTiles` x `sideTiles` build tiles (kMinGeneratedSideTiles to 256) of the given
+// kind. `perMillion` sets how much: the chance of an unwalkable walk tile (noise), the share
+// covered by islands or by obstacles, or the chance of a corridor.
+inline Sim::MapData generatedMap(TerrainKind kind, int sideTiles, std::uint32_t perMillion, std::uint32_t seed) {
+  detail::GeneratedCanvas canvas(sideTiles, seed);
+  switch (kind) {
+    case TerrainKind::Noise: detail::paintNoise(canvas, perMillion); break;
+    case TerrainKind::Islands: detail::paintIslands(canvas, perMillion); break;
+    case TerrainKind::Corridors: detail::paintCorridors(canvas, perMillion); break;
+    case TerrainKind::Pillars: detail::paintPillars(canvas, perMillion); break;
+  }
+  return canvas.finish(std::string("Generated ") + terrainKindName(kind) + " " + std::to_string(sideTiles) + " " +
+                       std::to_string(perMillion) + " " + std::to_string(seed));
+}
+
+}  // namespace Tools
