@@ -7,7 +7,7 @@
 // per analysis; it lives no longer than the arrangement it was made on. Brings in CGAL:
 // include it only from the terrain analysis's own sources.
 
-#include <CGAL/Arr_simple_point_location.h>
+#include <CGAL/Arr_walk_along_line_point_location.h>
 
 #include <map>
 #include <memory>
@@ -20,9 +20,10 @@
 
 namespace ZEMT {
 
-// Locates points in the arrangement: tests the vertices, then the edges, then casts a
-// vertical ray.
-using SimplePointLocation = CGAL::Arr_simple_point_location<Arrangement>;
+// Locates points in the arrangement: walks from the unbounded face along a vertical ray to
+// the point, crossing only the edges on its way (the same answer as a test of every vertex
+// and edge).
+using RegionPointLocation = CGAL::Arr_walk_along_line_point_location<Arrangement>;
 
 class RegionGraph {
 public:
@@ -90,7 +91,7 @@ private:
   void removeWallsAt(const ExactPoint& point);
 
   Arrangement& arrangement_;
-  SimplePointLocation pointLocation_;
+  RegionPointLocation pointLocation_;
   // Node storage: addresses follow creation order and are not reused while the graph lives.
   std::unique_ptr<CreationOrderArena> nodeArena_;
   NodeSet regionNodes_;

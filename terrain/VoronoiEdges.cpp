@@ -1,12 +1,13 @@
 #include "terrain/VoronoiEdges.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <utility>
 #include <optional>
-#include <tuple>
+#include <unordered_map>
 
 #include "terrain/ObstacleTiles.h"
 #include "terrain/Polygon.h"
@@ -18,8 +19,6 @@ namespace {
 // Truncated coordinates beyond this cannot belong to any map.
 constexpr double kLargestCoordinate = 1e9;
 
-ExactPoint exact(const SitePoint& p) { return ExactPoint(p.x, p.y); }
-
 bool finite(const SitePoint& p) { return isFiniteValue(p.x) && isFiniteValue(p.y); }
 bool finite(const ExactPoint& p) { return isFiniteValue(p.x()) && isFiniteValue(p.y()); }
 
@@ -28,19 +27,36 @@ bool insideObstacle(const ExactPoint& p, const ObstacleTiles& obstacles) {
   return obstacles.contains(toDouble(p.x()), toDouble(p.y()));
 }
 
+// Doubles as a key by their bits: equal keys are the same numbers bit for bit.
+template <std::size_t N>
+struct BitsOf {
+  std::array<std::uint64_t, N> bits;
+  template <class... Doubles>
+  explicit BitsOf(Doubles... values) : bits{std::bit_cast<std::uint64_t>(double(values))...} {}
+  bool operator==(const BitsOf&) const = default;
+};
+template <class... Doubles>
+BitsOf(Doubles...) -> BitsOf<sizeof...(Doubles)>;
+
+template <std::size_t N>
+struct BitsHash {
+  std::size_t operator()(const BitsOf<N>& key) const {
+    std::uint64_t hash = 0x9e3779b97f4a7c15ULL;
+    for (const std::uint64_t bits : key.bits) hash = (hash ^ bits) * 0xff51afd7ed558ccdULL ^ (hash >> 29);
+    return std::size_t(hash);
+  }
+};
+
 // The exact form of point sites, the same one every time a site is asked for (bit for bit the
 // same doubles): equal points that share their numbers compare without exact evaluation.
 class SitePoints {
 public:
   const ExactPoint& of(const SitePoint& p) {
-    const std::pair<std::uint64_t, std::uint64_t> key{std::bit_cast<std::uint64_t>(p.x), std::bit_cast<std::uint64_t>(p.y)};
-    const auto known = points_.find(key);
-    if (known != points_.end()) return known->second;
-    return points_.emplace(key, exact(p)).first->second;
+    return points_.try_emplace(BitsOf{p.x, p.y}, p.x, p.y).first->second;
   }
 
 private:
-  std::map<std::pair<std::uint64_t, std::uint64_t>, ExactPoint> points_;
+  std::unordered_map<BitsOf<2>, ExactPoint, BitsHash<2>> points_;
 };
 
 // What is recorded for an end point kept: its clearance, measured to the obstacle of the
@@ -66,27 +82,16 @@ public:
   }
 
 private:
-  // A segment site and a point projected onto its line.
-  using Projection = std::tuple<double, double, double, double, ExactPoint>;
-  struct ProjectionLess {
-    bool operator()(const Projection& a, const Projection& b) const {
-      const auto sa = std::tie(std::get<0>(a), std::get<1>(a), std::get<2>(a), std::get<3>(a));
-      const auto sb = std::tie(std::get<0>(b), std::get<1>(b), std::get<2>(b), std::get<3>(b));
-      if (sa != sb) return sa < sb;
-      return ExactPointLess()(std::get<4>(a), std::get<4>(b));
-    }
-  };
-
   // The point of `site` nearest to `p`: the point site itself, or the projection of p onto
   // the whole line through the segment site. A projection asked for again is the same object,
   // which compares equal to itself without evaluating it exactly.
   ExactPoint nearestPoint(const VoronoiSite& site, const ExactPoint& p) {
     if (site.isPoint || site.a == site.b) return sitePoints_.of(site.a);
-    const Projection key{site.a.x, site.a.y, site.b.x, site.b.y, p};
-    const auto known = projections_.find(key);
-    if (known != projections_.end()) return known->second;
+    auto& ofSite = projections_[BitsOf{site.a.x, site.a.y, site.b.x, site.b.y}];
+    const auto known = ofSite.lower_bound(p);
+    if (known != ofSite.end() && !ExactPointLess()(p, known->first)) return known->second;
     const ExactPoint projection = projectOntoLine(site.a.x, site.a.y, site.b.x, site.b.y, p);
-    projections_.emplace(key, projection);
+    ofSite.emplace_hint(known, p, projection);
     return projection;
   }
 
@@ -101,7 +106,8 @@ private:
   NearestObstacleMap& nearest_;
   RadiusMap& radii_;
   SitePoints sitePoints_;
-  std::map<Projection, ExactPoint, ProjectionLess> projections_;
+  // The projections onto each segment site's line, by the point projected.
+  std::unordered_map<BitsOf<4>, std::map<ExactPoint, ExactPoint, ExactPointLess>, BitsHash<4>> projections_;
 };
 
 // Reads the pieces one by one into segments, snapping end points to those taken before, and
@@ -151,8 +157,8 @@ private:
 
   void readArc(const VoronoiPiece& piece) {
     // A sample that is not finite has no exact value: it joins no segment and gets no record.
-    std::vector<std::optional<ExactPoint>> samples;
-    samples.reserve(piece.points.size());
+    std::vector<std::optional<ExactPoint>>& samples = samples_;
+    samples.clear();
     for (const SitePoint& sample : piece.points) {
       samples.push_back(finite(sample) ? std::optional<ExactPoint>(taken_.snap(sample)) : std::nullopt);
     }
@@ -175,6 +181,8 @@ private:
   EndPointSnapper taken_;
   SitePoints sitePoints_;
   EndRecorder& recorder_;
+  // The samples of the arc being read, kept for the next arc.
+  std::vector<std::optional<ExactPoint>> samples_;
 };
 
 // Reads every piece, recording its kept ends as it goes.
