@@ -30,9 +30,9 @@ public:
   EndPointSnapper& operator=(const EndPointSnapper&) = delete;
 
   // What the nearest point met before became, when it lies within kSamePointDistance of p.
-  // Otherwise the point taken before that is nearest to p (a Delaunay triangulation's
-  // nearest-vertex query), when its pointDistance from p is below kSnapDistance, or else p
-  // itself, which is taken. p must be finite.
+  // Otherwise the point taken before that is nearest to p (distances compared exactly; of
+  // two as near, the one taken first), when its pointDistance from p is below kSnapDistance,
+  // or else p itself, which is taken. p must be finite.
   ExactPoint snap(const SitePoint& p);
 
   // Points taken so far.
