@@ -139,23 +139,10 @@ public:
   // Every cell at a distance below this has been expanded at its final distance.
   int settledBelow() const { return current_; }
 
-  // Files cells without counting them one by one (for a search's innermost loop): file(cell,
-  // distance) any number of times, then count the cells filed.
-  class Filer {
-  public:
-    explicit Filer(BucketQueue& queue) : buckets_(queue.buckets_.data()), mask_(queue.mask_) {}
-    void file(Cell cell, std::uint32_t distance) {
-      buckets_[distance & mask_].push_back(cell);
-      ++filed_;
-    }
-    std::size_t filed() const { return filed_; }
-
-  private:
-    std::vector<Cell>* buckets_;
-    std::size_t mask_;
-    std::size_t filed_ = 0;
-  };
-  void countFiled(const Filer& filer) { pending_ += filer.filed(); }
+  // The bucket of a later distance (within maxStep of the current one), to file cells into
+  // directly; then count the cells filed there.
+  std::vector<Cell>& bucketOf(int distance) { return buckets_[slot(distance)]; }
+  void countFiled(std::size_t filed) { pending_ += filed; }
 
 private:
   std::size_t slot(int distance) const { return std::size_t(distance) & mask_; }
@@ -260,38 +247,41 @@ std::size_t ringedIndex(std::size_t stride, int x, int y) { return std::size_t(x
 // Runs the search from the sources already in `queue` (and in the cells), as runSearch does:
 // stops after the first distance beyond maxDist (> 0; otherwise it runs to the end), or once
 // done(settledBelow) holds. Every cell entered that was open is added to `entered` when given.
+// The cells of one distance file their straight neighbours under one later distance and their
+// diagonal ones under another, each bucket other than the one being read.
 template <class Done>
 void runRingedSearch(BucketQueue& queue, std::uint32_t* cells, std::size_t stride, int straightStep, int diagonalStep,
                      int maxDist, std::vector<std::uint32_t>* entered, Done done) {
-  struct Neighbour {
-    std::ptrdiff_t offset;
-    std::uint32_t step;
-  };
-  std::array<Neighbour, 8> neighbours{};
-  std::size_t k = 0;
-  for (int dx = -1; dx <= 1; ++dx) {
-    for (int dy = -1; dy <= 1; ++dy) {
-      if (dx == 0 && dy == 0) continue;
-      neighbours[k++] = {std::ptrdiff_t(dx) * std::ptrdiff_t(stride) + dy,
-                         std::uint32_t(dx != 0 && dy != 0 ? diagonalStep : straightStep)};
-    }
-  }
+  const std::ptrdiff_t column = std::ptrdiff_t(stride);
+  const std::array<std::ptrdiff_t, 4> straight{-column, -1, 1, column};
+  const std::array<std::ptrdiff_t, 4> diagonal{-column - 1, -column + 1, column - 1, column + 1};
   while (!done(queue.settledBelow()) && queue.advance(maxDist)) {
     const std::uint32_t value = std::uint32_t(queue.current());
-    BucketQueue::Filer filer(queue);
+    const std::uint32_t straightDistance = value + std::uint32_t(straightStep);
+    const std::uint32_t diagonalDistance = value + std::uint32_t(diagonalStep);
+    std::vector<Cell>& straightBucket = queue.bucketOf(int(straightDistance));
+    std::vector<Cell>& diagonalBucket = queue.bucketOf(int(diagonalDistance));
+    assert(&straightBucket != &diagonalBucket && &straightBucket != &queue.currentCells() &&
+           &diagonalBucket != &queue.currentCells());
+    const std::size_t before = straightBucket.size() + diagonalBucket.size();
+    const auto lower = [&](std::uint32_t* cell, std::uint32_t next, std::uint32_t distance, std::vector<Cell>& bucket) {
+      if (distance >= *cell) return;
+      if (entered != nullptr && *cell == kOpenCell) entered->push_back(next);
+      *cell = distance;
+      bucket.push_back(Cell(next));
+    };
     for (const Cell cell : queue.currentCells()) {
       if (cells[cell] != value) continue;
-      for (const Neighbour& n : neighbours) {
-        const std::size_t next = std::size_t(std::ptrdiff_t(cell) + n.offset);
-        const std::uint32_t distance = value + n.step;
-        if (distance < cells[next]) {
-          if (entered != nullptr && cells[next] == kOpenCell) entered->push_back(std::uint32_t(next));
-          cells[next] = distance;
-          filer.file(Cell(next), distance);
-        }
+      for (const std::ptrdiff_t offset : straight) {
+        const std::uint32_t next = std::uint32_t(std::ptrdiff_t(cell) + offset);
+        lower(cells + next, next, straightDistance, straightBucket);
+      }
+      for (const std::ptrdiff_t offset : diagonal) {
+        const std::uint32_t next = std::uint32_t(std::ptrdiff_t(cell) + offset);
+        lower(cells + next, next, diagonalDistance, diagonalBucket);
       }
     }
-    queue.countFiled(filer);
+    queue.countFiled(straightBucket.size() + diagonalBucket.size() - before);
     queue.finishCurrent();
   }
 }
