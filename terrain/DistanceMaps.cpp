@@ -242,6 +242,19 @@ std::vector<std::uint32_t> ringedCells(Passable passable, int width, int height)
   return cells;
 }
 
+// The same for the true cells of a grid of that size, a column at a time.
+std::vector<std::uint32_t> ringedCells(const Grid2D<bool>& passable, int width, int height) {
+  assert(passable.width() == width && passable.height() == height);
+  const std::size_t stride = std::size_t(height) + 2;
+  std::vector<std::uint32_t> cells((std::size_t(width) + 2) * stride, kBlockedCell);
+  for (int x = 0; x < width; ++x) {
+    const bool* from = passable.column(x);
+    std::uint32_t* column = cells.data() + std::size_t(x + 1) * stride + 1;
+    for (int y = 0; y < height; ++y) column[y] = from[y] ? kOpenCell : kBlockedCell;
+  }
+  return cells;
+}
+
 std::size_t ringedIndex(std::size_t stride, int x, int y) { return std::size_t(x + 1) * stride + std::size_t(y + 1); }
 
 // Runs the search from the sources already in `queue` (and in the cells), as runSearch does:
@@ -289,9 +302,10 @@ void runRingedSearch(BucketQueue& queue, std::uint32_t* cells, std::size_t strid
 bool neverDone(int) { return false; }
 
 // What searchFromPoint with no bound gives at each target (-1 where unreached or off the
-// grid), found by a search that stops once every target's distance is final.
+// grid), found by a search that stops once every target's distance is final. `passable` is
+// a test passable(x, y) or a grid of width x height cells.
 template <class Passable>
-std::vector<int> distancesAtTargets(Passable passable, int width, int height, BWAPI::Position start,
+std::vector<int> distancesAtTargets(const Passable& passable, int width, int height, BWAPI::Position start,
                                     int straightStep, int diagonalStep, const std::vector<BWAPI::Position>& targets) {
   std::vector<int> distances(targets.size(), kUnreachedWalk);
   if (!onGrid(start, width, height)) return distances;
@@ -420,7 +434,7 @@ WalkSearchGrid::WalkSearchGrid(const Grid2D<bool>& walkable)
     : width_(walkable.width()),
       height_(walkable.height()),
       stride_(std::size_t(walkable.height()) + 2),
-      cells_(ringedCells([&](int x, int y) { return walkable.column(x)[y]; }, walkable.width(), walkable.height())) {
+      cells_(ringedCells(walkable, walkable.width(), walkable.height())) {
   assert(width_ < kMaxSearchSide && height_ < kMaxSearchSide);
 }
 
@@ -455,7 +469,7 @@ void WalkSearchGrid::fromRectangle(BWAPI::Position topLeft, int w, int h, int ma
 
 std::vector<int> walkDistancesAt(const Grid2D<bool>& walkable, BWAPI::Position start,
                                  const std::vector<BWAPI::Position>& targets) {
-  return distancesAtTargets([&](int x, int y) { return walkable.column(x)[y]; }, walkable.width(), walkable.height(),
+  return distancesAtTargets(walkable, walkable.width(), walkable.height(),
                             start, kWalkStraightStep, kWalkDiagonalStep, targets);
 }
 
