@@ -422,9 +422,13 @@ std::vector<double> groundDistancesAt(BWAPI::TilePosition start, int width, int 
   height = std::max(height, 0);
   std::vector<BWAPI::Position> cells;
   for (const BWAPI::TilePosition& t : targets) cells.emplace_back(t.x, t.y);
+  const BWAPI::Position from(start.x, start.y);
+  const bool wholeGrid = tileWalkability.width() == width && tileWalkability.height() == height;
+  const auto passable = [](int x, int y) { return cellIsTrue(tileWalkability, x, y); };
   const std::vector<int> found =
-      distancesAtTargets([](int x, int y) { return cellIsTrue(tileWalkability, x, y); }, width, height,
-                         BWAPI::Position(start.x, start.y), kGroundStraightStep, kGroundDiagonalStep, cells);
+      wholeGrid ? distancesAtTargets(tileWalkability, width, height, from, kGroundStraightStep, kGroundDiagonalStep,
+                                     cells)
+                : distancesAtTargets(passable, width, height, from, kGroundStraightStep, kGroundDiagonalStep, cells);
   std::vector<double> distances;
   for (const int d : found) distances.push_back(d == kUnreachedWalk ? kUnreachedGround : double(d));
   return distances;
