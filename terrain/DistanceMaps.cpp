@@ -471,6 +471,24 @@ void WalkSearchGrid::fromRectangle(BWAPI::Position topLeft, int w, int h, int ma
   queueBuckets_ = queue.takeBuckets();
 }
 
+int WalkSearchGrid::nearestInBox(int x0, int y0, int x1, int y1) const {
+  x0 = std::max(x0, 0);
+  y0 = std::max(y0, 0);
+  x1 = std::min(x1, width_);
+  y1 = std::min(y1, height_);
+  std::uint32_t best = kOpenCell;
+  for (int x = x0; x < x1; ++x) {
+    const std::uint32_t* column = cells_.data() + ringedIndex(stride_, x, 0);
+    for (int y = y0; y < y1; ++y) {
+      const std::uint32_t d = column[y];
+      // 0 is a source or a blocked cell, which counts only as a source.
+      if (d == kBlockedCell && !(x >= sources_.x0 && x < sources_.x1 && y >= sources_.y0 && y < sources_.y1)) continue;
+      best = std::min(best, d);
+    }
+  }
+  return best == kOpenCell ? -1 : int(best);
+}
+
 std::vector<int> walkDistancesAt(const Grid2D<bool>& walkable, BWAPI::Position start,
                                  const std::vector<BWAPI::Position>& targets) {
   return distancesAtTargets(walkable, walkable.width(), walkable.height(),

@@ -84,6 +84,10 @@ public:
     return d == kBlockedCell && !source ? -1 : int(d);
   }
 
+  // The smallest of the last search's distances over the tiles x0 <= x < x1, y0 <= y < y1
+  // that lie on the grid, as distanceOnGrid gives them; -1 where it reached none of them.
+  int nearestInBox(int x0, int y0, int x1, int y1) const;
+
   int width() const { return width_; }
   int height() const { return height_; }
 

@@ -117,14 +117,8 @@ constexpr int kNoWalkDistance = std::numeric_limits<int>::max();
 void nearestPerTile(const WalkSearchGrid& search, int x0, int y0, int x1, int y1, Grid2D<int>& out) {
   for (int x = x0; x <= std::min(x1, out.width() - 1); ++x) {
     for (int y = y0; y <= std::min(y1, out.height() - 1); ++y) {
-      int best = kNoWalkDistance;
-      for (int i = 4 * x; i < std::min(4 * x + 4, search.width()); ++i) {
-        for (int j = 4 * y; j < std::min(4 * y + 4, search.height()); ++j) {
-          const int d = search.distanceOnGrid(i, j);
-          if (d >= 0) best = std::min(best, d);
-        }
-      }
-      out.column(x)[y] = best;
+      const int best = search.nearestInBox(4 * x, 4 * y, 4 * x + 4, 4 * y + 4);
+      out.column(x)[y] = best >= 0 ? best : kNoWalkDistance;
     }
   }
 }

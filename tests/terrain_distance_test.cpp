@@ -417,6 +417,19 @@ TEST(WalkSearchGrid, SearchesOneAfterAnotherEqualAWholeGridSearchWithTheSameBoun
         ASSERT_EQ(search.distanceAt(Position(x, y)), on ? whole.column(x)[y] : -1) << what << " at " << x << "," << y;
       }
     }
+    // The smallest distance reached in boxes of 4 x 4 tiles, some reaching off the grid.
+    for (int x0 = -2; x0 < 40; x0 += 3) {
+      for (int y0 = -2; y0 < 32; y0 += 3) {
+        int nearest = -1;
+        for (int x = std::max(x0, 0); x < std::min(x0 + 4, 40); ++x) {
+          for (int y = std::max(y0, 0); y < std::min(y0 + 4, 32); ++y) {
+            const int d = whole.column(x)[y];
+            if (d >= 0 && (nearest < 0 || d < nearest)) nearest = d;
+          }
+        }
+        ASSERT_EQ(search.nearestInBox(x0, y0, x0 + 4, y0 + 4), nearest) << what << " in the box at " << x0 << "," << y0;
+      }
+    }
   };
   Grid2D<int> whole(40, 32);
   for (int round = 0; round < 30; ++round) {
