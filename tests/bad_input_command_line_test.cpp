@@ -14,9 +14,12 @@
 #include <vector>
 
 #include "sim/MapData.h"
+#include "support/ProgramRun.h"
 #include "support/TestGame.h"
 
+using testing_support::Outcome;
 using testing_support::readFile;
+using testing_support::runProgram;
 using testing_support::TempDirectory;
 using testing_support::writeFile;
 namespace fs = std::filesystem;
@@ -26,33 +29,10 @@ namespace {
 // Nothing here may take long; a program that waits for ever fails its test instead.
 constexpr int kTimeoutSeconds = 120;
 
-struct Outcome {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string shellQuoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-// Runs the program with the arguments, its output and errors kept apart; `prefix` is shell
-// text run first in the same shell (limits, say).
+// Runs the program as runProgram does, stopped after kTimeoutSeconds.
 Outcome run(const std::string& program, const std::vector<std::string>& arguments, const TempDirectory& scratch,
             const std::string& prefix = "") {
-  std::string command = prefix + "exec timeout " + std::to_string(kTimeoutSeconds) + " " + shellQuoted(program);
-  for (const std::string& argument : arguments) command += " " + shellQuoted(argument);
-  const fs::path out = scratch.path() / "out.txt";
-  const fs::path err = scratch.path() / "err.txt";
-  command += " </dev/null >" + shellQuoted(out.string()) + " 2>" + shellQuoted(err.string());
-  const int status = std::system(("sh -c " + shellQuoted(command)).c_str());
-  Outcome outcome;
-  outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  outcome.out = readFile(out);
-  outcome.err = readFile(err);
-  return outcome;
+  return runProgram(program, arguments, scratch, prefix, kTimeoutSeconds);
 }
 
 std::size_t occurrences(const std::string& text, const std::string& part) {

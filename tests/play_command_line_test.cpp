@@ -10,43 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "support/ProgramRun.h"
 #include "support/TestGame.h"
 
+using testing_support::Outcome;
 using testing_support::readFile;
+using testing_support::runProgram;
 using testing_support::TempDirectory;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string shellQuoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-// Runs the program with the arguments, its output and errors kept apart.
-Outcome run(const std::string& program, const std::vector<std::string>& arguments, const TempDirectory& scratch) {
-  std::string command = shellQuoted(program);
-  for (const std::string& argument : arguments) command += " " + shellQuoted(argument);
-  const fs::path out = scratch.path() / "out.txt";
-  const fs::path err = scratch.path() / "err.txt";
-  command += " </dev/null >" + shellQuoted(out.string()) + " 2>" + shellQuoted(err.string());
-  const int status = std::system(command.c_str());
-  Outcome outcome;
-  outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  outcome.out = readFile(out);
-  outcome.err = readFile(err);
-  return outcome;
-}
-
 Outcome play(const std::vector<std::string>& arguments, const TempDirectory& scratch) {
-  return run(ORVANDEL_PLAY, arguments, scratch);
+  return runProgram(ORVANDEL_PLAY, arguments, scratch);
 }
 
 }  // namespace
@@ -146,10 +122,10 @@ TEST(PlayCommandLine, ASecondGameLoadsTheFirstOnesDataFileAndEndsCleanly) {
 
 TEST(TerrainSurveyCommandLine, AnswersHelpAndRefusesUnknownOptions) {
   TempDirectory scratch;
-  const Outcome help = run(ORVANDEL_TERRAIN_SURVEY, {"--help"}, scratch);
+  const Outcome help = runProgram(ORVANDEL_TERRAIN_SURVEY, {"--help"}, scratch);
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_TRUE(help.out.starts_with("usage: orvandel-terrain-survey")) << help.out;
-  const Outcome unknown = run(ORVANDEL_TERRAIN_SURVEY, {"--fast"}, scratch);
+  const Outcome unknown = runProgram(ORVANDEL_TERRAIN_SURVEY, {"--fast"}, scratch);
   EXPECT_EQ(unknown.exitCode, 2);
   EXPECT_TRUE(unknown.err.starts_with("orvandel-terrain-survey: unknown option '--fast'")) << unknown.err;
   EXPECT_EQ(unknown.out, "");

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/CapturedGame.h"
 #include "support/TestGame.h"
 #include "terrain/ResultArena.h"
 #include "terrain/DataFileChecks.h"
@@ -19,6 +20,7 @@
 #include "terrain/TerrainState.h"
 #include "util/TheGame.h"
 
+using testing_support::CapturedGame;
 using testing_support::readFile;
 using testing_support::TempDirectory;
 using testing_support::writeFile;
@@ -41,28 +43,6 @@ Sim::MapData packedFields(int fields) {
   }
   return map;
 }
-
-// A game of the simulated host in its own working directory, its map captured.
-struct CapturedGame {
-  TempDirectory directory;
-  Sim::SimGame game;
-
-  explicit CapturedGame(Sim::MapData map) : game(std::move(map), inDirectory(directory)) {
-    game.start();
-    theGame = &game;
-    captureMapInfo();
-  }
-  ~CapturedGame() {
-    resetTerrainResults();
-    theGame = nullptr;
-  }
-  static Sim::GameOptions inDirectory(const TempDirectory& dir) {
-    Sim::GameOptions options;
-    options.workDir = dir.path().string();
-    return options;
-  }
-  fs::path dataPath() const { return directory.path() / terrainDataPath(mapHash); }
-};
 
 // A data file of the current version for a 256 x 256 map declaring `bases` base locations,
 // each record complete, with every distance 0: as large as the count makes it.

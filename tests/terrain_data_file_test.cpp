@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "module/Library.h"
+#include "support/CapturedGame.h"
 #include "support/TerrainResetChecks.h"
 #include "support/TestGame.h"
 #include "support/TwoRoomMap.h"
@@ -34,6 +35,7 @@
 
 using BWAPI::Position;
 using BWAPI::TilePosition;
+using testing_support::CapturedGame;
 using testing_support::expectNoTerrainResults;
 using testing_support::readFile;
 using testing_support::readLines;
@@ -50,32 +52,6 @@ constexpr int kTinyHeight = 4;
 bool contains(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
-
-// A game of the simulated host without a module, in its own working directory (which has
-// bwapi-data/logs and bwapi-data/ZEMT), with its map captured.
-struct CapturedGame {
-  TempDirectory directory;
-  Sim::SimGame game;
-
-  explicit CapturedGame(Sim::MapData map) : game(std::move(map), inDirectory(directory)) {
-    game.start();
-    theGame = &game;
-    captureMapInfo();
-  }
-  ~CapturedGame() {
-    resetTerrainResults();
-    theGame = nullptr;
-  }
-  static Sim::GameOptions inDirectory(const TempDirectory& dir) {
-    Sim::GameOptions options;
-    options.workDir = dir.path().string();
-    return options;
-  }
-  fs::path dataPath() const { return directory.path() / terrainDataPath(mapHash); }
-  fs::path path(const std::string& name) const { return directory.path() / name; }
-  std::vector<std::string> log() const { return readLines(directory.path() / kTerrainLogPath); }
-  void clearLog() const { fs::remove(directory.path() / kTerrainLogPath); }
-};
 
 // The lines of a data file, each with a label that names it.
 class LabelledFile {
