@@ -6,96 +6,107 @@
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace ZEMT {
 
-// Every point taken, in cells of kSnapDistance: the points within that distance of a point
-// (and those a rounded distance may put there) lie in its cell or the two rings around it.
-// Each point keeps its exact form, handed out every time the point is: equal exact points
-// that share their numbers compare without being evaluated exactly.
+// A grid of square cells keyed by (x, y): the cells that the box of half-width
+// `reach` around a point touches hold every point within `reach` of it.
+template <class Item>
+class CellGrid {
+public:
+  explicit CellGrid(double side) : side_(side) {}
+
+  void add(double x, double y, Item item) { cells_[key(cellOf(x), cellOf(y))].push_back(std::move(item)); }
+
+  // visit(item) for the items of the cells that the box around (x, y) touches, cell by cell
+  // (x outer, y inner), each cell's items in the order added.
+  template <class Visit>
+  void forEachNear(double x, double y, double reach, Visit visit) const {
+    const std::int64_t x1 = cellOf(x + reach), y0 = cellOf(y - reach), y1 = cellOf(y + reach);
+    for (std::int64_t cx = cellOf(x - reach); cx <= x1; ++cx) {
+      for (std::int64_t cy = y0; cy <= y1; ++cy) {
+        const auto cell = cells_.find(key(cx, cy));
+        if (cell == cells_.end()) continue;
+        for (const Item& item : cell->second) visit(item);
+      }
+    }
+  }
+
+private:
+  std::int64_t cellOf(double coordinate) const { return std::int64_t(std::floor(coordinate / side_)); }
+  static std::uint64_t key(std::int64_t x, std::int64_t y) {
+    return (std::uint64_t(x) << 32) ^ (std::uint64_t(y) & 0xffffffffULL);
+  }
+
+  double side_;
+  std::unordered_map<std::uint64_t, std::vector<Item>> cells_;
+};
+
+// Every point taken, found by cells. The points within kSnapDistance of a point (and those a
+// rounded distance may put there) lie within twice that distance. Each point keeps its exact
+// form, handed out every time the point is: equal exact points that share their numbers
+// compare without being evaluated exactly.
 struct EndPointSnapper::Taken {
   using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
   struct Point {
     Kernel::Point_2 at;
     ExactPoint exact;
   };
+  static constexpr double kReach = 2 * kSnapDistance;
   std::vector<Point> points;
-  // The indices of the points of each cell, in the order taken.
-  std::unordered_map<std::uint64_t, std::vector<std::size_t>> cells;
-
-  static std::int64_t cellOf(double coordinate) { return std::int64_t(std::floor(coordinate / kSnapDistance)); }
-  static std::uint64_t key(std::int64_t x, std::int64_t y) {
-    return (std::uint64_t(x) << 32) ^ (std::uint64_t(y) & 0xffffffffULL);
-  }
+  // The indices of the points, in the order taken.
+  CellGrid<std::size_t> cells{4 * kSnapDistance};
 
   // The taken point nearest to p (compared exactly; on a tie the one taken first) among those
-  // that may lie within kSnapDistance of it, or null.
+  // that may lie within kSnapDistance of it, or null. Candidates farther than kReach change
+  // nothing: a nearer one wins, or none is near enough to snap to.
   const Point* nearest(const Kernel::Point_2& p) const {
-    const std::int64_t cx = cellOf(p.x()), cy = cellOf(p.y());
     const Point* best = nullptr;
     std::size_t bestIndex = 0;
-    for (std::int64_t x = cx - 2; x <= cx + 2; ++x) {
-      for (std::int64_t y = cy - 2; y <= cy + 2; ++y) {
-        const auto cell = cells.find(key(x, y));
-        if (cell == cells.end()) continue;
-        for (const std::size_t index : cell->second) {
-          const Point& candidate = points[index];
-          if (best != nullptr) {
-            const CGAL::Comparison_result order = CGAL::compare_distance_to_point(p, candidate.at, best->at);
-            if (order == CGAL::LARGER || (order == CGAL::EQUAL && index > bestIndex)) continue;
-          }
-          best = &candidate;
-          bestIndex = index;
-        }
+    cells.forEachNear(p.x(), p.y(), kReach, [&](std::size_t index) {
+      const Point& candidate = points[index];
+      if (best != nullptr) {
+        const CGAL::Comparison_result order = CGAL::compare_distance_to_point(p, candidate.at, best->at);
+        if (order == CGAL::LARGER || (order == CGAL::EQUAL && index > bestIndex)) return;
       }
-    }
+      best = &candidate;
+      bestIndex = index;
+    });
     return best;
   }
 
   void add(const Kernel::Point_2& p, const ExactPoint& exact) {
-    cells[key(cellOf(p.x()), cellOf(p.y()))].push_back(points.size());
+    cells.add(p.x(), p.y(), points.size());
     points.push_back({p, exact});
   }
 };
 
-// Every point met, with what it became, in cells of kSamePointDistance: the points within that
-// distance of a point lie in its cell or the eight around it.
+// Every point met, with what it became, found by cells.
 struct EndPointSnapper::Met {
   struct Point {
     SitePoint at;
     ExactPoint became;
   };
-  std::unordered_map<std::uint64_t, std::vector<Point>> cells;
-
-  static std::int64_t cellOf(double coordinate) { return std::int64_t(std::floor(coordinate / kSamePointDistance)); }
-  static std::uint64_t key(std::int64_t x, std::int64_t y) {
-    return (std::uint64_t(x) << 32) ^ (std::uint64_t(y) & 0xffffffffULL);
-  }
+  CellGrid<Point> cells{1e-3};
 
   // What the nearest point met within kSamePointDistance became.
   std::optional<ExactPoint> find(const SitePoint& p) const {
-    const std::int64_t cx = cellOf(p.x), cy = cellOf(p.y);
     const Point* nearest = nullptr;
     double nearestDistance = kSamePointDistance;
-    for (std::int64_t x = cx - 1; x <= cx + 1; ++x) {
-      for (std::int64_t y = cy - 1; y <= cy + 1; ++y) {
-        const auto cell = cells.find(key(x, y));
-        if (cell == cells.end()) continue;
-        for (const Point& met : cell->second) {
-          const double distance = std::hypot(met.at.x - p.x, met.at.y - p.y);
-          if (distance < nearestDistance) {
-            nearest = &met;
-            nearestDistance = distance;
-          }
-        }
+    cells.forEachNear(p.x, p.y, kSamePointDistance, [&](const Point& met) {
+      const double distance = std::hypot(met.at.x - p.x, met.at.y - p.y);
+      if (distance < nearestDistance) {
+        nearest = &met;
+        nearestDistance = distance;
       }
-    }
+    });
     if (nearest == nullptr) return std::nullopt;
     return nearest->became;
   }
 
-  void add(const SitePoint& p, const ExactPoint& became) { cells[key(cellOf(p.x), cellOf(p.y))].push_back({p, became}); }
+  void add(const SitePoint& p, const ExactPoint& became) { cells.add(p.x, p.y, {p, became}); }
 };
 
 EndPointSnapper::EndPointSnapper() : taken_(std::make_unique<Taken>()), met_(std::make_unique<Met>()) {}
