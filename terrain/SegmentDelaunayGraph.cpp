@@ -1,9 +1,13 @@
 #include "terrain/SegmentDelaunayGraph.h"
 
 #include <CGAL/Filtered_kernel.h>
+#include <CGAL/Interval_nt.h>
+#include <CGAL/Mpzf.h>
+#include <CGAL/Quotient.h>
 #include <CGAL/Parabola_segment_2.h>
 #include <CGAL/Segment_Delaunay_graph_2.h>
 #include <CGAL/Segment_Delaunay_graph_face_base_2.h>
+#include <CGAL/Segment_Delaunay_graph_filtered_traits_2.h>
 #include <CGAL/Segment_Delaunay_graph_storage_traits_2.h>
 #include <CGAL/Segment_Delaunay_graph_traits_2.h>
 #include <CGAL/Segment_Delaunay_graph_vertex_base_2.h>
@@ -20,8 +24,23 @@ namespace ZEMT {
 
 namespace {
 
-using DoubleKernel = CGAL::Filtered_kernel<CGAL::Simple_cartesian<double>>;
-using GraphTraits = CGAL::Segment_Delaunay_graph_traits_2<DoubleKernel, CGAL::Field_tag>;
+// Predicates try intervals first and fall back on exact rationals (grid outlines make many
+// co-circular sites, where the intervals cannot decide). Quotients of Mpzf keep small numbers
+// off the heap; a crossing of two sites still divides exactly.
+using PredicateTraits =
+    CGAL::Segment_Delaunay_graph_filtered_traits_2<CGAL::Simple_cartesian<double>, CGAL::Field_tag,
+                                                   CGAL::Simple_cartesian<CGAL::Quotient<CGAL::Mpzf>>,
+                                                   CGAL::Field_tag, CGAL::Simple_cartesian<CGAL::Interval_nt<false>>,
+                                                   CGAL::Field_with_sqrt_tag>;
+// Voronoi vertices fall back on GMP rationals, which round each coordinate to a double once (a
+// quotient of Mpzf would round its numerator and denominator apart).
+using VertexTraits = CGAL::Segment_Delaunay_graph_traits_2<CGAL::Filtered_kernel<CGAL::Simple_cartesian<double>>,
+                                                           CGAL::Field_tag>;
+
+struct GraphTraits : PredicateTraits {
+  using Construct_svd_vertex_2 = VertexTraits::Construct_svd_vertex_2;
+  Construct_svd_vertex_2 construct_svd_vertex_2_object() const { return Construct_svd_vertex_2(); }
+};
 using StorageTraits = CGAL::Segment_Delaunay_graph_storage_traits_2<GraphTraits>;
 
 // A vertex or face of the graph numbered in creation order. CGAL then orders handles by these

@@ -151,6 +151,31 @@ TEST(SegmentDelaunayGraph, AroundAPointSiteThePiecesIncludeParabolicArcsSampledI
   EXPECT_GT(arcs, 0);
 }
 
+TEST(SegmentDelaunayGraph, SitesThatCrossOrOverlapAreSplitWhereTheyMeet) {
+  // Crossings at points with no finite binary form (1/3, 5/7), and a side that runs along part
+  // of another: the graph splits them there, exactly, and every piece stays as far from one of
+  // its sites as from the other.
+  const std::vector<SiteSegment> sites = {{{0, 0}, {0, 30}},   {{0, 30}, {30, 30}}, {{30, 30}, {30, 0}},
+                                          {{30, 0}, {0, 0}},   {{0, 10}, {0, 20}},  {{3, 1}, {9, 4}},
+                                          {{3, 4}, {9, 1}},    {{2, 7}, {9, 12}},   {{2, 12}, {9, 2}},
+                                          {{10, 10}, {20, 20}}, {{10, 20}, {20, 10}}, {{15, 5}, {15, 25}}};
+  SegmentDelaunayGraph graph;
+  for (const SiteSegment& site : sites) graph.insertSegment(site, false);
+  const auto distance = [](const VoronoiSite& site, const SitePoint& p) {
+    if (site.isPoint) return std::hypot(p.x - site.a.x, p.y - site.a.y);
+    return nearestSiteDistance({{site.a, site.b}}, p.x, p.y);
+  };
+  int pieces = 0;
+  graph.forEachVoronoiPiece([&](const VoronoiPiece& piece) {
+    ++pieces;
+    for (const SitePoint& p : piece.points) EXPECT_NEAR(distance(piece.p, p), distance(piece.q, p), 1e-6);
+  });
+  EXPECT_GT(pieces, 0);
+  for (const auto& [x, y] : {std::pair{6.0, 2.5}, {5.0, 8.0}, {15.0, 15.0}, {0.5, 15.0}}) {
+    EXPECT_NEAR(graph.clearanceAt(x, y), nearestSiteDistance(sites, x, y), 1e-9) << x << "," << y;
+  }
+}
+
 TEST(SegmentDelaunayGraph, ClearanceIsTheDistanceToTheNearestSite) {
   const ObstacleField field = obstaclesOfMap("fortress");
   std::vector<SiteSegment> sites;
