@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
-#include <cstdint>
 #include <map>
 #include <memory>
-#include <unordered_map>
 
 #include "host/Unit.h"
 #include "host/UnitType.h"
 #include "terrain/AnalysisHelpers.h"
 #include "terrain/BaseLocationImpl.h"
+#include "terrain/CellGrid.h"
 #include "terrain/DistanceMaps.h"
 
 namespace ZEMT {
@@ -67,7 +66,7 @@ std::vector<ResourceSite> resourceSites(const std::vector<BWAPI::Unit*>& resourc
 class ResourcesNearby {
 public:
   explicit ResourcesNearby(const std::vector<ResourceSite>& sites) : sites_(sites) {
-    for (std::size_t i = 0; i < sites.size(); ++i) squares_[key(square(sites[i].walk.x), square(sites[i].walk.y))].push_back(i);
+    for (std::size_t i = 0; i < sites.size(); ++i) squares_.add(sites[i].walk.x, sites[i].walk.y, i);
   }
 
   // The resources listed after resource i whose walk positions lie less than
@@ -75,30 +74,19 @@ public:
   void later(std::size_t i, std::vector<std::size_t>& out) const {
     out.clear();
     const BWAPI::Position p = sites_[i].walk;
-    for (long long sx = square(p.x) - 1; sx <= square(p.x) + 1; ++sx) {
-      for (long long sy = square(p.y) - 1; sy <= square(p.y) + 1; ++sy) {
-        const auto found = squares_.find(key(sx, sy));
-        if (found == squares_.end()) continue;
-        for (const std::size_t j : found->second) {
-          const BWAPI::Position q = sites_[j].walk;
-          if (j > i && std::abs((long long)q.x - p.x) < kMostJoinWalkTiles &&
-              std::abs((long long)q.y - p.y) < kMostJoinWalkTiles) {
-            out.push_back(j);
-          }
-        }
+    squares_.forEachNear(p.x, p.y, kMostJoinWalkTiles, [&](std::size_t j) {
+      const BWAPI::Position q = sites_[j].walk;
+      if (j > i && std::abs((long long)q.x - p.x) < kMostJoinWalkTiles &&
+          std::abs((long long)q.y - p.y) < kMostJoinWalkTiles) {
+        out.push_back(j);
       }
-    }
+    });
     std::sort(out.begin(), out.end());
   }
 
 private:
-  static long long square(int coordinate) {
-    return coordinate >= 0 ? coordinate / kMostJoinWalkTiles : -((-(long long)coordinate + kMostJoinWalkTiles - 1) / kMostJoinWalkTiles);
-  }
-  static std::uint64_t key(long long x, long long y) { return (std::uint64_t(x) << 32) ^ (std::uint64_t(y) & 0xffffffffULL); }
-
   const std::vector<ResourceSite>& sites_;
-  std::unordered_map<std::uint64_t, std::vector<std::size_t>> squares_;
+  CellGrid<std::size_t> squares_{double(kMostJoinWalkTiles)};
 };
 
 // Sets `out` false over a box of tiles, clamped to the grid, ends included.
