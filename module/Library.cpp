@@ -5,7 +5,7 @@
 
 // The host's type tables are constant data of this library, so loading it needs no entry
 // work of its own.
-extern "C" __attribute__((visibility("default"))) BWAPI::AIModule* newAIModule(BWAPI::Game* game) {
+extern "C" ORVANDEL_EXPORT BWAPI::AIModule* newAIModule(BWAPI::Game* game) {
   theGame = game;
   return new Orvandel();
 }

@@ -1,13 +1,7 @@
 #include "terrain/TerrainDataFile.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -30,6 +24,7 @@
 #include "terrain/TerrainLog.h"
 #include "terrain/TerrainState.h"
 #include "util/Grid2D.h"
+#include "util/Platform.h"
 
 namespace ZEMT {
 
@@ -49,7 +44,7 @@ constexpr int kRegionRecordLines = 6;
 // have up to 20).
 constexpr int kBaseLocationsWithoutClusters = 64;
 // The largest data file the reader takes; the largest maps need well under a megabyte.
-constexpr off_t kMaxDataFileBytes = off_t(64) << 20;
+constexpr std::int64_t kMaxDataFileBytes = std::int64_t(64) << 20;
 // The bytes at the start of a data file that its version is read from.
 constexpr std::size_t kVersionBytes = 32;
 // The bytes at its start that hold the base-location count, on its third line, when the file
@@ -216,7 +211,7 @@ void writeResults(DataFileWriter& out) {
 
 // The process that a temporary data file is named after ("<hash>.data.<pid>.tmp"); 0 for any
 // other name.
-pid_t temporaryFileProcess(std::string_view name) {
+std::int64_t temporaryFileProcess(std::string_view name) {
   constexpr std::string_view kData = ".data.";
   constexpr std::string_view kTmp = ".tmp";
   const std::size_t data = name.find(kData);
@@ -230,7 +225,7 @@ pid_t temporaryFileProcess(std::string_view name) {
     return !digits.empty() && error == std::errc() && end == digits.data() + digits.size();
   };
   int hashValue = 0;
-  pid_t pidValue = 0;
+  std::int64_t pidValue = 0;
   return whole(hash, hashValue) && whole(pid, pidValue) && pidValue > 0 ? pidValue : 0;
 }
 
@@ -239,8 +234,8 @@ pid_t temporaryFileProcess(std::string_view name) {
 void removeOrphanedTemporaries(const std::filesystem::path& folder) {
   std::error_code error;
   for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
-    const pid_t owner = temporaryFileProcess(entry->path().filename().string());
-    if (owner > 0 && owner != getpid() && kill(owner, 0) != 0 && errno == ESRCH) {
+    const std::int64_t owner = temporaryFileProcess(entry->path().filename().string());
+    if (owner > 0 && owner != Platform::currentProcess() && Platform::processHasEnded(owner)) {
       std::filesystem::remove(entry->path(), error);
       error.clear();
     }
@@ -254,26 +249,17 @@ void removeOrphanedTemporaries(const std::filesystem::path& folder) {
 bool replaceFile(const std::string& path, const std::string& text, std::string& problem) {
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
   removeOrphanedTemporaries(folder.empty() ? std::filesystem::path(".") : folder);
-  const std::string temporary = path + "." + std::to_string(getpid()) + ".tmp";
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (file == nullptr) {
-    problem = "cannot create " + temporary + ": " + std::strerror(errno);
+  const std::string temporary = path + "." + std::to_string(Platform::currentProcess()) + ".tmp";
+  bool created = false;
+  std::string reason;
+  if (!Platform::writeFileToDisk(temporary, text, created, reason)) {
+    if (created) std::remove(temporary.c_str());
+    problem = (created ? "cannot write " : "cannot create ") + temporary + ": " + reason;
     return false;
   }
-  int error = 0;
-  const auto keep = [&error](bool done) {
-    if (!done && error == 0) error = errno != 0 ? errno : EIO;
-  };
-  keep(std::fwrite(text.data(), 1, text.size(), file) == text.size());
-  keep(std::fflush(file) == 0);
-  keep(fsync(fileno(file)) == 0);
-  keep(std::fclose(file) == 0);
-  const bool written = error == 0;
-  if (written && std::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-  if (error != 0) {
+  if (!Platform::renameOver(temporary, path, reason)) {
     std::remove(temporary.c_str());
-    problem = (written ? "cannot rename " + temporary + " to " + path : "cannot write " + temporary) + ": " +
-              std::strerror(error);
+    problem = "cannot rename " + temporary + " to " + path + ": " + reason;
     return false;
   }
   return true;
@@ -609,57 +595,27 @@ bool readResults(DataFileReader& in) {
   return in.ok();
 }
 
-// Opens a regular file for reading without waiting (a FIFO with no writer would block an
-// ordinary open). Its descriptor and size; -1, with the path and the reason in `problem`, when
-// it is no regular file or cannot be opened.
-int openRegularFile(const std::string& path, off_t& size, std::string& problem) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    problem = path + ": " + std::strerror(errno);
-    return -1;
+// Up to `limit` bytes from the start of the regular file at `path`. False, with the path and
+// the reason, when it cannot be opened or read.
+bool readStart(const std::string& path, std::size_t limit, std::string& text, std::string& problem) {
+  Platform::RegularFile file(path, Platform::RegularFile::Access::Read);
+  if (!file.isOpen()) {
+    problem = path + ": " + file.problem();
+    return false;
   }
-  struct stat status;
-  const bool known = fstat(fd, &status) == 0;
-  if (!known || !S_ISREG(status.st_mode)) {
-    problem = path + ": " + (!known                     ? std::strerror(errno)
-                             : S_ISDIR(status.st_mode) ? std::strerror(EISDIR)
-                                                       : "not a regular file");
-    close(fd);
-    return -1;
-  }
-  size = status.st_size;
-  return fd;
-}
-
-// Reads up to `limit` bytes; false, with the reason, when reading fails.
-bool readUpTo(int fd, std::size_t limit, std::string& text, std::string& problem, const std::string& path) {
-  text.resize(limit);
-  std::size_t got = 0;
-  while (got < limit) {
-    const ssize_t part = read(fd, text.data() + got, limit - got);
-    if (part < 0 && errno == EINTR) continue;
-    if (part < 0) {
-      problem = "cannot read " + path + ": " + std::strerror(errno);
-      return false;
-    }
-    if (part == 0) break;
-    got += std::size_t(part);
-  }
-  text.resize(got);
-  return true;
+  std::string reason;
+  if (file.read(limit, text, reason)) return true;
+  problem = "cannot read " + path + ": " + reason;
+  return false;
 }
 
 // The reason, with its line, when the file's header declares more base locations than the
 // current map can hold: such a file is refused before it is read whole. Empty when the first
 // lines cannot tell (the whole reading then finds what is wrong).
 std::string declaredBaseLocationsProblem(const std::string& path) {
-  off_t size = 0;
-  std::string reason;
-  const int fd = openRegularFile(path, size, reason);
   std::string start;
-  const bool read = fd >= 0 && readUpTo(fd, kHeaderBytes, start, reason, path);
-  if (fd >= 0) close(fd);
-  if (!read) return {};
+  std::string reason;
+  if (!readStart(path, kHeaderBytes, start, reason)) return {};
   // The base-location count stands on the third line.
   std::size_t begin = 0;
   for (int line = 1; line < kBaseCountLine; ++line) {
@@ -679,21 +635,19 @@ std::string declaredBaseLocationsProblem(const std::string& path) {
 }
 
 bool readWholeFile(const std::string& path, std::string& text, std::string& problem) {
-  off_t size = 0;
-  std::string reason;
-  const int fd = openRegularFile(path, size, reason);
-  if (fd < 0) {
-    problem = "cannot open " + reason;
+  Platform::RegularFile file(path, Platform::RegularFile::Access::Read);
+  if (!file.isOpen()) {
+    problem = "cannot open " + path + ": " + file.problem();
     return false;
   }
-  if (size > kMaxDataFileBytes) {
-    close(fd);
+  if (file.size() > kMaxDataFileBytes) {
     problem = path + " is too large";
     return false;
   }
   // One byte more than the size shows a file that grew meanwhile.
-  const bool read = readUpTo(fd, std::size_t(size) + 1, text, problem, path);
-  close(fd);
+  std::string reason;
+  const bool read = file.read(std::size_t(file.size()) + 1, text, reason);
+  if (!read) problem = "cannot read " + path + ": " + reason;
   if (read && text.size() > std::size_t(kMaxDataFileBytes)) {
     problem = path + " is too large";
     return false;
@@ -710,18 +664,14 @@ std::string terrainDataPath(int mapHash) {
 }
 
 bool fileExists(const std::string& path) {
-  struct stat status;
-  return stat(path.c_str(), &status) == 0;
+  std::error_code error;
+  return std::filesystem::exists(path, error);
 }
 
 int readDataVersion(const std::string& path, std::string* problem) {
-  off_t size = 0;
-  std::string reason;
-  const int fd = openRegularFile(path, size, reason);
   std::string text;
-  const bool read = fd >= 0 && readUpTo(fd, kVersionBytes, text, reason, path);
-  if (fd >= 0) close(fd);
-  if (!read) {
+  std::string reason;
+  if (!readStart(path, kVersionBytes, text, reason)) {
     if (problem != nullptr) *problem = reason;
     return -1;
   }

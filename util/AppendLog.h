@@ -27,8 +27,6 @@ public:
   void sayAgain() { said_ = false; }
 
 private:
-  // The descriptor of the file opened for appending; -1 with the reason in `problem`.
-  int open(std::string& problem) const;
   void sayOnce(const std::string& problem);
 
   const char* path_;
