@@ -60,6 +60,7 @@ TEST(Platform, ARegularFileIsReadUpToTheLimitAndItsSizeIsKnown) {
   RegularFile file(path, RegularFile::Access::Read);
   ASSERT_TRUE(file.isOpen()) << file.problem();
   EXPECT_EQ(file.problem(), "");
+  EXPECT_EQ(file.failure(), RegularFile::Failure::None);
   EXPECT_EQ(file.size(), 10);
   std::string text, reason;
   ASSERT_TRUE(file.read(4, text, reason)) << reason;
@@ -84,23 +85,26 @@ TEST(Platform, AppendingMakesTheFileThenAddsToItsEnd) {
 
 TEST(Platform, WhatIsNoRegularFileOrCannotBeOpenedIsRefusedWithItsReason) {
   const Folder folder;
+  using Failure = RegularFile::Failure;
   struct Case {
     std::string path;
     RegularFile::Access access;
+    Failure failure;
     std::string problem;  // empty: any reason of the system's
   };
   const Case cases[] = {
-      {folder.path.string(), RegularFile::Access::Read, std::strerror(EISDIR)},
-      {folder.path.string(), RegularFile::Access::Append, std::strerror(EISDIR)},
-      {kDevice, RegularFile::Access::Read, "not a regular file"},
-      {kDevice, RegularFile::Access::Append, "not a regular file"},
-      {folder / "missing", RegularFile::Access::Read, ""},
-      {(folder.path / "no-folder" / "log").string(), RegularFile::Access::Append, ""},
+      {folder.path.string(), RegularFile::Access::Read, Failure::Folder, std::strerror(EISDIR)},
+      {folder.path.string(), RegularFile::Access::Append, Failure::Folder, std::strerror(EISDIR)},
+      {kDevice, RegularFile::Access::Read, Failure::NotRegular, "not a regular file"},
+      {kDevice, RegularFile::Access::Append, Failure::NotRegular, "not a regular file"},
+      {folder / "missing", RegularFile::Access::Read, Failure::Opening, ""},
+      {(folder.path / "no-folder" / "log").string(), RegularFile::Access::Append, Failure::Opening, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     RegularFile file(c.path, c.access);
     EXPECT_FALSE(file.isOpen());
+    EXPECT_EQ(file.failure(), c.failure);
     if (c.problem.empty()) {
       EXPECT_NE(file.problem(), "");
     } else {

@@ -18,6 +18,9 @@ namespace Platform {
 class RegularFile {
 public:
   enum class Access { Read, Append };
+  // What kept the file from opening: a folder, something else that is no regular file, the
+  // system refusing to open it, or the system failing to tell what the opened file is.
+  enum class Failure { None, Folder, NotRegular, Opening, Status };
 
   // Opens the file at `path`; for Append, makes it when the path is free.
   RegularFile(const std::string& path, Access access);
@@ -29,6 +32,7 @@ public:
   // Why the file could not be opened: "Is a directory", "not a regular file" or the system's
   // reason. Empty when it is open.
   const std::string& problem() const { return problem_; }
+  Failure failure() const { return failure_; }
   // The file's size in bytes when it was opened.
   std::int64_t size() const { return size_; }
 
@@ -47,6 +51,7 @@ private:
   bool open_ = false;
   std::int64_t size_ = 0;
   std::string problem_;
+  Failure failure_ = Failure::None;
 };
 
 // Makes or empties the file at `path`, writes `text` and flushes it to the disk. False on

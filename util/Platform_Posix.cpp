@@ -14,10 +14,16 @@ namespace Platform {
 
 namespace {
 
-// What a path holds that is no regular file, in words; null for a regular file.
-const char* notRegular(const struct stat& status) {
-  if (S_ISREG(status.st_mode)) return nullptr;
-  return S_ISDIR(status.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+using Failure = RegularFile::Failure;
+
+// What a path holds that is no regular file; None for a regular file.
+Failure notRegular(const struct stat& status) {
+  if (S_ISREG(status.st_mode)) return Failure::None;
+  return S_ISDIR(status.st_mode) ? Failure::Folder : Failure::NotRegular;
+}
+
+std::string wordsFor(Failure failure) {
+  return failure == Failure::Folder ? std::strerror(EISDIR) : "not a regular file";
 }
 
 }  // namespace
@@ -26,20 +32,24 @@ RegularFile::RegularFile(const std::string& path, Access access) {
   // A FIFO or a device is not opened at all; the descriptor's own status covers one that took
   // the path meanwhile (a FIFO that a writer or reader holds opens at once).
   struct stat status;
-  if (stat(path.c_str(), &status) == 0 && notRegular(status) != nullptr) {
-    problem_ = notRegular(status);
+  if (stat(path.c_str(), &status) == 0 && notRegular(status) != Failure::None) {
+    failure_ = notRegular(status);
+    problem_ = wordsFor(failure_);
     return;
   }
   const int flags = access == Access::Read ? O_RDONLY : O_WRONLY | O_APPEND | O_CREAT;
   const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0644);
   if (fd < 0) {
+    failure_ = Failure::Opening;
     problem_ = std::strerror(errno);
     return;
   }
   if (fstat(fd, &status) != 0) {
+    failure_ = Failure::Status;
     problem_ = std::strerror(errno);
-  } else if (notRegular(status) != nullptr) {
-    problem_ = notRegular(status);
+  } else if (notRegular(status) != Failure::None) {
+    failure_ = notRegular(status);
+    problem_ = wordsFor(failure_);
   } else {
     handle_ = fd;
     open_ = true;

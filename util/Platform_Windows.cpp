@@ -50,12 +50,14 @@ constexpr std::size_t kLargestTransfer = std::size_t(1) << 30;
 RegularFile::RegularFile(const std::string& path, Access access) {
   const std::wstring wide = widePath(path);
   if (wide.empty()) {
+    failure_ = Failure::Opening;
     problem_ = reasonFor(ERROR_INVALID_NAME);
     return;
   }
   // A folder is refused before it is opened; a device or a pipe by the handle's own type.
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    failure_ = Failure::Folder;
     problem_ = std::strerror(EISDIR);
     return;
   }
@@ -64,13 +66,16 @@ RegularFile::RegularFile(const std::string& path, Access access) {
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   reading ? OPEN_EXISTING : OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
+    failure_ = Failure::Opening;
     problem_ = lastReason();
     return;
   }
   LARGE_INTEGER size;
   if (GetFileType(file) != FILE_TYPE_DISK) {
+    failure_ = Failure::NotRegular;
     problem_ = "not a regular file";
   } else if (!GetFileSizeEx(file, &size)) {
+    failure_ = Failure::Status;
     problem_ = lastReason();
   } else {
     handle_ = reinterpret_cast<std::intptr_t>(file);
