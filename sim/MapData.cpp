@@ -1,17 +1,14 @@
 #include "sim/MapData.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <istream>
 #include <ostream>
 #include <string_view>
+
+#include "util/Platform.h"
 
 namespace Sim {
 namespace {
@@ -520,40 +517,35 @@ bool MapData::isBuildable(int tileX, int tileY) const {
 MapData MapData::read(const std::string& path) {
   // Opened without waiting, so that a FIFO with no writer cannot block; only a regular file
   // of a map's size is read.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw MapFormatError(path + ": cannot open the map file: " + std::strerror(errno));
-  std::FILE* file = nullptr;
-  try {
-    struct stat status;
-    if (fstat(fd, &status) != 0) {
-      throw MapFormatError(path + ": cannot read the map file: " + std::strerror(errno));
-    }
-    if (S_ISDIR(status.st_mode)) throw MapFormatError(path + ": cannot read a directory as a map");
-    if (!S_ISREG(status.st_mode)) {
+  Platform::RegularFile file(path, Platform::RegularFile::Access::Read);
+  switch (file.failure()) {
+    case Platform::RegularFile::Failure::None:
+      break;
+    case Platform::RegularFile::Failure::Folder:
+      throw MapFormatError(path + ": cannot read a directory as a map");
+    case Platform::RegularFile::Failure::NotRegular:
       throw MapFormatError(path + ": not a regular file, cannot read it as a map");
-    }
-    if (status.st_size > static_cast<off_t>(kMaxFileBytes)) {
-      throw MapFormatError(path + ": " + std::to_string(status.st_size) +
-                           " bytes, more than a map file holds (" + std::to_string(kMaxFileBytes) +
-                           ")");
-    }
-    file = fdopen(fd, "rb");
-    if (file == nullptr) throw MapFormatError(path + ": cannot open the map file: " + std::strerror(errno));
-  } catch (...) {
-    ::close(fd);
-    throw;
+    case Platform::RegularFile::Failure::Opening:
+      throw MapFormatError(path + ": cannot open the map file: " + file.problem());
+    case Platform::RegularFile::Failure::Status:
+      throw MapFormatError(path + ": cannot read the map file: " + file.problem());
+  }
+  if (file.size() > static_cast<std::int64_t>(kMaxFileBytes)) {
+    throw MapFormatError(path + ": " + std::to_string(file.size()) +
+                         " bytes, more than a map file holds (" + std::to_string(kMaxFileBytes) +
+                         ")");
   }
   // The file may still grow while it is read: no more than the limit is taken.
   std::string text;
-  char chunk[kReadChunkBytes];
-  std::size_t got = 0;
-  while (text.size() <= kMaxFileBytes && (got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-    text.append(chunk, got);
+  std::string chunk;
+  std::string reason;
+  while (text.size() <= kMaxFileBytes) {
+    if (!file.read(kReadChunkBytes, chunk, reason)) {
+      throw MapFormatError(path + ": cannot read the map file: " + reason);
+    }
+    text += chunk;
+    if (chunk.size() < kReadChunkBytes) break;
   }
-  const bool failed = std::ferror(file) != 0;
-  const int error = errno;
-  std::fclose(file);
-  if (failed) throw MapFormatError(path + ": cannot read the map file: " + std::strerror(error));
   if (text.size() > kMaxFileBytes) {
     throw MapFormatError(path + ": more than " + std::to_string(kMaxFileBytes) +
                          " bytes, more than a map file holds");

@@ -1,10 +1,10 @@
 #include "sim/SimGame.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <random>
+#include <system_error>
 
 namespace Sim {
 
@@ -82,8 +82,10 @@ SimGame::SimGame(MapData map, GameOptions options)
 
 SimGame::~SimGame() {
   for (Seat& seat : seats_) seat.module.reset();
-  if (!previousDirectory_.empty() && chdir(previousDirectory_.c_str()) != 0) {
-    // The old directory is gone; nothing sensible is left to do.
+  if (!previousDirectory_.empty()) {
+    // When the old directory is gone, nothing sensible is left to do.
+    std::error_code gone;
+    std::filesystem::current_path(previousDirectory_, gone);
   }
 }
 

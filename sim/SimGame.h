@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <set>
@@ -412,7 +413,7 @@ private:
   SimPlayer* winner_ = nullptr;
   int endFrame_ = -1;
   mutable SimPlayer* viewer_ = nullptr;
-  std::string previousDirectory_;
+  std::filesystem::path previousDirectory_;
 
   // Commands accepted in this frame, and the batch being applied (kept to reuse its room).
   std::vector<PendingCommand> pending_;

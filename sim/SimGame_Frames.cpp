@@ -70,7 +70,7 @@ void SimGame::start() {
   if (started_) return;
   if (!options_.workDir.empty()) {
     std::filesystem::create_directories(options_.workDir);
-    previousDirectory_ = std::filesystem::current_path().string();
+    previousDirectory_ = std::filesystem::current_path();
     std::filesystem::current_path(options_.workDir);
   }
   std::filesystem::create_directories("bwapi-data/logs");
