@@ -1,22 +1,14 @@
 // orvandel-play: plays one game of the bot in the simulated host and prints a summary.
 
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "host/BWAPI.h"
@@ -24,6 +16,7 @@
 #include "opponents/ScriptedOpponent.h"
 #include "play/GameSummary.h"
 #include "play/PictureRequest.h"
+#include "play/PlaySystem.h"
 #include "play/SvgPicture.h"
 #include "sim/MapData.h"
 #include "sim/SimGame.h"
@@ -41,7 +34,9 @@ const std::string kUsage =
     "summary. Defaults: the bundled map, a Terran enemy, " +
     std::to_string(kDefaultFrames) +
     " frames, seed 1,\n"
-    "the current directory, and liborvandel.so beside this program.\n"
+    "the current directory, and " +
+    std::string(PlaySystem::kBotFileName) +
+    " beside this program.\n"
     "The scripted opponent (the default) mines, builds its race's army, expands once, scouts\n"
     "and attacks the bot's start in waves; --opponent-timing says when its first wave leaves\n"
     "(by default the seed chooses: seed % 3 gives early, middle, late). An idle opponent does\n"
@@ -51,16 +46,7 @@ const std::string kUsage =
     "screen coordinates is not shown. The game ends early when a player loses its last\n"
     "building.\n";
 
-// A picture's file, opened before the game starts, so that a path that cannot take a picture
-// is refused at once, not after the whole game. The file is written at its frame and closed;
-// when this program made it and the picture could not be written, it is removed again, so
-// that no empty picture is left as if one had been taken.
-struct PictureFile {
-  int fd = -1;
-  bool made = false;
-  // The file made (a symbolic link's target); removed when the picture fails.
-  std::string madePath;
-};
+using PlaySystem::PictureFile;
 
 struct Arguments {
   std::string map = ORVANDEL_BUNDLED_MAP;
@@ -88,61 +74,6 @@ std::optional<long long> parseNumber(const std::string& text, long long min, lon
 const std::vector<std::string> kValueOptions = {
     "--map", "--enemy-race", "--frames", "--seed", "--workdir", "--bot", "--svg", "--opponent",
     "--opponent-timing"};
-
-// Opens the picture's file at `path` (absolute) for writing, never waiting: a regular file, or
-// one made there (also where a symbolic link points to nothing yet). Empty when it is open;
-// otherwise the system's reason.
-std::string openPictureFile(const std::string& path, PictureFile& file) {
-  struct stat status;
-  const bool existed = stat(path.c_str(), &status) == 0;
-  if (existed && !S_ISREG(status.st_mode)) {
-    return S_ISDIR(status.st_mode) ? std::strerror(EISDIR) : "not a regular file";
-  }
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
-  if (fd < 0) return std::strerror(errno);
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    close(fd);
-    return "not a regular file";
-  }
-  file.fd = fd;
-  file.made = !existed;
-  if (file.made) {
-    std::error_code error;
-    file.madePath = std::filesystem::canonical(path, error).string();
-    if (error) file.madePath = path;
-  }
-  return {};
-}
-
-// Gives up the picture's file: closed, and removed when this program made it.
-void dropPictureFile(PictureFile& file) {
-  if (file.fd >= 0) close(file.fd);
-  file.fd = -1;
-  if (file.made) unlink(file.madePath.c_str());
-  file.made = false;
-}
-
-// Replaces the file's content with `text`, flushed to the disk, and closes it. Empty when all
-// of it was written; otherwise the system's reason (the file is then dropped).
-std::string writePictureFile(PictureFile& file, const std::string& text) {
-  std::string problem;
-  if (lseek(file.fd, 0, SEEK_SET) != 0 || ftruncate(file.fd, 0) != 0) problem = std::strerror(errno);
-  for (std::size_t written = 0; problem.empty() && written < text.size();) {
-    const ssize_t part = write(file.fd, text.data() + written, text.size() - written);
-    if (part < 0 && errno == EINTR) continue;
-    if (part <= 0) problem = part < 0 ? std::strerror(errno) : "nothing written";
-    if (part > 0) written += std::size_t(part);
-  }
-  if (problem.empty() && fsync(file.fd) != 0) problem = std::strerror(errno);
-  if (!problem.empty()) {
-    dropPictureFile(file);
-    return problem;
-  }
-  const int fd = std::exchange(file.fd, -1);
-  file.made = false;
-  if (close(fd) != 0) return std::strerror(errno);
-  return {};
-}
 
 // Stores the value of one option; on a bad value prints why and returns false.
 bool takeValue(const std::string& option, const std::string& value, Arguments& args) {
@@ -242,10 +173,10 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
   for (Sim::PictureRequest& picture : args.pictures) {
     picture.path = std::filesystem::absolute(picture.path).string();
     PictureFile file;
-    const std::string problem = openPictureFile(picture.path, file);
+    const std::string problem = PlaySystem::openPictureFile(picture.path, file);
     if (!problem.empty()) {
       std::cerr << "orvandel-play: cannot write the picture " << picture.path << ": " << problem << "\n";
-      for (PictureFile& opened : args.pictureFiles) dropPictureFile(opened);
+      for (PictureFile& opened : args.pictureFiles) PlaySystem::dropPictureFile(opened);
       return std::nullopt;
     }
     args.pictureFiles.push_back(file);
@@ -255,9 +186,7 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
 
 // The bot library beside this program.
 std::string defaultBot() {
-  std::error_code error;
-  auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-  return (error ? std::filesystem::path(".") : self.parent_path()) / "liborvandel.so";
+  return (std::filesystem::path(PlaySystem::programFolder()) / PlaySystem::kBotFileName).string();
 }
 
 // Writes the pictures asked for the game's current frame, from picture `next` on; returns the
@@ -268,7 +197,7 @@ std::size_t takePictures(const Sim::SimGame& game, Arguments& args, std::size_t 
     const std::string title = game.map().name + ", frame " + std::to_string(game.getFrameCount());
     std::ostringstream text;
     picture.write(text, game.drawings(), title, Sim::PictureUnit::of(game));
-    const std::string problem = writePictureFile(args.pictureFiles[next], text.str());
+    const std::string problem = PlaySystem::writePictureFile(args.pictureFiles[next], text.str());
     if (!problem.empty()) {
       std::cerr << "orvandel-play: cannot write the picture " << args.pictures[next].path << ": " << problem << "\n";
       ok = false;
@@ -295,7 +224,7 @@ void showScreenLines(const Sim::SimGame& game, std::uint64_t& shown, bool termin
 struct UntakenPictures {
   Arguments& args;
   ~UntakenPictures() {
-    for (PictureFile& file : args.pictureFiles) dropPictureFile(file);
+    for (PictureFile& file : args.pictureFiles) PlaySystem::dropPictureFile(file);
   }
 };
 
@@ -316,17 +245,17 @@ int main(int argc, char** argv) {
 
   // Load the bot as a host does: by its one export. The path is made absolute first, since
   // the game runs in its own working directory.
-  std::string botPath = std::filesystem::absolute(args->bot.empty() ? defaultBot() : args->bot);
-  void* library = dlopen(botPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!library) {
-    std::cerr << "orvandel-play: cannot load the bot: " << dlerror() << "\n";
+  std::string botPath = std::filesystem::absolute(args->bot.empty() ? defaultBot() : args->bot).string();
+  PlaySystem::Library library;
+  std::string problem;
+  if (!library.load(botPath, problem)) {
+    std::cerr << "orvandel-play: cannot load the bot: " << problem << "\n";
     return 1;
   }
   auto newAIModule = reinterpret_cast<BWAPI::NewAIModuleFunction>(
-      dlsym(library, BWAPI::kNewAIModuleSymbol));
+      library.function(BWAPI::kNewAIModuleSymbol));
   if (!newAIModule) {
     std::cerr << "orvandel-play: " << botPath << " does not export newAIModule\n";
-    dlclose(library);
     return 1;
   }
 
@@ -353,7 +282,7 @@ int main(int argc, char** argv) {
       std::cerr << "orvandel-play: cannot prepare the working directory: " << error.what() << "\n";
       return 1;
     }
-    bool terminal = isatty(STDERR_FILENO);
+    bool terminal = PlaySystem::errorsGoToTerminal();
     std::uint64_t textsShown = 0;
     showScreenLines(game, textsShown, terminal);
     std::size_t nextPicture = takePictures(game, *args, 0, picturesWritten);
@@ -378,6 +307,5 @@ int main(int argc, char** argv) {
     showScreenLines(game, textsShown, terminal);
     Sim::writeSummary(game, std::cout);
   }
-  dlclose(library);
   return picturesWritten ? 0 : 1;
 }

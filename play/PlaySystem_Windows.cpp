@@ -1,0 +1,148 @@
+#include "play/PlaySystem.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace PlaySystem {
+
+namespace {
+
+// The system's words for an error code, without the closing full stop and line break.
+std::string reasonFor(DWORD error) {
+  char* text = nullptr;
+  const DWORD length =
+      FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string reason = length != 0 && text != nullptr ? std::string(text, length) : "error " + std::to_string(error);
+  if (text != nullptr) LocalFree(text);
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.')) reason.pop_back();
+  return reason;
+}
+
+std::string lastReason() { return reasonFor(GetLastError()); }
+
+// The program's paths in the system's wide characters, read as std::filesystem reads them.
+std::wstring widePath(const std::string& path) { return std::filesystem::path(path).wstring(); }
+
+HANDLE handleOf(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+// Chunks no larger than a DWORD counts.
+constexpr std::size_t kLargestTransfer = std::size_t(1) << 30;
+
+}  // namespace
+
+const char* const kBotFileName = "Orvandel.dll";
+
+std::string programFolder() {
+  std::wstring self(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, self.data(), DWORD(self.size()));
+    if (length == 0) return ".";
+    if (length < self.size()) {
+      self.resize(length);
+      return std::filesystem::path(self).parent_path().string();
+    }
+    self.resize(self.size() * 2);  // cut short: a longer path
+  }
+}
+
+Library::~Library() {
+  if (handle_ != nullptr) FreeLibrary(static_cast<HMODULE>(handle_));
+}
+
+bool Library::load(const std::string& path, std::string& reason) {
+  // A library that cannot be loaded is reported here, never in a message box.
+  DWORD previousMode = 0;
+  SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previousMode);
+  handle_ = LoadLibraryW(widePath(path).c_str());
+  const DWORD error = GetLastError();
+  SetThreadErrorMode(previousMode, nullptr);
+  if (handle_ == nullptr) {
+    // Some of the system's words name the file as "%1".
+    std::string words = reasonFor(error);
+    for (std::size_t at = words.find("%1"); at != std::string::npos; at = words.find("%1", at + 1)) {
+      words.replace(at, 2, "it");
+    }
+    reason = path + ": " + words;
+  }
+  return handle_ != nullptr;
+}
+
+void* Library::function(const char* name) const {
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
+}
+
+std::string openPictureFile(const std::string& path, PictureFile& file) {
+  const std::wstring wide = widePath(path);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return std::strerror(EISDIR);
+  }
+  const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return lastReason();
+  const bool made = GetLastError() != ERROR_ALREADY_EXISTS;
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    CloseHandle(handle);
+    return "not a regular file";
+  }
+  file.handle = reinterpret_cast<std::intptr_t>(handle);
+  file.made = made;
+  if (file.made) {
+    std::error_code error;
+    file.madePath = std::filesystem::canonical(path, error).string();
+    if (error) file.madePath = path;
+  }
+  return {};
+}
+
+void dropPictureFile(PictureFile& file) {
+  if (file.handle != -1) CloseHandle(handleOf(file.handle));
+  file.handle = -1;
+  if (file.made) DeleteFileW(widePath(file.madePath).c_str());
+  file.made = false;
+}
+
+std::string writePictureFile(PictureFile& file, const std::string& text) {
+  const HANDLE handle = handleOf(file.handle);
+  DWORD error = 0;
+  LARGE_INTEGER start{};
+  if (!SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) || !SetEndOfFile(handle)) error = GetLastError();
+  for (std::size_t written = 0; error == 0 && written < text.size();) {
+    DWORD part = 0;
+    const DWORD asked = DWORD(std::min(text.size() - written, kLargestTransfer));
+    if (!WriteFile(handle, text.data() + written, asked, &part, nullptr)) {
+      error = GetLastError();
+    } else if (part == 0) {
+      dropPictureFile(file);
+      return "nothing written";
+    }
+    written += part;
+  }
+  if (error == 0 && !FlushFileBuffers(handle)) error = GetLastError();
+  if (error != 0) {
+    dropPictureFile(file);
+    return reasonFor(error);
+  }
+  file.handle = -1;
+  file.made = false;
+  if (!CloseHandle(handle)) return lastReason();
+  return {};
+}
+
+bool errorsGoToTerminal() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
+}  // namespace PlaySystem
