@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 #include <filesystem>
@@ -59,14 +61,17 @@ TEST(AppendLog, RefusesWhatIsNoRegularFileAtOnceAndSaysSoOnce) {
   struct Case {
     const char* what;
     std::function<void(const fs::path&)> make;
-    const char* reason;
+    std::string reason;
   };
   const Case cases[] = {
       {"a folder", [](const fs::path& path) { fs::create_directory(path); }, "Is a directory"},
+#if !defined(_WIN32)
       {"a FIFO nobody reads", [](const fs::path& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
        "not a regular file"},
       {"a device", [](const fs::path& path) { fs::create_symlink("/dev/null", path); }, "not a regular file"},
-      {"a missing folder", [](const fs::path& path) { fs::remove(path.parent_path()); }, "No such file or directory"},
+#endif
+      {"a missing folder", [](const fs::path& path) { fs::remove(path.parent_path()); },
+       testing_support::noSuchFolderReason()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -75,7 +80,8 @@ TEST(AppendLog, RefusesWhatIsNoRegularFileAtOnceAndSaysSoOnce) {
     fs::create_directory(path.parent_path());
     c.make(path);
     Screen screen;
-    AppendLog log(path.c_str(), "test log");
+    const std::string pathText = path.string();  // the log keeps the pointer
+    AppendLog log(pathText.c_str(), "test log");
     EXPECT_EQ(log.check(), c.reason);
     EXPECT_FALSE(log.append("a line\n"));
     EXPECT_FALSE(log.append("another\n"));
@@ -87,6 +93,7 @@ TEST(AppendLog, RefusesWhatIsNoRegularFileAtOnceAndSaysSoOnce) {
   }
 }
 
+#if !defined(_WIN32)
 TEST(AppendLog, AFifoWithAReaderGetsNothingAndDoesNotWait) {
   TempDirectory directory;
   const fs::path path = directory.path() / "test.log";
@@ -131,3 +138,4 @@ TEST(AppendLog, AWriteThatFailsIsSaidOnce) {
   EXPECT_EQ(screen.lines(), std::vector<std::string>{"Cannot write the test log " + path.string() + ": File too large."});
   EXPECT_TRUE(log.append("written again\n"));
 }
+#endif

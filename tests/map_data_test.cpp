@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
 #include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -440,8 +442,13 @@ std::string readError(const std::string& path) {
 
 TEST(MapReader, RefusesWhatIsNotARegularFileOfAMapsSizeBeforeReadingIt) {
   testing_support::TempDirectory directory;
+#if !defined(_WIN32)
   const std::string fifo = (directory.path() / "fifo.map").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string device = "/dev/zero";
+#else
+  const std::string device = "NUL";
+#endif
   const std::string large = (directory.path() / "large.map").string();
   // A map followed by a comment that takes it past the limit.
   const std::string tiny = joinLines(tinyMapLines());
@@ -450,12 +457,18 @@ TEST(MapReader, RefusesWhatIsNotARegularFileOfAMapsSizeBeforeReadingIt) {
     std::string path;
     std::string message;
   } cases[] = {
+#if !defined(_WIN32)
       {fifo, fifo + ": not a regular file, cannot read it as a map"},  // no writer: would block
-      {"/dev/zero", "/dev/zero: not a regular file, cannot read it as a map"},
+#endif
+      {device, device + ": not a regular file, cannot read it as a map"},
       {large, large + ": " + std::to_string(MapData::kMaxFileBytes + 3) + " bytes, more than a map file holds (" +
                   std::to_string(MapData::kMaxFileBytes) + ")"},
       {kRealMapsDir, kRealMapsDir + ": cannot read a directory as a map"},
+      {(directory.path() / "missing.map").string(),
+       (directory.path() / "missing.map").string() + ": cannot open the map file: " + testing_support::noSuchFileReason()},
+#if !defined(_WIN32)
       {"", ": cannot open the map file: No such file or directory"},
+#endif
   };
   for (const auto& c : cases) EXPECT_EQ(readError(c.path), c.message);
   // Just within the limit, it reads.

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +20,7 @@
 #include "terrain/TerrainAnalysis.h"
 #include "terrain/TerrainDataFile.h"
 #include "terrain/TerrainState.h"
+#include "util/Platform.h"
 #include "util/TheGame.h"
 
 // The data file that the analysis writes for a real map is byte for byte the one recorded in
@@ -76,7 +75,7 @@ std::string analysedDataFile(const std::string& name) {
     runTerrainAnalysis();
     std::cout.rdbuf(previous);
   }
-  const fs::path path = fs::temp_directory_path() / ("orvandel-digest-" + std::to_string(::getpid()) + ".data");
+  const fs::path path = fs::temp_directory_path() / ("orvandel-digest-" + std::to_string(Platform::currentProcess()) + ".data");
   const bool saved = saveTerrainData(path.string());
   resetTerrainResults();
   theGame = nullptr;

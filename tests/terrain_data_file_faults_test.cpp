@@ -4,9 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#define NOGDI  // its Polygon would hide the terrain's
+#include <windows.h>
+#else
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -128,15 +135,30 @@ TEST(TerrainDataFileBounds, TheMapsOwnManyBaseLocationsStillLoad) {
 TEST(TerrainDataFileSave, RemovesTheTemporaryFilesOfProcessesThatNoLongerRun) {
   CapturedGame host(testing_support::openMapWithTwoStarts());
   const fs::path folder = host.dataPath().parent_path();
-  // A process that has ended.
+  // A process that has ended, and one that still runs.
+#if defined(_WIN32)
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  std::wstring command = L"cmd.exe /c exit 0";
+  ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                             nullptr, &startup, &process));
+  ASSERT_EQ(WaitForSingleObject(process.hProcess, INFINITE), WAIT_OBJECT_0);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  const std::int64_t ended = process.dwProcessId;
+  const std::int64_t running = std::int64_t(GetCurrentProcessId());
+#else
   const pid_t ended = fork();
   ASSERT_GE(ended, 0);
   if (ended == 0) _exit(0);
   ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+  const pid_t running = getppid();
+#endif
 
   const std::vector<std::string> left = {"123.data." + std::to_string(ended) + ".tmp",
                                          "-2147483648.data." + std::to_string(ended) + ".tmp"};
-  const std::vector<std::string> kept = {"123.data." + std::to_string(getppid()) + ".tmp",  // still runs
+  const std::vector<std::string> kept = {"123.data." + std::to_string(running) + ".tmp",  // still runs
                                          "123.data.abc.tmp", "notes.tmp", "123.data", ".data." + std::to_string(ended) + ".tmp",
                                          "123.data." + std::to_string(ended) + ".tmp.old"};
   for (const std::string& name : left) writeFile(folder / name, "half a file");

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -31,6 +32,7 @@
 #include "terrain/TerrainLog.h"
 #include "terrain/TerrainState.h"
 #include "tools/DataFileVariants.h"
+#include "util/Platform.h"
 #include "util/TheGame.h"
 
 using BWAPI::Position;
@@ -360,7 +362,7 @@ TEST(TerrainDataFileWriter, AFailedSaveLeavesTheEarlierFileAsItWas) {
   const std::string earlier = HandMadeResults::file().replaced("base 0 island", "1");
   writeFile(host.dataPath(), earlier);
   // The temporary file cannot be made: a folder holds its name.
-  const fs::path temporary = host.dataPath().string() + "." + std::to_string(getpid()) + ".tmp";
+  const fs::path temporary = host.dataPath().string() + "." + std::to_string(Platform::currentProcess()) + ".tmp";
   fs::create_directory(temporary);
   EXPECT_FALSE(saveTerrainData(host.dataPath().string()));
   EXPECT_EQ(readFile(host.dataPath()), earlier);
@@ -580,17 +582,21 @@ TEST(TerrainDataFileReader, RefusesAFileThatIsNotThere) {
   HandMadeResults earlier;
   std::string problem;
   EXPECT_FALSE(loadTerrainData(host.path("missing.data").string(), &problem));
-  EXPECT_EQ(problem, "cannot open " + host.path("missing.data").string() + ": No such file or directory");
+  EXPECT_EQ(problem, "cannot open " + host.path("missing.data").string() + ": " + testing_support::noSuchFileReason());
   expectNoTerrainResults();
 }
 
 TEST(TerrainDataFileReader, ReadsOnlyARegularFileAndNeverWaitsForOne) {
   CapturedGame host(tinyMap());
-  const std::string fifo = host.path("fifo.data").string();
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);  // no writer: an ordinary open would wait forever
+#if !defined(_WIN32)
+  const std::string special = host.path("fifo.data").string();
+  ASSERT_EQ(mkfifo(special.c_str(), 0600), 0);  // no writer: an ordinary open would wait forever
+#else
+  const std::string special = "NUL";  // a device
+#endif
   const std::string folder = host.path("folder.data").string();
   fs::create_directory(folder);
-  for (const auto& [path, reason] : {std::pair<std::string, std::string>{fifo, "not a regular file"}, {folder, "Is a directory"}}) {
+  for (const auto& [path, reason] : {std::pair<std::string, std::string>{special, "not a regular file"}, {folder, "Is a directory"}}) {
     HandMadeResults earlier;
     std::string problem;
     EXPECT_FALSE(loadTerrainData(path, &problem));

@@ -6,6 +6,7 @@
 #include "host/Game.h"
 #include "host/Player.h"
 #include "host/Unit.h"
+#include "module/Library.h"
 
 namespace {
 
@@ -45,6 +46,6 @@ private:
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) BWAPI::AIModule* newAIModule(BWAPI::Game* game) {
+extern "C" ORVANDEL_EXPORT BWAPI::AIModule* newAIModule(BWAPI::Game* game) {
   return new ScriptedMiner(game);
 }

@@ -8,12 +8,14 @@
 #include <functional>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "sim/MapData.h"
 #include "sim/SimGame.h"
+#include "util/Platform.h"
 
 namespace testing_support {
 
@@ -21,8 +23,16 @@ namespace testing_support {
 class TempDirectory {
 public:
   TempDirectory() {
+#if defined(_WIN32)
+    // No mkdtemp: random names until one is free.
+    std::random_device random;
+    do {
+      path_ = std::filesystem::temp_directory_path() / ("orvandel-" + std::to_string(random()));
+    } while (!std::filesystem::create_directory(path_));
+#else
     std::string pattern = (std::filesystem::temp_directory_path() / "orvandel-XXXXXX").string();
     path_ = mkdtemp(pattern.data());
+#endif
   }
   ~TempDirectory() {
     std::error_code ignored;
@@ -236,6 +246,27 @@ inline std::vector<std::string> readLines(const std::filesystem::path& path) {
 inline void writeFile(const std::filesystem::path& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
   out << text;
+}
+
+// The system's reasons for a file that is not there and for a folder that is not there. POSIX
+// says "No such file or directory" for both; Windows has words of its own (and wine others),
+// learnt here from a file opened where nothing is.
+inline std::string noSuchFileReason() {
+#if defined(_WIN32)
+  const TempDirectory empty;
+  return Platform::RegularFile((empty.path() / "missing").string(), Platform::RegularFile::Access::Read).problem();
+#else
+  return "No such file or directory";
+#endif
+}
+inline std::string noSuchFolderReason() {
+#if defined(_WIN32)
+  const TempDirectory empty;
+  const std::string path = (empty.path() / "missing" / "file").string();
+  return Platform::RegularFile(path, Platform::RegularFile::Access::Append).problem();
+#else
+  return "No such file or directory";
+#endif
 }
 
 }  // namespace testing_support
