@@ -2,6 +2,7 @@
 # Installs what the project needs from Debian's packages (when missing), then configures and
 # builds it: `tools/build.sh` for the Release build in build/release (our assertions on),
 # `tools/build.sh asan` for the AddressSanitizer + UndefinedBehaviorSanitizer build in build/asan.
+# JOBS=N caps the build's jobs (on a machine that others build on too).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,6 +32,7 @@ memory_gb=$(awk '/MemAvailable/ {print int($2 / 1048576)}' /proc/meminfo)
 jobs=$(nproc)
 ((jobs > memory_gb / 2)) && jobs=$((memory_gb / 2))
 ((jobs < 1)) && jobs=1
+[ -n "${JOBS:-}" ] && ((JOBS < jobs)) && jobs=$JOBS
 
 cmake -S . -B "build/$kind" -G Ninja "${options[@]}"
 cmake --build "build/$kind" -j "$jobs"
