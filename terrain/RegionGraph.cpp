@@ -25,7 +25,7 @@ void forget(std::map<ExactPoint, Node*, ExactPointLess>& byPoint, const Node* no
 RegionGraph::RegionGraph(Arrangement& arrangement)
     : arrangement_(arrangement),
       pointLocation_(arrangement),
-      nodeArena_(std::make_unique<CreationOrderArena>(kNodeArenaBytes)) {}
+      nodeArena_(std::make_unique<CreationOrderArena>(kNodeArenaBytes, "region node arena", tellTerrainProblem)) {}
 
 RegionGraph::~RegionGraph() {
   for (Node* node : chokepointNodes_) deleteNode(node);

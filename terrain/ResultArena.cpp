@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "terrain/TerrainLog.h"
+
 namespace ZEMT {
 
 namespace {
@@ -16,7 +18,7 @@ CreationOrderArena& resultArena() {
   // The terrain state's exit guard makes it during static initialisation, so it is destroyed
   // (its range given back) only after that guard has destroyed every result: when the process
   // ends or the library is unloaded. A pointer to a heap object here would be lost then.
-  static CreationOrderArena arena(kResultArenaBytes);
+  static CreationOrderArena arena(kResultArenaBytes, "terrain result arena", tellTerrainProblem);
   return arena;
 }
 

@@ -45,7 +45,6 @@ struct ResultsAtExit {
 } resultsAtExit;
 
 void destroyPolygon(Polygon* polygon) {
-  assert(resultArena().owns(polygon));
   polygon->~Polygon();
   resultArena().deallocate(polygon, sizeof(Polygon));
 }

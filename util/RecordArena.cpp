@@ -9,7 +9,7 @@ namespace {
 constexpr std::size_t kRecordArenaBytes = std::size_t(1) << 30;
 
 CreationOrderArena& recordArena() {
-  static CreationOrderArena arena(kRecordArenaBytes);
+  static CreationOrderArena arena(kRecordArenaBytes, "record arena");
   return arena;
 }
 

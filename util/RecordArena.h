@@ -8,8 +8,8 @@
 // before, so a game orders them alike whether its terrain was analysed or loaded. Freed
 // memory is reused only once every record is gone (the arena then starts at its bottom again).
 
-// A block for a record of `bytes` bytes, above every block made before; std::bad_alloc when
-// the arena's range is used up.
+// A block for a record of `bytes` bytes, above every block made before (from the heap, and
+// said on the host's screen, when the arena has no room).
 void* allocateRecord(std::size_t bytes);
 // Gives back a block of allocateRecord with the size it was asked for.
 void freeRecord(void* block, std::size_t bytes) noexcept;
