@@ -8,9 +8,10 @@ namespace ZEMT {
 
 namespace {
 
-// Address space of the result arena: far more than the objects of the largest map need
-// (a few thousand objects of a few hundred bytes each).
-constexpr std::size_t kResultArenaBytes = std::size_t(256) << 20;
+// Address space of the result arena; pages are committed only when used. The results of the
+// real map with the most (Electric Circuit) take 17 kB in a 64-bit build, those of a crowded
+// test map of the largest size (625 regions and bases) 320 kB.
+constexpr std::size_t kResultArenaBytes = std::size_t(1) << 20;
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 // The bot's records that containers order by address follow their creation order, whatever
-// the heap held before they were made.
+// the heap held before they were made; the arena holds a long game's records with room to
+// spare.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,12 @@
 #include <vector>
 
 #include "arbitrator/BidEngine.h"
+#include "host/BWAPI.h"
+#include "module/Library.h"
+#include "opponents/AttackTiming.h"
+#include "opponents/ScriptedOpponent.h"
+#include "sim/SimGame.h"
+#include "support/TestGame.h"
 #include "util/RecordArena.h"
 
 namespace {
@@ -68,4 +75,24 @@ TEST(RecordArena, ListNodesLieInCreationOrderAndTheArenaStartsAgainOnceAllAreGon
     std::list<int, RecordAllocator<int>> again{1};
     EXPECT_EQ(&again.front(), made.front()) << "the arena started at its bottom again";
   }
+}
+
+// Of every real map against each race with seeds 1 and 2 over 24,000 frames, this game's
+// records need the most (20 kB in a 64-bit build); they grow by about 1 kB every 1000 frames.
+TEST(RecordArena, TheLongGameWithTheLargestNeedFillsAtMostATenthOfTheArena) {
+  const testing_support::TempDirectory directory;
+  Sim::GameOptions options;
+  options.enemyRace = BWAPI::Races::Protoss;
+  options.seed = 2;
+  options.workDir = directory.path().string();
+  Sim::SimGame game(Sim::MapData::read(testing_support::realMap("empire-of-the-sun.map")), options);
+  game.setModule(newAIModule(&game));
+  game.setEnemyModule(
+      Sim::ScriptedOpponent::forRace(options.enemyRace, &game, Sim::AttackTiming::forSeed(options.seed)).release());
+  game.start();
+  game.step(23999);
+  EXPECT_FALSE(game.ended());
+  EXPECT_GT(recordArena().peakBytes(), 10u << 10) << "the records of a long game";
+  EXPECT_LE(recordArena().peakBytes() * 10, recordArena().reservedBytes());
+  EXPECT_EQ(recordArena().heapBlocks(), 0u);
 }

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "util/CreationOrderArena.h"
+
 // The bot's own records that containers order by address (the managers as bidders, own bases,
 // construction jobs) are made in one creation-order arena (CreationOrderArena.h): their
 // addresses follow the order in which the bot made them, whatever the general heap held
@@ -15,6 +17,8 @@ void* allocateRecord(std::size_t bytes);
 void freeRecord(void* block, std::size_t bytes) noexcept;
 // Records made and not yet freed.
 std::size_t liveRecords();
+// The arena itself, for its figures.
+const CreationOrderArena& recordArena();
 
 // The allocator of a container whose elements are such records (the nodes of a std::list).
 template <class T>
