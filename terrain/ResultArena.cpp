@@ -13,14 +13,19 @@ namespace {
 // test map of the largest size (625 regions and bases) 320 kB.
 constexpr std::size_t kResultArenaBytes = std::size_t(1) << 20;
 
+// Holds the arena without ever destroying it, so that no result is left in a range given
+// back: retiring it (TerrainState.cpp) gives the range back once the last result is gone.
+union KeptArena {
+  CreationOrderArena arena;
+  KeptArena() : arena(kResultArenaBytes, "terrain result arena", tellTerrainProblem) {}
+  ~KeptArena() {}
+};
+
 }  // namespace
 
 CreationOrderArena& resultArena() {
-  // The terrain state's exit guard makes it during static initialisation, so it is destroyed
-  // (its range given back) only after that guard has destroyed every result: when the process
-  // ends or the library is unloaded. A pointer to a heap object here would be lost then.
-  static CreationOrderArena arena(kResultArenaBytes, "terrain result arena", tellTerrainProblem);
-  return arena;
+  static KeptArena kept;
+  return kept.arena;
 }
 
 }  // namespace ZEMT

@@ -1,10 +1,12 @@
 // The bot's records that containers order by address follow their creation order, whatever
 // the heap held before they were made; the arena holds a long game's records with room to
-// spare.
+// spare and outlives the library's teardown while records live.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <list>
 #include <memory>
 #include <vector>
@@ -42,6 +44,27 @@ bool risesInCreationOrder(const Pointers& made) {
   for (std::size_t i = 1; i < made.size(); ++i)
     if (!(made[i - 1] < made[i])) return false;
   return true;
+}
+
+// The game of the host that the process still holds when it exits.
+Sim::SimGame* heldGame = nullptr;
+
+// Loads the bot's library as a host does, plays a few hundred frames and exits with the game
+// still held: the host deletes it, and with it the module and its controllers, only after the
+// library's static destructors have run (their handlers were registered after this one).
+[[noreturn]] void exitWhileTheHostHoldsTheModule(const std::filesystem::path& directory) {
+  std::atexit([] { delete heldGame; });
+  void* library = dlopen(ORVANDEL_BOT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) std::_Exit(2);
+  auto newModule = reinterpret_cast<BWAPI::NewAIModuleFunction>(dlsym(library, BWAPI::kNewAIModuleSymbol));
+  if (newModule == nullptr) std::_Exit(3);
+  Sim::GameOptions options;
+  options.workDir = directory.string();
+  heldGame = new Sim::SimGame(testing_support::openMapWithTwoStarts(), options);
+  heldGame->setModule(newModule(heldGame));
+  heldGame->start();
+  heldGame->step(300);
+  std::exit(0);
 }
 
 }  // namespace
@@ -95,4 +118,11 @@ TEST(RecordArena, TheLongGameWithTheLargestNeedFillsAtMostATenthOfTheArena) {
   EXPECT_GT(recordArena().peakBytes(), 10u << 10) << "the records of a long game";
   EXPECT_LE(recordArena().peakBytes() * 10, recordArena().reservedBytes());
   EXPECT_EQ(recordArena().heapBlocks(), 0u);
+}
+
+// Deleting the module after the library's teardown neither frees into nor reads memory given
+// back to the system: the arena keeps its range until the last record is freed.
+TEST(RecordArenaDeathTest, AModuleDeletedAfterTheLibrarysTeardownFreesItsRecordsIntoLiveMemory) {
+  const testing_support::TempDirectory directory;
+  EXPECT_EXIT(exitWhileTheHostHoldsTheModule(directory.path()), ::testing::ExitedWithCode(0), "");
 }

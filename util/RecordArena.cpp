@@ -8,10 +8,25 @@ namespace {
 // 64-bit build). A game that fills the range goes on with records from the heap.
 constexpr std::size_t kRecordArenaBytes = std::size_t(1) << 20;
 
+// Made on first use and never destroyed: a host may delete the module, and with it the
+// records, after this library's static destructors have run (a process that exits while its
+// game still holds the module). The range goes back to the system once both have happened:
+// the library's teardown retires the arena, and the last record freed releases the range.
+union KeptArena {
+  CreationOrderArena arena;
+  KeptArena() : arena(kRecordArenaBytes, "record arena") {}
+  ~KeptArena() {}
+};
+
 CreationOrderArena& arena() {
-  static CreationOrderArena records(kRecordArenaBytes, "record arena");
-  return records;
+  static KeptArena kept;
+  return kept.arena;
 }
+
+// The library's teardown: when the process ends or the library is unloaded.
+struct RetiredAtTeardown {
+  ~RetiredAtTeardown() { arena().retire(); }
+} retiredAtTeardown;
 
 }  // namespace
 
