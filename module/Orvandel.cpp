@@ -1,6 +1,7 @@
 #include "module/Orvandel.h"
 
 #include <cstdlib>
+#include <exception>
 
 #include "managers/BaseRegistry.h"
 #include "managers/BuildDispatcher.h"
@@ -49,6 +50,27 @@ constexpr int kEarlyExpansionPriority = 80;
 constexpr int kWorkerPriority = 100;
 }  // namespace
 
+template <class Work>
+void Orvandel::guard(const char* callback, Work work) {
+  if (stopped) return;
+  try {
+    work();
+  } catch (const std::exception& error) {
+    stop(callback, error.what());
+  } catch (...) {
+    stop(callback, "an unknown exception");
+  }
+}
+
+void Orvandel::stop(const char* callback, const char* reason) noexcept {
+  stopped = true;
+  try {
+    theGame->printf("Orvandel stopped in %s: %s. It does nothing more in this game.", callback, reason);
+  } catch (...) {
+    // Nothing more can be said.
+  }
+}
+
 Orvandel::~Orvandel() {
   // Components go in their fixed order; each is deleted as its own class.
   delete buildDispatcher;
@@ -66,111 +88,115 @@ Orvandel::~Orvandel() {
 }
 
 void Orvandel::onStart() {
-  resetModuleLogWarning();
-  // A replay has no enemy (nor self): its race is None.
-  BWAPI::Player* enemy = theGame->enemy();
-  opponentRace = enemy ? enemy->getRace() : BWAPI::Races::None;
-  openingCoin = std::rand() % 2 + 1;
-  if (opponentRace == BWAPI::Races::Protoss && openingCoin != 1) opponentRace = BWAPI::Races::Terran;
+  guard("onStart", [&] {
+    resetModuleLogWarning();
+    // A replay has no enemy (nor self): its race is None.
+    BWAPI::Player* enemy = theGame->enemy();
+    opponentRace = enemy ? enemy->getRace() : BWAPI::Races::None;
+    openingCoin = std::rand() % 2 + 1;
+    if (opponentRace == BWAPI::Races::Protoss && openingCoin != 1) opponentRace = BWAPI::Races::Terran;
 
-  attackSupplyThreshold = kFirstAttackSupplyThreshold;
-  timingVariant = std::rand() % 6 + 1;
-  theGame->sendText("Implenting Timing %i", timingVariant);
-  // The script's memory and sweep path, also in a replay.
-  spellTargetMemory.clear();
-  forgetRememberedEnemyBuildings();
-  buildSweepPath(theGame->mapWidth(), theGame->mapHeight());
+    attackSupplyThreshold = kFirstAttackSupplyThreshold;
+    timingVariant = std::rand() % 6 + 1;
+    theGame->sendText("Implenting Timing %i", timingVariant);
+    // The script's memory and sweep path, also in a replay.
+    spellTargetMemory.clear();
+    forgetRememberedEnemyBuildings();
+    buildSweepPath(theGame->mapWidth(), theGame->mapHeight());
 
-  debug = false;
-  if (theGame->isReplay()) return;
+    debug = false;
+    if (theGame->isReplay()) return;
 
-  // The terrain is ready before any component exists.
-  ZEMT::captureMapInfo();
-  ZEMT::loadOrAnalyzeTerrain();
+    // The terrain is ready before any component exists.
+    ZEMT::captureMapInfo();
+    ZEMT::loadOrAnalyzeTerrain();
 
-  started = true;
-  buildDispatcher = new BuildDispatcher(&arbitrator);
-  techManager = new TechManager(&arbitrator);
-  upgradeManager = new UpgradeManager(&arbitrator);
-  scoutManager = new ScoutManager(&arbitrator);
-  workerManager = new WorkerManager(&arbitrator);
-  supplyPlanner = new SupplyPlanner();
-  buildPlanner = new BuildPlanner(buildDispatcher, techManager, upgradeManager, workerManager,
-                                  supplyPlanner);
-  baseRegistry = new BaseRegistry();
-  defenseManager = new DefenseManager(&arbitrator);
-  enemyIntel = new EnemyIntel();
-  frontierTracker = new FrontierTracker();
-  unitIndex = new UnitIndex();
+    started = true;
+    buildDispatcher = new BuildDispatcher(&arbitrator);
+    techManager = new TechManager(&arbitrator);
+    upgradeManager = new UpgradeManager(&arbitrator);
+    scoutManager = new ScoutManager(&arbitrator);
+    workerManager = new WorkerManager(&arbitrator);
+    supplyPlanner = new SupplyPlanner();
+    buildPlanner = new BuildPlanner(buildDispatcher, techManager, upgradeManager, workerManager,
+                                    supplyPlanner);
+    baseRegistry = new BaseRegistry();
+    defenseManager = new DefenseManager(&arbitrator);
+    enemyIntel = new EnemyIntel();
+    frontierTracker = new FrontierTracker();
+    unitIndex = new UnitIndex();
 
-  supplyPlanner->dispatcher = buildDispatcher;
-  supplyPlanner->planner = buildPlanner;
-  techManager->setSiteFinder(buildDispatcher->siteFinder());
-  upgradeManager->setSiteFinder(buildDispatcher->siteFinder());
-  workerManager->baseRegistry = baseRegistry;
-  workerManager->planner = buildPlanner;
-  baseRegistry->planner = buildPlanner;
-  frontierTracker->enemyIntel = enemyIntel;
-  baseRegistry->frontier = frontierTracker;
-  defenseManager->frontier = frontierTracker;
+    supplyPlanner->dispatcher = buildDispatcher;
+    supplyPlanner->planner = buildPlanner;
+    techManager->setSiteFinder(buildDispatcher->siteFinder());
+    upgradeManager->setSiteFinder(buildDispatcher->siteFinder());
+    workerManager->baseRegistry = baseRegistry;
+    workerManager->planner = buildPlanner;
+    baseRegistry->planner = buildPlanner;
+    frontierTracker->enemyIntel = enemyIntel;
+    baseRegistry->frontier = frontierTracker;
+    defenseManager->frontier = frontierTracker;
 
-  buildPlanner->autoPrerequisites = true;
-  workerManager->autoBuildWorkers = true;
-  workerManager->workerPriority = kWorkerPriority;
-  buildDispatcher->siteFinder()->buildDistance = kStartBuildDistance;
-  queueOpening(*buildPlanner, opponentRace);
-  if (onEarlyExpansionMap()) baseRegistry->expand(kEarlyExpansionPriority);
-  attackTarget = BWAPI::Positions::None;
-  resetArmyCounters();
-  stageWaitUntil = 0;
-  // No gas mining until the strategy script turns it on.
-  workerManager->workersPerRefinery = 0;
+    buildPlanner->autoPrerequisites = true;
+    workerManager->autoBuildWorkers = true;
+    workerManager->workerPriority = kWorkerPriority;
+    buildDispatcher->siteFinder()->buildDistance = kStartBuildDistance;
+    queueOpening(*buildPlanner, opponentRace);
+    if (onEarlyExpansionMap()) baseRegistry->expand(kEarlyExpansionPriority);
+    attackTarget = BWAPI::Positions::None;
+    resetArmyCounters();
+    stageWaitUntil = 0;
+    // No gas mining until the strategy script turns it on.
+    workerManager->workersPerRefinery = 0;
+  });
 }
 
 void Orvandel::onFrame() {
-  // These two steps need no component, so they also run in a replay.
-  spellTargetMemory.advance();
-  if (theGame->getFrameCount() == kRegisterAgainFrame) {
-    startStrategyClock();
-    UnitIndex::registerAllUnits();
-  }
-  if (theGame->isReplay() || !started) return;
+  guard("onFrame", [&] {
+    // These two steps need no component, so they also run in a replay.
+    spellTargetMemory.advance();
+    if (theGame->getFrameCount() == kRegisterAgainFrame) {
+      startStrategyClock();
+      UnitIndex::registerAllUnits();
+    }
+    if (theGame->isReplay() || !started) return;
 
-  // First: construction, production and morphs.
-  buildDispatcher->update();
-  // Right after the dispatcher: the plan sees this frame's counts with pending units.
-  buildPlanner->update();
-  // After the planner: an expansion claimed this frame has its request filed already.
-  baseRegistry->update();
-  // After the registry: a base that became ready this frame is mined at once.
-  workerManager->update();
-  techManager->update();
-  upgradeManager->update();
-  // After the planner: the supply check reads the slots of this frame's plan.
-  supplyPlanner->update();
-  scoutManager->update();
-  drawRegionOverlay();
-  drawBaseOverlay();
-  drawProgressBars();
-  // After the overlays: the sides follow the enemy bases seen up to this frame.
-  frontierTracker->update();
-  // Last: runs the offers that this frame's bids made.
-  arbitrator.update();
+    // First: construction, production and morphs.
+    buildDispatcher->update();
+    // Right after the dispatcher: the plan sees this frame's counts with pending units.
+    buildPlanner->update();
+    // After the planner: an expansion claimed this frame has its request filed already.
+    baseRegistry->update();
+    // After the registry: a base that became ready this frame is mined at once.
+    workerManager->update();
+    techManager->update();
+    upgradeManager->update();
+    // After the planner: the supply check reads the slots of this frame's plan.
+    supplyPlanner->update();
+    scoutManager->update();
+    drawRegionOverlay();
+    drawBaseOverlay();
+    drawProgressBars();
+    // After the overlays: the sides follow the enemy bases seen up to this frame.
+    frontierTracker->update();
+    // Last: runs the offers that this frame's bids made.
+    arbitrator.update();
 
-  // The strategy script, after the components, in its order.
-  const StrategyComponents script = strategyComponents();
-  sweepLateGame(script);
-  // The border is held while the army has no rally point; the defence's bids are offered in
-  // the next frame's pass.
-  holdFrontier(script);
-  runStrategyClock(script);
-  updateArmy(script);
-  runTimetable(script);
-  runMicro();
+    // The strategy script, after the components, in its order.
+    const StrategyComponents script = strategyComponents();
+    sweepLateGame(script);
+    // The border is held while the army has no rally point; the defence's bids are offered in
+    // the next frame's pass.
+    holdFrontier(script);
+    runStrategyClock(script);
+    updateArmy(script);
+    runTimetable(script);
+    runMicro();
 
-  // Last: drawn over everything else of the frame.
-  if (debug) drawBidOverlay(arbitrator);
-  drawDamageCircles();
+    // Last: drawn over everything else of the frame.
+    if (debug) drawBidOverlay(arbitrator);
+    drawDamageCircles();
+  });
 }
 
 StrategyComponents Orvandel::strategyComponents() {
@@ -188,77 +214,91 @@ StrategyComponents Orvandel::strategyComponents() {
 }
 
 bool Orvandel::onSendText(std::string text) {
-  if (theGame->isReplay()) return true;
-  if (text == "debug") {
-    debug = !debug;
-    if (buildPlanner) buildPlanner->debug = debug;
-    if (buildDispatcher) buildDispatcher->debug = debug;
-    if (scoutManager) scoutManager->debug = debug;
-    return true;
-  }
-  // "expand" names nothing, so it is answered below like any other such text.
-  if (text == "expand" && baseRegistry) baseRegistry->expand(kTypedExpandPriority);
-  if (const BWAPI::UnitType type = BWAPI::UnitTypes::getUnitType(text);
-      type != BWAPI::UnitTypes::Unknown) {
-    if (buildPlanner)
-      buildPlanner->requestExtra(1, type, kTypedUnitPriority, BWAPI::TilePositions::None);
-    return true;
-  }
-  // Typed techs and upgrades go to their managers directly; a refusal is not answered.
-  if (const BWAPI::TechType tech = BWAPI::TechTypes::getTechType(text);
-      tech != BWAPI::TechTypes::Unknown) {
-    if (techManager) techManager->queueResearch(tech);
-    return true;
-  }
-  if (const BWAPI::UpgradeType upgrade = BWAPI::UpgradeTypes::getUpgradeType(text);
-      upgrade != BWAPI::UpgradeTypes::Unknown) {
-    if (upgradeManager) upgradeManager->queueUpgrade(upgrade);
-    return true;
-  }
-  // Typed text is only ever an argument, never a format.
-  theGame->printf("You typed '%s'!", text.c_str());
+  guard("onSendText", [&] {
+    if (theGame->isReplay()) return;
+    if (text == "debug") {
+      debug = !debug;
+      if (buildPlanner) buildPlanner->debug = debug;
+      if (buildDispatcher) buildDispatcher->debug = debug;
+      if (scoutManager) scoutManager->debug = debug;
+      return;
+    }
+    // "expand" names nothing, so it is answered below like any other such text.
+    if (text == "expand" && baseRegistry) baseRegistry->expand(kTypedExpandPriority);
+    if (const BWAPI::UnitType type = BWAPI::UnitTypes::getUnitType(text);
+        type != BWAPI::UnitTypes::Unknown) {
+      if (buildPlanner)
+        buildPlanner->requestExtra(1, type, kTypedUnitPriority, BWAPI::TilePositions::None);
+      return;
+    }
+    // Typed techs and upgrades go to their managers directly; a refusal is not answered.
+    if (const BWAPI::TechType tech = BWAPI::TechTypes::getTechType(text);
+        tech != BWAPI::TechTypes::Unknown) {
+      if (techManager) techManager->queueResearch(tech);
+      return;
+    }
+    if (const BWAPI::UpgradeType upgrade = BWAPI::UpgradeTypes::getUpgradeType(text);
+        upgrade != BWAPI::UpgradeTypes::Unknown) {
+      if (upgradeManager) upgradeManager->queueUpgrade(upgrade);
+      return;
+    }
+    // Typed text is only ever an argument, never a format.
+    theGame->printf("You typed '%s'!", text.c_str());
+  });
   return true;
 }
 
-void Orvandel::onEnd(bool isWinner) { writeLog("onEnd(%d)\n", isWinner ? 1 : 0); }
+void Orvandel::onEnd(bool isWinner) {
+  guard("onEnd", [&] { writeLog("onEnd(%d)\n", isWinner ? 1 : 0); });
+}
 
 void Orvandel::onUnitCreate(BWAPI::Unit* unit) {
-  if (theGame->isReplay() || !started) return;
-  enemyIntel->noteShown(unit);
-  UnitIndex::addUnit(unit);
+  guard("onUnitCreate", [&] {
+    if (theGame->isReplay() || !started) return;
+    enemyIntel->noteShown(unit);
+    UnitIndex::addUnit(unit);
+  });
 }
 
 void Orvandel::onUnitShow(BWAPI::Unit* unit) { onUnitCreate(unit); }
 
 void Orvandel::onUnitDestroy(BWAPI::Unit* unit) {
-  if (theGame->isReplay() || !started) return;
-  // The engine forgets the unit first, so no manager is offered or revoked it later.
-  arbitrator.onRemoveObject(unit);
-  buildDispatcher->construction()->dropUnit(unit);
-  buildDispatcher->production()->dropUnit(unit);
-  buildDispatcher->morph()->dropUnit(unit);
-  techManager->dropUnit(unit);
-  upgradeManager->dropUnit(unit);
-  workerManager->dropUnit(unit);
-  scoutManager->dropUnit(unit);
-  defenseManager->defenders.erase(unit);
-  enemyIntel->noteDestroyed(unit);
-  // Last: a base whose depot was lost leaves the frontier after every manager has let go.
-  baseRegistry->dropUnit(unit);
+  guard("onUnitDestroy", [&] {
+    if (theGame->isReplay() || !started) return;
+    // The engine forgets the unit first, so no manager is offered or revoked it later.
+    arbitrator.onRemoveObject(unit);
+    buildDispatcher->construction()->dropUnit(unit);
+    buildDispatcher->production()->dropUnit(unit);
+    buildDispatcher->morph()->dropUnit(unit);
+    techManager->dropUnit(unit);
+    upgradeManager->dropUnit(unit);
+    workerManager->dropUnit(unit);
+    scoutManager->dropUnit(unit);
+    defenseManager->defenders.erase(unit);
+    enemyIntel->noteDestroyed(unit);
+    // Last: a base whose depot was lost leaves the frontier after every manager has let go.
+    baseRegistry->dropUnit(unit);
+  });
 }
 
 void Orvandel::onUnitHide(BWAPI::Unit* unit) {
-  if (theGame->isReplay() || !started) return;
-  enemyIntel->noteHidden(unit);
-  UnitIndex::removeUnit(unit);
+  guard("onUnitHide", [&] {
+    if (theGame->isReplay() || !started) return;
+    enemyIntel->noteHidden(unit);
+    UnitIndex::removeUnit(unit);
+  });
 }
 
 void Orvandel::onUnitMorph(BWAPI::Unit* unit) {
-  if (theGame->isReplay() || !started) return;
-  UnitIndex::updateType(unit);
+  guard("onUnitMorph", [&] {
+    if (theGame->isReplay() || !started) return;
+    UnitIndex::updateType(unit);
+  });
 }
 
 void Orvandel::onUnitRenegade(BWAPI::Unit* unit) {
-  if (theGame->isReplay() || !started) return;
-  UnitIndex::updateOwner(unit);
+  guard("onUnitRenegade", [&] {
+    if (theGame->isReplay() || !started) return;
+    UnitIndex::updateOwner(unit);
+  });
 }

@@ -65,6 +65,14 @@ public:
   BWAPI::Position getAttackTarget() const { return attackTarget; }
 
 private:
+  // Runs the work of the host callback `callback` unless the bot has stopped. An exception
+  // must not reach the host: it stops the bot (stop), since the components may be half way
+  // through a change.
+  template <class Work>
+  void guard(const char* callback, Work work);
+  // Says once on the host's screen why the bot stopped; every later callback does nothing.
+  void stop(const char* callback, const char* reason) noexcept;
+
   // The components as the strategy script sees them.
   StrategyComponents strategyComponents();
 
@@ -72,6 +80,8 @@ private:
   BWAPI::Position attackTarget{0, 0};
   // True once onStart has passed the replay test and the terrain is ready.
   bool started = false;
+  // True once a callback failed: the bot does nothing more.
+  bool stopped = false;
   // The one bid engine; every bidding manager gets its address.
   Arbitrator::BidEngine arbitrator;
   WorkerManager* workerManager = nullptr;

@@ -10,9 +10,10 @@ namespace ZEMT {
 
 namespace {
 
-// Address space for the nodes of one graph; pages are committed only when used, and a
-// graph of the largest map needs a few hundred kilobytes.
-constexpr std::size_t kNodeArenaBytes = std::size_t(256) << 20;
+// Address space for the nodes of one graph; pages are committed only when used. Nodes are
+// not reused while the graph lives: the real map with the most (Electric Circuit, 83 nodes)
+// needs 24 kB in a 64-bit build (a crowded test map of the largest size 120 kB).
+constexpr std::size_t kNodeArenaBytes = std::size_t(1) << 20;
 
 // Erases the point's entry when it is this node's (another node may hold the point).
 void forget(std::map<ExactPoint, Node*, ExactPointLess>& byPoint, const Node* node) {
@@ -25,7 +26,7 @@ void forget(std::map<ExactPoint, Node*, ExactPointLess>& byPoint, const Node* no
 RegionGraph::RegionGraph(Arrangement& arrangement)
     : arrangement_(arrangement),
       pointLocation_(arrangement),
-      nodeArena_(std::make_unique<CreationOrderArena>(kNodeArenaBytes)) {}
+      nodeArena_(std::make_unique<CreationOrderArena>(kNodeArenaBytes, "region node arena", tellTerrainProblem)) {}
 
 RegionGraph::~RegionGraph() {
   for (Node* node : chokepointNodes_) deleteNode(node);

@@ -78,6 +78,9 @@ public:
   // The arrangement the graph was made on.
   Arrangement& arrangement() const { return arrangement_; }
 
+  // The arena of the graph's nodes, for its figures.
+  const CreationOrderArena& nodeArena() const { return *nodeArena_; }
+
   // The outer boundary of the face containing the point (see Node::get_polygon).
   std::vector<SitePoint> faceOutlineAt(const ExactPoint& point) const;
 

@@ -57,6 +57,11 @@ void showTerrainProblem(const char* format, ...) {
   theGame->printf("%s", line.c_str());
 }
 
+void tellTerrainProblem(const char* line) {
+  terrainLog("%s", line);
+  showTerrainProblem("%s", line);
+}
+
 std::string checkTerrainLog() {
   AppendLog& log = terrainLogFile();
   log.sayAgain();

@@ -16,6 +16,10 @@ void terrainLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // the user must hear of: the terrain log alone may be lost or unread. Nothing without a game.
 void showTerrainProblem(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Writes the line to the terrain log and shows it on the host's screen: how the terrain's
+// creation-order arenas say that their blocks come from the heap.
+void tellTerrainProblem(const char* line);
+
 // At a game's start: empty when the terrain log can be appended to (the file is made if
 // missing); otherwise the system's reason, shown on the host's screen as "Cannot write the
 // terrain log bwapi-data/logs/ZEMT.log: <reason>.". A later failure to write one of the

@@ -38,14 +38,16 @@ Grid2D<Polygon*> polygonMap(0, 0);
 namespace {
 
 // Destroys the results when the process ends or the library is unloaded, before the sets
-// above that hold them and before the arena that they live in, which it makes first.
+// above that hold them, and retires their arena: its range goes back to the system once no
+// result lives in it.
 struct ResultsAtExit {
-  ResultsAtExit() { resultArena(); }
-  ~ResultsAtExit() { resetTerrainResults(); }
+  ~ResultsAtExit() {
+    resetTerrainResults();
+    resultArena().retire();
+  }
 } resultsAtExit;
 
 void destroyPolygon(Polygon* polygon) {
-  assert(resultArena().owns(polygon));
   polygon->~Polygon();
   resultArena().deallocate(polygon, sizeof(Polygon));
 }

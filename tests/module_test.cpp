@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
+#include <stdexcept>
 
 #include "module/Library.h"
 #include "module/Orvandel.h"
+#include "support/ForwardingGame.h"
 #include "support/TestGame.h"
 #include "util/TheGame.h"
 
@@ -35,6 +38,23 @@ struct BotGame {
 
   std::string moduleLog() const {
     return testing_support::readFile(directory.path() / "bwapi-data/logs/TORQEL.log");
+  }
+};
+
+// A host whose next isReplay throws once armed (every callback of the bot asks it), as a
+// host call that fails half way through a callback.
+class FailingHost final : public testing_support::ForwardingGame {
+public:
+  using ForwardingGame::ForwardingGame;
+
+  mutable bool armed = false;
+
+  bool isReplay() const override {
+    if (armed) {
+      armed = false;
+      throw std::runtime_error("the host failed");
+    }
+    return ForwardingGame::isReplay();
   }
 };
 
@@ -178,4 +198,55 @@ TEST(Module, LibraryExportKeepsTheGame) {
   EXPECT_NE(dynamic_cast<Orvandel*>(module), nullptr);
   EXPECT_EQ(theGame, &game);
   delete module;
+}
+
+TEST(Module, AnExceptionInACallbackStaysInTheBotWhichSaysSoOnceAndDoesNothingMore) {
+  struct Case {
+    const char* callback;
+    // Plays up to the failure; the host is armed where the callback comes next.
+    std::function<void(Sim::SimGame&, FailingHost&)> fail;
+  };
+  const auto startAndPlay = [](Sim::SimGame& game) {
+    game.start();
+    game.step(100);
+  };
+  const Case cases[] = {
+      {"onStart", [](Sim::SimGame& game, FailingHost& host) {
+         host.armed = true;
+         game.start();
+       }},
+      {"onFrame", [&](Sim::SimGame& game, FailingHost& host) {
+         startAndPlay(game);
+         host.armed = true;
+         game.step();
+       }},
+      {"onSendText", [&](Sim::SimGame& game, FailingHost& host) {
+         startAndPlay(game);
+         host.armed = true;
+         game.typeText("expand");
+       }},
+      {"onUnitDestroy", [&](Sim::SimGame& game, FailingHost& host) {
+         startAndPlay(game);
+         game.kill(testing_support::firstOfType(game.self(), UnitTypes::Protoss_Probe));
+         host.armed = true;
+         game.step();  // its events come before its frame
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.callback);
+    BotGame bot;
+    FailingHost host(bot.game);
+    theGame = &host;
+    c.fail(bot.game, host);
+    EXPECT_FALSE(host.armed);
+    const std::size_t mark = testing_support::commandMark(bot.game);
+    EXPECT_EQ(mark == 0, std::string(c.callback) == "onStart") << "the bot was playing";
+    bot.game.step(300);
+    bot.game.typeText("expand");
+    EXPECT_EQ(testing_support::commandMark(bot.game), mark) << "no command after the failure";
+    EXPECT_EQ(bot.texts(Sim::TextKind::Printf),
+              std::vector<std::string>{std::string("Orvandel stopped in ") + c.callback +
+                                       ": the host failed. It does nothing more in this game."});
+    theGame = &bot.game;
+  }
 }

@@ -1,14 +1,23 @@
 // The bot's records that containers order by address follow their creation order, whatever
-// the heap held before they were made.
+// the heap held before they were made; the arena holds a long game's records with room to
+// spare and outlives the library's teardown while records live.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <list>
 #include <memory>
 #include <vector>
 
 #include "arbitrator/BidEngine.h"
+#include "host/BWAPI.h"
+#include "module/Library.h"
+#include "opponents/AttackTiming.h"
+#include "opponents/ScriptedOpponent.h"
+#include "sim/SimGame.h"
+#include "support/TestGame.h"
 #include "util/RecordArena.h"
 
 namespace {
@@ -35,6 +44,27 @@ bool risesInCreationOrder(const Pointers& made) {
   for (std::size_t i = 1; i < made.size(); ++i)
     if (!(made[i - 1] < made[i])) return false;
   return true;
+}
+
+// The game of the host that the process still holds when it exits.
+Sim::SimGame* heldGame = nullptr;
+
+// Loads the bot's library as a host does, plays a few hundred frames and exits with the game
+// still held: the host deletes it, and with it the module and its controllers, only after the
+// library's static destructors have run (their handlers were registered after this one).
+[[noreturn]] void exitWhileTheHostHoldsTheModule(const std::filesystem::path& directory) {
+  std::atexit([] { delete heldGame; });
+  void* library = dlopen(ORVANDEL_BOT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) std::_Exit(2);
+  auto newModule = reinterpret_cast<BWAPI::NewAIModuleFunction>(dlsym(library, BWAPI::kNewAIModuleSymbol));
+  if (newModule == nullptr) std::_Exit(3);
+  Sim::GameOptions options;
+  options.workDir = directory.string();
+  heldGame = new Sim::SimGame(testing_support::openMapWithTwoStarts(), options);
+  heldGame->setModule(newModule(heldGame));
+  heldGame->start();
+  heldGame->step(300);
+  std::exit(0);
 }
 
 }  // namespace
@@ -68,4 +98,31 @@ TEST(RecordArena, ListNodesLieInCreationOrderAndTheArenaStartsAgainOnceAllAreGon
     std::list<int, RecordAllocator<int>> again{1};
     EXPECT_EQ(&again.front(), made.front()) << "the arena started at its bottom again";
   }
+}
+
+// Of every real map against each race with seeds 1 and 2 over 24,000 frames, this game's
+// records need the most (20 kB in a 64-bit build); they grow by about 1 kB every 1000 frames.
+TEST(RecordArena, TheLongGameWithTheLargestNeedFillsAtMostATenthOfTheArena) {
+  const testing_support::TempDirectory directory;
+  Sim::GameOptions options;
+  options.enemyRace = BWAPI::Races::Protoss;
+  options.seed = 2;
+  options.workDir = directory.path().string();
+  Sim::SimGame game(Sim::MapData::read(testing_support::realMap("empire-of-the-sun.map")), options);
+  game.setModule(newAIModule(&game));
+  game.setEnemyModule(
+      Sim::ScriptedOpponent::forRace(options.enemyRace, &game, Sim::AttackTiming::forSeed(options.seed)).release());
+  game.start();
+  game.step(23999);
+  EXPECT_FALSE(game.ended());
+  EXPECT_GT(recordArena().peakBytes(), 10u << 10) << "the records of a long game";
+  EXPECT_LE(recordArena().peakBytes() * 10, recordArena().reservedBytes());
+  EXPECT_EQ(recordArena().heapBlocks(), 0u);
+}
+
+// Deleting the module after the library's teardown neither frees into nor reads memory given
+// back to the system: the arena keeps its range until the last record is freed.
+TEST(RecordArenaDeathTest, AModuleDeletedAfterTheLibrarysTeardownFreesItsRecordsIntoLiveMemory) {
+  const testing_support::TempDirectory directory;
+  EXPECT_EXIT(exitWhileTheHostHoldsTheModule(directory.path()), ::testing::ExitedWithCode(0), "");
 }

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <new>
 #include <random>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -255,7 +257,7 @@ TEST_F(TerrainObjects, ResetDestroysEveryResultAndNullsTheMapsButKeepsTheirSize)
 }
 
 TEST(CreationOrderArena, BlocksRiseAndAreAlignedForAnyObject) {
-  CreationOrderArena arena(1 << 16);
+  CreationOrderArena arena(1 << 16, "test arena");
   std::uintptr_t previous = 0;
   for (std::size_t bytes : {1u, 7u, 16u, 0u, 33u, 100u}) {
     const auto address = reinterpret_cast<std::uintptr_t>(arena.allocate(bytes));
@@ -267,7 +269,7 @@ TEST(CreationOrderArena, BlocksRiseAndAreAlignedForAnyObject) {
 }
 
 TEST(CreationOrderArena, RewindsOnlyWhenEveryBlockIsFree) {
-  CreationOrderArena arena(1 << 16);
+  CreationOrderArena arena(1 << 16, "test arena");
   void* first = arena.allocate(24);
   void* second = arena.allocate(24);
   arena.deallocate(first, 24);
@@ -280,7 +282,7 @@ TEST(CreationOrderArena, RewindsOnlyWhenEveryBlockIsFree) {
 }
 
 TEST(CreationOrderArena, AfterARewindBlocksStartAtTheBottomAgain) {
-  CreationOrderArena arena(1 << 16);
+  CreationOrderArena arena(1 << 16, "test arena");
   void* first = arena.allocate(40);
   void* second = arena.allocate(40);
   arena.deallocate(second, 40);
@@ -291,12 +293,77 @@ TEST(CreationOrderArena, AfterARewindBlocksStartAtTheBottomAgain) {
   EXPECT_EQ(arena.allocate(40), second);
 }
 
-TEST(CreationOrderArena, RefusesMoreThanItsRangeWithBadAlloc) {
-  CreationOrderArena arena(4096);
-  EXPECT_THROW(arena.allocate(4097), std::bad_alloc);
-  void* all = arena.allocate(4096);
-  EXPECT_NE(all, nullptr);
-  EXPECT_THROW(arena.allocate(1), std::bad_alloc);
-  EXPECT_THROW(arena.allocate(std::size_t(-1) - 8), std::bad_alloc);
-  EXPECT_EQ(arena.liveBlocks(), 1u);
+namespace {
+
+// The lines an arena said, in order.
+std::vector<std::string> toldLines;
+void keepTold(const char* line) { toldLines.emplace_back(line); }
+
+}  // namespace
+
+// An arena whose range cannot be reserved or runs full hands out heap blocks, says so once,
+// and takes them back by their address.
+TEST(CreationOrderArena, WithoutRoomInItsRangeBlocksComeFromTheHeapAndThatIsSaidOnce) {
+  struct Case {
+    std::size_t reservedBytes;
+    std::size_t blocksInRange;
+    std::string line;
+  };
+  const Case cases[] = {
+      {SIZE_MAX / 2, 0,
+       "Cannot reserve " + std::to_string(SIZE_MAX / 2 / 1024 + 1) +
+           " kB of address space for the test arena: its blocks come from the heap, so this game may not "
+           "repeat."},
+      {100, 2, "The test arena is full (1 kB): its blocks come from the heap, so this game may not repeat."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reservedBytes);
+    toldLines.clear();
+    CreationOrderArena arena(c.reservedBytes, "test arena", keepTold);
+    EXPECT_EQ(arena.reservedBytes() != 0, c.blocksInRange != 0);
+    std::vector<char*> blocks;
+    for (int i = 0; i < 6; ++i) {
+      blocks.push_back(static_cast<char*>(arena.allocate(40)));
+      std::fill_n(blocks.back(), 40, char(i));
+      EXPECT_EQ(arena.owns(blocks.back()), blocks.size() <= c.blocksInRange) << i;
+    }
+    EXPECT_EQ(toldLines, std::vector<std::string>{c.line});
+    EXPECT_EQ(arena.heapBlocks(), 6 - c.blocksInRange);
+    EXPECT_EQ(arena.liveBlocks(), 6u);
+    for (int i : {1, 5, 0, 3, 2, 4}) {
+      EXPECT_EQ(blocks[std::size_t(i)][39], char(i));
+      arena.deallocate(blocks[std::size_t(i)], 40);
+    }
+    EXPECT_EQ(arena.liveBlocks(), 0u);
+    EXPECT_TRUE(arena.rewind());
+    // A new fill that runs out is said again.
+    for (std::size_t i = 0; i <= c.blocksInRange; ++i) arena.deallocate(arena.allocate(40), 40);
+    EXPECT_EQ(toldLines.size(), 2u);
+  }
+}
+
+// A retired arena keeps its range while a block lives in it and gives it back with the last.
+TEST(CreationOrderArena, ARetiredArenaGivesItsRangeBackWhenTheLastBlockIsFreed) {
+  toldLines.clear();
+  CreationOrderArena arena(4096, "test arena", keepTold);
+  auto* first = static_cast<char*>(arena.allocate(64));
+  auto* second = static_cast<char*>(arena.allocate(64));
+  arena.retire();
+  std::fill_n(second, 64, 'x');
+  arena.deallocate(first, 64);
+  EXPECT_EQ(arena.reservedBytes(), 4096u);
+  EXPECT_TRUE(arena.owns(second));
+  EXPECT_EQ(second[63], 'x');
+  arena.deallocate(second, 64);
+  EXPECT_EQ(arena.reservedBytes(), 0u);
+  EXPECT_FALSE(arena.owns(second));
+  // After its owner's teardown the arena still works, from the heap, without a word.
+  void* late = arena.allocate(64);
+  EXPECT_EQ(arena.heapBlocks(), 1u);
+  arena.deallocate(late, 64);
+  EXPECT_TRUE(toldLines.empty());
+
+  CreationOrderArena unused(4096, "test arena");
+  unused.retire();
+  EXPECT_EQ(unused.reservedBytes(), 0u) << "given back at once";
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -15,7 +16,9 @@
 #include "support/TerrainRegionChecks.h"
 #include "support/TerrainSkeleton.h"
 #include "terrain/RegionGraph.h"
+#include "terrain/RegionMerging.h"
 #include "terrain/RegionNodes.h"
+#include "terrain/ResultArena.h"
 #include "terrain/Terrain.h"
 #include "terrain/TerrainAnalysis.h"
 #include "terrain/TerrainArrangement.h"
@@ -493,4 +496,32 @@ TEST(RegionsOfRealMaps, TheResultsDoNotDependOnWhereTheHeapPutsThings) {
   for (int i = 0; i < 20000; ++i) blocks.emplace_back(new char[random() % 3000 + 16]);
   for (std::size_t i = 0; i < blocks.size(); i += 2) blocks[i].reset();
   EXPECT_EQ(describeResults(), first);
+}
+
+// Electric Circuit's analysis needs the most of the terrain's arenas of all real maps (24 kB
+// of region nodes, 17 kB of results in a 64-bit build); ORVANDEL_ALL_MAPS=1 checks every map.
+TEST(RegionsOfRealMaps, TheAnalysisWithTheLargestNeedFillsAtMostATenthOfEachArena) {
+  const char* all = std::getenv("ORVANDEL_ALL_MAPS");
+  const std::vector<std::string> names = all != nullptr && std::string(all) == "1"
+                                             ? testing_support::skeletonMaps()
+                                             : std::vector<std::string>{"electric-circuit"};
+  for (const std::string& name : names) {
+    // The region graph's passes as the analysis runs them.
+    const testing_support::VoronoiRun run(testing_support::obstaclesOfMap(name));
+    testing_support::SkeletonArrangement skeleton(run, false);
+    RegionGraph graph(skeleton.arrangement);
+    pruneVoronoiGraph(skeleton.arrangement, run.radii, run.clearance());
+    identifyRegionNodes(skeleton.arrangement, graph);
+    identifyChokepointNodes(graph, run.radii, run.nearest,
+                            [&run](const ExactPoint& p) { return nearestObstacleSides(run.sites, p); });
+    mergeRegions(graph);
+    EXPECT_GT(graph.regionNodes().size(), 5u) << name;
+    EXPECT_LE(graph.nodeArena().peakBytes() * 10, graph.nodeArena().reservedBytes()) << name;
+    EXPECT_EQ(graph.nodeArena().heapBlocks(), 0u) << name;
+
+    analyse(Sim::MapData::read(testing_support::realMap(name + ".map")));
+    EXPECT_GT(regions.size(), 5u) << name;
+    EXPECT_LE(resultArena().peakBytes() * 10, resultArena().reservedBytes()) << name;
+    EXPECT_EQ(resultArena().heapBlocks(), 0u) << name;
+  }
 }

@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # Installs what the project needs from Debian's packages (when missing), then configures and
 # builds it: `tools/build.sh` for the Release build in build/release (our assertions on),
-# `tools/build.sh asan` for the AddressSanitizer + UndefinedBehaviorSanitizer build in build/asan.
+# `tools/build.sh asan` for the AddressSanitizer + UndefinedBehaviorSanitizer build of the tests
+# in build/asan, `tools/build.sh win32` for the bot as the host loads it on its own platform,
+# build/win32/bin/Orvandel.dll (32-bit Windows, cross-built with MinGW-w64).
 # JOBS=N caps the build's jobs (on a machine that others build on too).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+kind=${1:-release}
 packages=(g++ cmake ninja-build libgtest-dev libbenchmark-dev libcgal-dev libgmp-dev libmpfr-dev
           libboost-dev)
+[ "$kind" = win32 ] && packages=(cmake ninja-build g++-mingw-w64-i686-posix binutils-mingw-w64-i686
+                                 libcgal-dev libboost-dev)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
@@ -20,11 +25,13 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-kind=${1:-release}
 case "$kind" in
   release) options=(-DCMAKE_BUILD_TYPE=Release) ;;
-  asan) options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANDEL_SANITIZE=ON) ;;
-  *) echo "usage: tools/build.sh [release|asan]" >&2; exit 2 ;;
+  # The benchmarks measure speed, which the sanitizers' build does not tell.
+  asan) options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANDEL_SANITIZE=ON -DORVANDEL_BENCHMARKS=OFF) ;;
+  win32) options=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake
+                  -DORVANDEL_BOT_ONLY=ON) ;;
+  *) echo "usage: tools/build.sh [release|asan|win32]" >&2; exit 2 ;;
 esac
 
 # A CGAL source takes over a gigabyte to compile: cap the jobs by memory as well as cores.
