@@ -31,8 +31,9 @@ std::string reasonFor(DWORD error) {
 
 std::string lastReason() { return reasonFor(GetLastError()); }
 
-// The program's paths in the system's wide characters, read as std::filesystem reads them.
-std::wstring widePath(const std::string& path) { return std::filesystem::path(path).wstring(); }
+// The program's paths in the system's wide characters, read as std::filesystem reads them, with
+// the system's own separators (the loader takes no other).
+std::wstring widePath(const std::string& path) { return std::filesystem::path(path).make_preferred().wstring(); }
 
 HANDLE handleOf(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 

@@ -2,13 +2,13 @@
 // the heap held before they were made; the arena holds a long game's records with room to
 // spare and outlives the library's teardown while records live.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <list>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "arbitrator/BidEngine.h"
@@ -16,6 +16,7 @@
 #include "module/Library.h"
 #include "opponents/AttackTiming.h"
 #include "opponents/ScriptedOpponent.h"
+#include "play/PlaySystem.h"
 #include "sim/SimGame.h"
 #include "support/TestGame.h"
 #include "util/RecordArena.h"
@@ -54,9 +55,10 @@ Sim::SimGame* heldGame = nullptr;
 // library's static destructors have run (their handlers were registered after this one).
 [[noreturn]] void exitWhileTheHostHoldsTheModule(const std::filesystem::path& directory) {
   std::atexit([] { delete heldGame; });
-  void* library = dlopen(ORVANDEL_BOT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) std::_Exit(2);
-  auto newModule = reinterpret_cast<BWAPI::NewAIModuleFunction>(dlsym(library, BWAPI::kNewAIModuleSymbol));
+  auto* library = new PlaySystem::Library;  // never given back: the process exits with it
+  std::string reason;
+  if (!library->load(ORVANDEL_BOT_LIBRARY, reason)) std::_Exit(2);
+  auto newModule = reinterpret_cast<BWAPI::NewAIModuleFunction>(library->function(BWAPI::kNewAIModuleSymbol));
   if (newModule == nullptr) std::_Exit(3);
   Sim::GameOptions options;
   options.workDir = directory.string();
