@@ -1,9 +1,13 @@
 #include "terrain/SegmentDelaunayGraph.h"
 
+#include <CGAL/config.h>
+#include <CGAL/Exact_rational.h>
 #include <CGAL/Filtered_kernel.h>
 #include <CGAL/Interval_nt.h>
-#include <CGAL/Mpzf.h>
 #include <CGAL/Quotient.h>
+#ifdef CGAL_USE_GMP
+#include <CGAL/Mpzf.h>  // defines CGAL_HAS_MPZF where GMP's limbs are 64 bits
+#endif
 #include <CGAL/Parabola_segment_2.h>
 #include <CGAL/Segment_Delaunay_graph_2.h>
 #include <CGAL/Segment_Delaunay_graph_face_base_2.h>
@@ -26,14 +30,20 @@ namespace {
 
 // Predicates try intervals first and fall back on exact rationals (grid outlines make many
 // co-circular sites, where the intervals cannot decide). Quotients of Mpzf keep small numbers
-// off the heap; a crossing of two sites still divides exactly.
+// off the heap; a crossing of two sites still divides exactly. Where CGAL has no Mpzf, CGAL's
+// own exact rationals: the signs are the same.
+#ifdef CGAL_HAS_MPZF
+using PredicateNumber = CGAL::Quotient<CGAL::Mpzf>;
+#else
+using PredicateNumber = CGAL::Exact_rational;
+#endif
 using PredicateTraits =
     CGAL::Segment_Delaunay_graph_filtered_traits_2<CGAL::Simple_cartesian<double>, CGAL::Field_tag,
-                                                   CGAL::Simple_cartesian<CGAL::Quotient<CGAL::Mpzf>>,
+                                                   CGAL::Simple_cartesian<PredicateNumber>,
                                                    CGAL::Field_tag, CGAL::Simple_cartesian<CGAL::Interval_nt<false>>,
                                                    CGAL::Field_with_sqrt_tag>;
-// Voronoi vertices fall back on GMP rationals, which round each coordinate to a double once (a
-// quotient of Mpzf would round its numerator and denominator apart).
+// Voronoi vertices fall back on CGAL's exact rationals; GMP's round each coordinate to a double
+// once (a quotient of Mpzf would round its numerator and denominator apart).
 using VertexTraits = CGAL::Segment_Delaunay_graph_traits_2<CGAL::Filtered_kernel<CGAL::Simple_cartesian<double>>,
                                                            CGAL::Field_tag>;
 
