@@ -27,6 +27,7 @@
 #include "util/Grid2D.h"
 #include "util/TheGame.h"
 #include "tests/support/CrowdedMaps.h"
+#include "tools/GeneratedMaps.h"
 
 using namespace ZEMT;
 
@@ -392,6 +393,24 @@ void BM_CrowdedMapAnalysis(benchmark::State& state) {
   if (capturedMap() != nullptr) captureMapInfo();  // the real map's inputs again
 }
 BENCHMARK(BM_CrowdedMapAnalysis)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// The whole analysis of maps of the largest size walled on purpose (tools/GeneratedMaps.h):
+// thin walls across the whole map, diagonally, every 8 (arg 0) or 16 (arg 1) walk tiles, and
+// a square spiral wall whose arms are 6 walk tiles apart (arg 2).
+void BM_WallMapAnalysis(benchmark::State& state) {
+  const int layout = int(state.range(0));
+  Sim::SimGame game(layout == 2 ? Tools::generatedWallMap(Tools::TerrainKind::Spiral, 256, {6, 1})
+                                : Tools::generatedWallMap(Tools::TerrainKind::Diagonals, 256, {layout == 0 ? 8 : 16, 1}));
+  BWAPI::Game* const previous = theGame;
+  theGame = &game;
+  captureMapInfo();
+  for (auto _ : state) runTerrainAnalysis();
+  state.counters["regions"] = double(regions.size());
+  resetTerrainResults();
+  theGame = previous;
+  if (capturedMap() != nullptr) captureMapInfo();  // the real map's inputs again
+}
+BENCHMARK(BM_WallMapAnalysis)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 // The searches that later steps repeat: one bounded walk search around a resource (as the
 // cluster and base-location steps make for every resource) and one whole-map ground search

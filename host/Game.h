@@ -10,6 +10,17 @@
 #include "UnitType.h"
 #include "UpgradeType.h"
 
+// Marks the printf-style members below for compilers that check formats. The stand-in formats
+// with std::vsnprintf, which MinGW-w64's C++ library makes the C99 one ("printf" would be
+// Microsoft's for GCC there).
+#if defined(__GNUC__) && defined(__MINGW32__) && !defined(__clang__)
+#define BWAPI_PRINTF_FORMAT(formatIndex, firstIndex) __attribute__((format(gnu_printf, formatIndex, firstIndex)))
+#elif defined(__GNUC__) || defined(__clang__)
+#define BWAPI_PRINTF_FORMAT(formatIndex, firstIndex) __attribute__((format(printf, formatIndex, firstIndex)))
+#else
+#define BWAPI_PRINTF_FORMAT(formatIndex, firstIndex)
+#endif
+
 namespace BWAPI {
 
 class Player;
@@ -67,15 +78,13 @@ public:
   virtual bool canUpgrade(const Unit* unit, UpgradeType upgrade) const = 0;
 
   // Text: printf shows a line on the own screen, sendText sends it to every player.
-  void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  void sendText(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void printf(const char* format, ...) BWAPI_PRINTF_FORMAT(2, 3);
+  void sendText(const char* format, ...) BWAPI_PRINTF_FORMAT(2, 3);
 
   // Drawing, shown for the current frame only.
-  void drawText(CoordinateType ctype, int x, int y, const char* format, ...)
-      __attribute__((format(printf, 5, 6)));
-  void drawTextMap(int x, int y, const char* format, ...) __attribute__((format(printf, 4, 5)));
-  void drawTextScreen(int x, int y, const char* format, ...)
-      __attribute__((format(printf, 4, 5)));
+  void drawText(CoordinateType ctype, int x, int y, const char* format, ...) BWAPI_PRINTF_FORMAT(5, 6);
+  void drawTextMap(int x, int y, const char* format, ...) BWAPI_PRINTF_FORMAT(4, 5);
+  void drawTextScreen(int x, int y, const char* format, ...) BWAPI_PRINTF_FORMAT(4, 5);
   virtual void drawBox(CoordinateType ctype, int left, int top, int right, int bottom,
                        Color color, bool isSolid = false) = 0;
   virtual void drawCircle(CoordinateType ctype, int x, int y, int radius, Color color,
@@ -93,3 +102,5 @@ protected:
 };
 
 }  // namespace BWAPI
+
+#undef BWAPI_PRINTF_FORMAT

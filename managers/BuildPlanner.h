@@ -12,6 +12,7 @@
 #include "host/UpgradeType.h"
 #include "managers/ProducerSlots.h"
 #include "managers/ResourceTimeline.h"
+#include "util/PrintfFormat.h"
 
 namespace BWAPI {
 class Unit;
@@ -252,7 +253,7 @@ private:
   ResourceBalance balance() const;
 
   // Draws one text line when debug is on (cut at 1023 characters).
-  void debugLine(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void debugLine(const char* format, ...) ORVANDEL_PRINTF_FORMAT(2, 3);
 
   BuildDispatcher* dispatcher;
   TechManager* techManager;

@@ -150,29 +150,56 @@ std::string chokepointSideMisfit() {
   return {};
 }
 
-// The regions lie between the obstacles the analysis kept: few of the tiles they mark have
-// their centre in an obstacle polygon (one inside a region's face, or the edge of an outline).
-// Obstacles the analysis left out (small ones, or finer than its scale on cut-up terrain) are
-// open ground to it, and so may one region's face be mostly: only all regions together are
-// held to a share.
+// Whether every point of the obstacle's outline lies inside the region's outline or on it:
+// then the region's face holds the obstacle whole (it is one of the face's holes, or hangs
+// from its boundary), and the outline, which is the face's outer boundary only, covers it.
+bool regionEnclosesObstacle(const Region& region, const Polygon& obstacle) {
+  const Polygon& outline = region.getPolygon();
+  for (const BWAPI::Position p : obstacle.outline()) {
+    if (!outline.contains(BWAPI::Position(p.x * kWalkPixels, p.y * kWalkPixels))) return false;
+  }
+  return true;
+}
+
+// The regions lie between the obstacles the analysis kept. A region's outline is its face's
+// outer boundary, so the tiles it marks take in the obstacles that the face encloses whole (a
+// lake, or a spiral wall that a region winds round); those are the region's own. Of the other
+// tiles the regions mark, few have their centre in an obstacle polygon (the edge of an
+// outline). Obstacles the analysis left out (small ones, or finer than its scale on cut-up
+// terrain) are open ground to it, and so may one region's face be mostly: only all regions
+// together are held to a share.
 std::string regionGroundMisfit() {
-  Grid2D<bool> inObstacle(regionMap.width(), regionMap.height());
-  inObstacle.fill(false);
+  // The number of the obstacle polygon that holds each tile's centre, or -1.
+  Grid2D<int> obstacleAt(regionMap.width(), regionMap.height());
+  obstacleAt.fill(-1);
   const Lattice tileCentres{kWalkPerTile / 2, kWalkPerTile / 2, kWalkPerTile, regionMap.width(), regionMap.height()};
-  for (const Polygon* polygon : polygons) {
-    forEachContainedPoint(*polygon, tileCentres, [&](int x, int y) { inObstacle.column(x)[y] = true; });
+  std::vector<const Polygon*> obstacles(polygons.begin(), polygons.end());
+  for (std::size_t k = 0; k < obstacles.size(); ++k) {
+    forEachContainedPoint(*obstacles[k], tileCentres, [&](int x, int y) { obstacleAt.column(x)[y] = int(k); });
   }
   std::int64_t tiles = 0;
   std::int64_t covered = 0;
+  // The covered tiles by region and obstacle.
+  std::map<std::pair<const Region*, int>, std::int64_t> coveredBy;
   for (int x = 0; x < regionMap.width(); ++x) {
     for (int y = 0; y < regionMap.height(); ++y) {
-      if (regionMap.column(x)[y] == nullptr) continue;
+      const Region* region = regionMap.column(x)[y];
+      if (region == nullptr) continue;
       ++tiles;
-      if (inObstacle.column(x)[y]) ++covered;
+      const int obstacle = obstacleAt.column(x)[y];
+      if (obstacle < 0) continue;
+      ++covered;
+      ++coveredBy[{region, obstacle}];
     }
   }
-  if (double(covered) > kMaxRegionObstacleShare * double(tiles)) {
-    return "the regions mark " + std::to_string(covered) + " tiles inside obstacle polygons of " +
+  const double allowed = kMaxRegionObstacleShare * double(tiles);
+  if (double(covered) <= allowed) return {};
+  std::int64_t stray = covered;
+  for (const auto& [pair, count] : coveredBy) {
+    if (regionEnclosesObstacle(*pair.first, *obstacles[std::size_t(pair.second)])) stray -= count;
+  }
+  if (double(stray) > allowed) {
+    return "the regions mark " + std::to_string(stray) + " tiles inside obstacle polygons that they do not enclose, of " +
            std::to_string(tiles) + " tiles";
   }
   return {};

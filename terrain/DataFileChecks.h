@@ -48,8 +48,9 @@ int possibleBaseLocations();
 //   and start-location flags and region are what the analysis's last steps make of the loaded
 //   regions, chokepoints, base locations and polygons on this map (distances to the 6
 //   significant digits the file keeps);
-// - few of the tiles that the regions mark lie inside obstacle polygons, all regions together
-//   (a region's face may enclose an obstacle, and outlines meet).
+// - few of the tiles that the regions mark lie inside obstacle polygons, all regions together,
+//   but for the obstacles that the marking region's outline encloses whole (its face's
+//   holes, which the outline, the face's outer boundary, covers); outlines meet.
 // The results stay as loaded. Needs theGame.
 std::string misfitWithMap();
 

@@ -5,15 +5,28 @@
 // the terrain analysis's own sources (built with CGAL's flags), never from a header that the
 // bot includes.
 
+#include <CGAL/config.h>
 #include <CGAL/Filtered_kernel.h>
-#include <CGAL/Gmpq.h>
 #include <CGAL/Lazy_exact_nt.h>
 #include <CGAL/Simple_cartesian.h>
+#ifdef CGAL_USE_GMP
+#include <CGAL/Gmpq.h>
+#else
+#include <CGAL/Exact_rational.h>
+#endif
 
 namespace ZEMT {
 
+// The exact rationals: GMP's where CGAL uses GMP, CGAL's Boost.Multiprecision rationals where
+// it does not (no GMP for the target, or CGAL_NO_GMP=1).
+#ifdef CGAL_USE_GMP
+using ExactRational = CGAL::Gmpq;
+#else
+using ExactRational = CGAL::Exact_rational;
+#endif
+
 // Rationals evaluated lazily: an interval approximation first, the exact value on demand.
-using ExactNumber = CGAL::Lazy_exact_nt<CGAL::Gmpq>;
+using ExactNumber = CGAL::Lazy_exact_nt<ExactRational>;
 using ExactKernel = CGAL::Filtered_kernel<CGAL::Simple_cartesian<ExactNumber>>;
 // A point in walk tiles.
 using ExactPoint = ExactKernel::Point_2;

@@ -4,14 +4,14 @@
 #include <climits>
 #include <vector>
 
+#include <CGAL/Exact_integer.h>
+
 #include "host/Position.h"
 #include "terrain/Polygon.h"
 
 namespace ZEMT {
 
 namespace {
-
-using Wide = __int128;
 
 // The lattice points of a box of columns i0..i0 + columns - 1 and rows j0..j0 + rows - 1, one
 // flag each.
@@ -48,18 +48,38 @@ BoxCells boxAround(const std::vector<BWAPI::Position>& ring, const Lattice& latt
   return box;
 }
 
-// x = numerator / denominator, denominator > 0.
+// x = numerator / denominator, denominator > 0, in 64 bits for a narrow ring (every coordinate
+// below kNarrowCoordinate in size) and in CGAL's exact integers otherwise.
+template <class Integer>
 struct Crossing {
-  Wide numerator;
-  Wide denominator;
+  Integer numerator;
+  Integer denominator;
   bool operator<(const Crossing& other) const { return numerator * other.denominator < other.numerator * denominator; }
-  bool atMost(long long x) const { return numerator <= Wide(x) * denominator; }
+  bool atMost(int x) const { return numerator <= Integer(x) * denominator; }
 };
+
+// A narrow ring's rows and columns lie within its coordinates, so denominators stay below 2^20,
+// numerators below 2^19 * 2^20 + 2^20 * 2^20 < 2^41 and the products that compare them below
+// 2^61.
+constexpr int kNarrowCoordinate = 1 << 19;
+
+bool isNarrow(const std::vector<BWAPI::Position>& ring) {
+  return std::all_of(ring.begin(), ring.end(), [](const BWAPI::Position& p) {
+    return p.x < kNarrowCoordinate && p.x > -kNarrowCoordinate && p.y < kNarrowCoordinate && p.y > -kNarrowCoordinate;
+  });
+}
+
+// The quotient of a crossing that falls on an integer, an x between the edge's ends.
+int quotient(long long numerator, long long denominator) { return int(numerator / denominator); }
+int quotient(const CGAL::Exact_integer& numerator, const CGAL::Exact_integer& denominator) {
+  return int(CGAL::to_double(CGAL::Exact_integer(numerator / denominator)));
+}
 
 // Flags the points of `box` that the ring holds: those on one of its edges (the closing edge
 // included), and the others whose rightward ray crosses the ring an odd number of times, an
 // edge counting when one end lies below the ray's line and the other on it or above (the rule
 // of the containment test, so the same crossings are counted).
+template <class Integer>
 void flagRing(const std::vector<BWAPI::Position>& ring, const Lattice& lattice, BoxCells& box) {
   const std::size_t n = ring.size();
   // The edges by the first row of the box they reach; a row looks only at the edges that
@@ -73,7 +93,7 @@ void flagRing(const std::vector<BWAPI::Position>& ring, const Lattice& lattice, 
     if (first <= last) startingAt[std::size_t(first - box.j0)].push_back(k);
   }
   std::vector<std::size_t> active;
-  std::vector<Crossing> crossings;
+  std::vector<Crossing<Integer>> crossings;
   for (int j = box.j0; j < box.j0 + box.rows; ++j) {
     const long long y = lattice.originY + (long long)lattice.step * j;
     crossings.clear();
@@ -99,20 +119,22 @@ void flagRing(const std::vector<BWAPI::Position>& ring, const Lattice& lattice, 
         for (long long i = from; i <= to; ++i) box.at(int(i), j) = 1;
         continue;
       }
-      Wide denominator = Wide(b.y) - a.y;
-      Wide numerator = Wide(a.x) * denominator + (Wide(y) - a.y) * (Wide(b.x) - a.x);
+      Integer denominator = Integer(b.y) - Integer(a.y);
+      // y lies between the edge's ends: an int.
+      Integer numerator = Integer(a.x) * denominator + (Integer(int(y)) - Integer(a.y)) * (Integer(b.x) - Integer(a.x));
       if (denominator < 0) {
         denominator = -denominator;
         numerator = -numerator;
       }
-      if (numerator % denominator == 0) flagColumnAt((long long)(numerator / denominator));
+      if (numerator % denominator == 0) flagColumnAt(quotient(numerator, denominator));
       if (lowY < y) crossings.push_back({numerator, denominator});
     }
     std::sort(crossings.begin(), crossings.end());
     std::size_t passed = 0;  // crossings at or left of the point
     for (int i = box.i0; i < box.i0 + box.columns; ++i) {
       const long long x = lattice.originX + (long long)lattice.step * i;
-      while (passed < crossings.size() && crossings[passed].atMost(x)) ++passed;
+      // x lies within the ring's box: an int.
+      while (passed < crossings.size() && crossings[passed].atMost(int(x))) ++passed;
       if ((crossings.size() - passed) % 2 == 1) box.at(i, j) = 1;
     }
   }
@@ -122,7 +144,11 @@ void flagRing(const std::vector<BWAPI::Position>& ring, const Lattice& lattice, 
 BoxCells containedCells(const Polygon& polygon, const Lattice& lattice) {
   BoxCells box = boxAround(polygon.outline(), lattice);
   if (box.flags.empty()) return box;
-  flagRing(polygon.outline(), lattice, box);
+  if (isNarrow(polygon.outline())) {
+    flagRing<long long>(polygon.outline(), lattice, box);
+  } else {
+    flagRing<CGAL::Exact_integer>(polygon.outline(), lattice, box);
+  }
   for (const Polygon& hole : polygon.holes()) {
     BoxCells inHole = containedCells(hole, lattice);
     for (int j = inHole.j0; j < inHole.j0 + inHole.rows; ++j) {

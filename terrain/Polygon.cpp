@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <utility>
 
+#include <CGAL/Exact_integer.h>
 #include <CGAL/Polygon_2_algorithms.h>
 #include <CGAL/Simple_cartesian.h>
 
@@ -16,19 +17,46 @@ double cross(const BWAPI::Position& a, const BWAPI::Position& b) {
   return double(a.x) * double(b.y) - double(b.x) * double(a.y);
 }
 
-// Wide enough for products of squared int differences with int coordinates.
-using Wide = __int128;
+// The projection of a point onto an edge computes in 64 bits while every coordinate is narrow
+// (below kNarrowCoordinate in size), in CGAL's exact integers otherwise: int coordinates make
+// differences up to 2^32 and numerators in pointOnEdge up to 2^97.
+using Wide = CGAL::Exact_integer;
+
+// Narrow coordinates keep the differences below 2^20, lengthSquared and along below 2^41 and
+// the numerator of pointOnEdge below 2^19 * 2^41 + 2^41 * 2^20 < 2^63.
+constexpr int kNarrowCoordinate = 1 << 19;
+
+bool narrow(BWAPI::Position p) {
+  return p.x < kNarrowCoordinate && p.x > -kNarrowCoordinate && p.y < kNarrowCoordinate && p.y > -kNarrowCoordinate;
+}
+
+// The nearest double to the value, as a conversion of a built-in integer gives it.
+double toDouble(long long value) { return double(value); }
+double toDouble(const Wide& value) {
+  // Below 2^66 here: the high part (below 2^34) and the low 32 bits are exact doubles, and
+  // their sum rounds once.
+  const Wide unit = Wide(1 << 16) * (1 << 16);
+  const Wide high = value / unit;
+  const Wide low = value - high * unit;
+  return CGAL::to_double(high) * 4294967296.0 + CGAL::to_double(low);
+}
+
+// A value that lies between two ints.
+int toInt(long long value) { return int(value); }
+int toInt(const Wide& value) { return int(CGAL::to_double(value)); }
 
 // The point a + (along / lengthSquared) * (b - a), 0 <= along <= lengthSquared,
 // each coordinate truncated toward zero. Computed exactly: in doubles a point
 // that lies on an integer can come out just below it and truncate to the
 // neighbouring one.
-BWAPI::Position pointOnEdge(const BWAPI::Position& a, const BWAPI::Position& b, Wide along, Wide lengthSquared) {
+template <class Integer>
+BWAPI::Position pointOnEdge(const BWAPI::Position& a, const BWAPI::Position& b, const Integer& along,
+                            const Integer& lengthSquared) {
   if (along == 0) return a;
   if (along == lengthSquared) return b;
   const auto coordinate = [&](int from, int to) {
-    const Wide numerator = Wide(from) * lengthSquared + along * (Wide(to) - from);
-    return int(numerator / lengthSquared);  // integer division truncates toward zero
+    const Integer numerator = Integer(from) * lengthSquared + along * (Integer(to) - Integer(from));
+    return toInt(Integer(numerator / lengthSquared));  // integer division truncates toward zero
   };
   return BWAPI::Position(coordinate(a.x, b.x), coordinate(a.y, b.y));
 }
@@ -151,55 +179,48 @@ namespace {
 
 // The projection of p onto the segment a-b: along / lengthSquared is its parameter, clamped
 // to [0, 1].
+template <class Integer>
 struct EdgeProjection {
-  Wide along;
-  Wide lengthSquared;
+  Integer along;
+  Integer lengthSquared;
 };
 
-// Coordinates below this in size keep every product of project in 64 bits.
-constexpr long long kNarrowCoordinate = 1LL << 29;
-
-bool narrow(BWAPI::Position p) {
-  return p.x < kNarrowCoordinate && p.x > -kNarrowCoordinate && p.y < kNarrowCoordinate && p.y > -kNarrowCoordinate;
-}
-
-EdgeProjection project(BWAPI::Position a, BWAPI::Position b, BWAPI::Position p) {
-  if (narrow(a) && narrow(b) && narrow(p)) {
-    // The same integers, computed in 64 bits.
-    const long long ex = (long long)b.x - a.x;
-    const long long ey = (long long)b.y - a.y;
-    const long long lengthSquared = ex * ex + ey * ey;
-    long long along = ((long long)p.x - a.x) * ex + ((long long)p.y - a.y) * ey;
-    if (lengthSquared == 0 || along < 0) along = 0;
-    if (along > lengthSquared) along = lengthSquared;
-    return {along, lengthSquared};
-  }
-  const Wide ex = Wide(b.x) - a.x;
-  const Wide ey = Wide(b.y) - a.y;
-  const Wide lengthSquared = ex * ex + ey * ey;
-  Wide along = (Wide(p.x) - a.x) * ex + (Wide(p.y) - a.y) * ey;
+template <class Integer>
+EdgeProjection<Integer> project(BWAPI::Position a, BWAPI::Position b, BWAPI::Position p) {
+  const Integer ex = Integer(b.x) - Integer(a.x);
+  const Integer ey = Integer(b.y) - Integer(a.y);
+  const Integer lengthSquared = ex * ex + ey * ey;
+  Integer along = (Integer(p.x) - Integer(a.x)) * ex + (Integer(p.y) - Integer(a.y)) * ey;
   if (lengthSquared == 0 || along < 0) along = 0;
   if (along > lengthSquared) along = lengthSquared;
   return {along, lengthSquared};
 }
 
-}  // namespace
-
-double Polygon::squaredDistanceToEdge(BWAPI::Position a, BWAPI::Position b, BWAPI::Position p) {
-  const EdgeProjection e = project(a, b, p);
-  // Both fit in 64 bits whenever the coordinates do: converted as such (the same doubles).
-  const bool small = e.lengthSquared <= Wide(INT64_MAX);
-  const double along = small ? double((long long)e.along) : double(e.along);
-  const double lengthSquared = small ? double((long long)e.lengthSquared) : double(e.lengthSquared);
-  const double t = e.lengthSquared == 0 ? 0.0 : along / lengthSquared;
+template <class Integer>
+double squaredDistance(BWAPI::Position a, BWAPI::Position b, BWAPI::Position p) {
+  const EdgeProjection<Integer> e = project<Integer>(a, b, p);
+  const double t = e.lengthSquared == 0 ? 0.0 : toDouble(e.along) / toDouble(e.lengthSquared);
   const double cx = a.x + t * (double(b.x) - a.x);
   const double cy = a.y + t * (double(b.y) - a.y);
   return (p.x - cx) * (p.x - cx) + (p.y - cy) * (p.y - cy);
 }
 
-BWAPI::Position Polygon::nearestPointOfEdge(BWAPI::Position a, BWAPI::Position b, BWAPI::Position p) {
-  const EdgeProjection e = project(a, b, p);
+template <class Integer>
+BWAPI::Position nearestPoint(BWAPI::Position a, BWAPI::Position b, BWAPI::Position p) {
+  const EdgeProjection<Integer> e = project<Integer>(a, b, p);
   return pointOnEdge(a, b, e.along, e.lengthSquared);
+}
+
+}  // namespace
+
+double Polygon::squaredDistanceToEdge(BWAPI::Position a, BWAPI::Position b, BWAPI::Position p) {
+  if (narrow(a) && narrow(b) && narrow(p)) return squaredDistance<long long>(a, b, p);
+  return squaredDistance<Wide>(a, b, p);
+}
+
+BWAPI::Position Polygon::nearestPointOfEdge(BWAPI::Position a, BWAPI::Position b, BWAPI::Position p) {
+  if (narrow(a) && narrow(b) && narrow(p)) return nearestPoint<long long>(a, b, p);
+  return nearestPoint<Wide>(a, b, p);
 }
 
 BWAPI::Position Polygon::nearestBoundaryPoint(BWAPI::Position p) const {

@@ -1,9 +1,15 @@
 #include "terrain/SegmentDelaunayGraph.h"
 
+#include <CGAL/config.h>
+#include <CGAL/Exact_rational.h>
 #include <CGAL/Filtered_kernel.h>
 #include <CGAL/Interval_nt.h>
-#include <CGAL/Mpzf.h>
 #include <CGAL/Quotient.h>
+#ifdef CGAL_USE_GMP
+#include <CGAL/Mpzf.h>  // defines CGAL_HAS_MPZF where GMP's limbs are 64 bits
+#else
+#include <boost/multiprecision/cpp_int.hpp>
+#endif
 #include <CGAL/Parabola_segment_2.h>
 #include <CGAL/Segment_Delaunay_graph_2.h>
 #include <CGAL/Segment_Delaunay_graph_face_base_2.h>
@@ -16,7 +22,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <concepts>
 #include <limits>
+#include <utility>
 
 #include "terrain/Polygon.h"
 
@@ -26,19 +34,77 @@ namespace {
 
 // Predicates try intervals first and fall back on exact rationals (grid outlines make many
 // co-circular sites, where the intervals cannot decide). Quotients of Mpzf keep small numbers
-// off the heap; a crossing of two sites still divides exactly.
+// off the heap; a crossing of two sites still divides exactly. Where CGAL has no Mpzf, CGAL's
+// own exact rationals: the signs are the same.
+#ifdef CGAL_HAS_MPZF
+using PredicateNumber = CGAL::Quotient<CGAL::Mpzf>;
+#else
+using PredicateNumber = CGAL::Exact_rational;
+#endif
 using PredicateTraits =
     CGAL::Segment_Delaunay_graph_filtered_traits_2<CGAL::Simple_cartesian<double>, CGAL::Field_tag,
-                                                   CGAL::Simple_cartesian<CGAL::Quotient<CGAL::Mpzf>>,
+                                                   CGAL::Simple_cartesian<PredicateNumber>,
                                                    CGAL::Field_tag, CGAL::Simple_cartesian<CGAL::Interval_nt<false>>,
                                                    CGAL::Field_with_sqrt_tag>;
-// Voronoi vertices fall back on GMP rationals, which round each coordinate to a double once (a
-// quotient of Mpzf would round its numerator and denominator apart).
+#ifdef CGAL_USE_GMP
+// Voronoi vertices fall back on GMP rationals, which round each coordinate to a double once,
+// toward zero (a quotient of Mpzf would round its numerator and denominator apart).
 using VertexTraits = CGAL::Segment_Delaunay_graph_traits_2<CGAL::Filtered_kernel<CGAL::Simple_cartesian<double>>,
                                                            CGAL::Field_tag>;
+using ConstructVertex = VertexTraits::Construct_svd_vertex_2;
+#else
+// Without GMP the same construction falls back on CGAL's exact rationals. Their conversion to a
+// double rounds numerator and denominator apart; each coordinate is rounded toward zero from its
+// exact value instead, as GMP's conversion does, so that the vertices are the same doubles.
+template <class Integer>
+boost::multiprecision::cpp_rational boostRational(const CGAL::Quotient<Integer>& x) {
+  // Boost's rationals take a positive denominator only.
+  if (x.denominator() < 0) return {Integer(-x.numerator()), Integer(-x.denominator())};
+  return {x.numerator(), x.denominator()};
+}
+template <class Rational>
+  requires std::same_as<Rational, boost::multiprecision::cpp_rational>
+const Rational& boostRational(const Rational& x) {
+  return x;
+}
+
+struct TowardZero {
+  // The tightest interval of the exact value (vertices lie far from the subnormal doubles, where
+  // it would not be) and its end nearer zero.
+  double operator()(const CGAL::Exact_rational& x) const {
+    const std::pair<double, double> bounds = CGAL::to_interval(boostRational(x));
+    return bounds.first >= 0.0 ? bounds.first : bounds.second;
+  }
+};
+
+// CGAL's vertex construction for a filtered kernel, type by type, with that conversion (CGAL
+// computes a field kernel's vertices with the ring method).
+using VertexKernel = CGAL::Simple_cartesian<double>;
+using VertexExactKernel = CGAL::Simple_cartesian<CGAL::Exact_rational>;
+using VertexIntervalKernel = CGAL::Simple_cartesian<CGAL::Interval_nt<false>>;
+template <class Kernel>
+using Wrapped = CGAL::SegmentDelaunayGraph_2::Kernel_wrapper_2<Kernel, CGAL::Tag_true>;
+template <class From, class To, class Convert>
+using SiteConverter = CGAL::SegmentDelaunayGraph_2::Cartesian_converter<Wrapped<From>, Wrapped<To>, Convert>;
+using ConstructVertex = CGAL::Filtered_construction<
+    CGAL::Segment_Delaunay_graph_traits_base_2<VertexKernel, CGAL::Integral_domain_without_division_tag,
+                                               CGAL::Tag_true>::Construct_svd_vertex_2,
+    CGAL::Segment_Delaunay_graph_traits_base_2<VertexExactKernel, CGAL::Integral_domain_without_division_tag,
+                                               CGAL::Tag_true>::Construct_svd_vertex_2,
+    CGAL::Segment_Delaunay_graph_traits_base_2<VertexIntervalKernel, CGAL::Field_with_sqrt_tag,
+                                               CGAL::Tag_true>::Construct_svd_vertex_2,
+    SiteConverter<VertexKernel, VertexExactKernel, CGAL::Cartesian_converter<VertexKernel, VertexExactKernel>>,
+    SiteConverter<VertexKernel, VertexIntervalKernel,
+                  CGAL::Cartesian_converter<VertexKernel, VertexIntervalKernel, CGAL::To_interval<double>>>,
+    SiteConverter<VertexExactKernel, VertexKernel,
+                  CGAL::Cartesian_converter<Wrapped<VertexExactKernel>, Wrapped<VertexKernel>, TowardZero>>,
+    SiteConverter<VertexIntervalKernel, VertexKernel,
+                  CGAL::Cartesian_converter<Wrapped<VertexIntervalKernel>, Wrapped<VertexKernel>,
+                                            CGAL::To_double<CGAL::Interval_nt<false>>>>>;
+#endif
 
 struct GraphTraits : PredicateTraits {
-  using Construct_svd_vertex_2 = VertexTraits::Construct_svd_vertex_2;
+  using Construct_svd_vertex_2 = ConstructVertex;
   Construct_svd_vertex_2 construct_svd_vertex_2_object() const { return Construct_svd_vertex_2(); }
 };
 using StorageTraits = CGAL::Segment_Delaunay_graph_storage_traits_2<GraphTraits>;

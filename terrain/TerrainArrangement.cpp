@@ -41,10 +41,11 @@ bool finite(const ExactPoint& p) { return isFiniteValue(p.x()) && isFiniteValue(
 // computation walks the whole boundary of every face the segment enters, and the face around
 // the obstacles has thousands of edges. Every other segment goes through CGAL::insert.
 //
-// Keeps a grid of the edges and vertices, made at construction and kept current while it
-// lives by observing the arrangement. Only insertions may happen meanwhile. The grid spans
-// the existing vertices and the segments to come (`extent`); anything beyond it falls into
-// its outermost cells.
+// Keeps a grid of the edges and vertices (an edge in the cells it passes through, so that a
+// wall across the whole map costs a strip of cells, not its box), made at construction and
+// kept current while it lives by observing the arrangement. Only insertions may happen
+// meanwhile. The grid spans the existing vertices and the segments to come (`extent`);
+// anything beyond it falls into its outermost cells.
 class DirectInserter : public CGAL::Arr_observer<Arrangement> {
 public:
   DirectInserter(Arrangement& arrangement, const std::vector<ExactPoint>& extent)
@@ -76,10 +77,6 @@ public:
   }
 
 private:
-  struct CellRange {
-    int x0, y0, x1, y1;
-  };
-
   void bound(const ExactPoint& p) {
     const double x = toDouble(p.x()), y = toDouble(p.y());
     // Points far beyond any map do not stretch the grid.
@@ -93,23 +90,43 @@ private:
   int row(double y) const { return cell(y, rows_); }
   std::size_t cellOf(int x, int y) const { return std::size_t(x) * std::size_t(rows_) + std::size_t(y); }
 
-  CellRange cellsAround(const ExactPoint& a, const ExactPoint& b) const {
+  // Calls visit(cell) for every cell that a point within kIndexMargin of the segment a-b lies
+  // in: column by column, the rows between the segment's heights at the column's sides
+  // (widened by the margin), so that a long slanted segment touches a strip of cells and not
+  // its whole box. The doubles of the ends lie far closer to the exact ends than the margin,
+  // so two segments that meet share a cell. Ends beyond the grid's reach take the box.
+  template <class Visit>
+  void forEachCellAlong(const ExactPoint& a, const ExactPoint& b, Visit visit) const {
     const double ax = toDouble(a.x()), ay = toDouble(a.y()), bx = toDouble(b.x()), by = toDouble(b.y());
-    return {column(std::min(ax, bx) - kIndexMargin), row(std::min(ay, by) - kIndexMargin),
-            column(std::max(ax, bx) + kIndexMargin), row(std::max(ay, by) + kIndexMargin)};
+    const double minX = std::min(ax, bx), maxX = std::max(ax, bx);
+    const double minY = std::min(ay, by), maxY = std::max(ay, by);
+    const int x0 = column(minX - kIndexMargin), x1 = column(maxX + kIndexMargin);
+    const bool boxOnly = ax == bx || !(std::abs(minX) < kLargestIndexed && std::abs(maxX) < kLargestIndexed &&
+                                       std::abs(minY) < kLargestIndexed && std::abs(maxY) < kLargestIndexed);
+    const double slope = boxOnly ? 0.0 : (by - ay) / (bx - ax);
+    for (int x = x0; x <= x1; ++x) {
+      double low = minY, high = maxY;
+      if (!boxOnly) {
+        // The part of the segment over the column, the outermost columns reaching on.
+        const double left = x == 0 ? minX : std::clamp(x * kIndexCellSize - kIndexMargin, minX, maxX);
+        const double right = x == columns_ - 1 ? maxX : std::clamp((x + 1) * kIndexCellSize + kIndexMargin, minX, maxX);
+        const double yLeft = ay + (left - ax) * slope, yRight = ay + (right - ax) * slope;
+        low = std::max(std::min(yLeft, yRight), minY);
+        high = std::min(std::max(yLeft, yRight), maxY);
+      }
+      const int y1 = row(high + kIndexMargin);
+      for (int y = row(low - kIndexMargin); y <= y1; ++y) visit(cellOf(x, y));
+    }
   }
 
   void addEdge(Halfedge_handle e) {
-    const CellRange cells = cellsAround(e->source()->point(), e->target()->point());
-    for (int x = cells.x0; x <= cells.x1; ++x) {
-      for (int y = cells.y0; y <= cells.y1; ++y) {
-        std::vector<Halfedge_handle>& cell = edgeCells_[cellOf(x, y)];
-        if (std::find(cell.begin(), cell.end(), e) == cell.end() &&
-            std::find(cell.begin(), cell.end(), e->twin()) == cell.end()) {
-          cell.push_back(e);
-        }
+    forEachCellAlong(e->source()->point(), e->target()->point(), [&](std::size_t index) {
+      std::vector<Halfedge_handle>& cell = edgeCells_[index];
+      if (std::find(cell.begin(), cell.end(), e) == cell.end() &&
+          std::find(cell.begin(), cell.end(), e->twin()) == cell.end()) {
+        cell.push_back(e);
       }
-    }
+    });
   }
 
   Vertex_handle vertexAt(const ExactPoint& p) const {
@@ -163,7 +180,7 @@ private:
     const int x = column(toDouble(p.x()));
     Hit nearest;
     int lastRow = rows_ - 1;
-    // An edge is listed in every cell of its box, so the same hit comes up again.
+    // An edge is listed in every cell along it, so the same hit comes up again.
     const auto same = [](const Hit& a, const Hit& b) {
       if (a.vertex != Vertex_handle() || b.vertex != Vertex_handle()) return a.vertex == b.vertex;
       return a.edge == b.edge || a.edge == b.edge->twin();
@@ -226,14 +243,18 @@ private:
     if (arrangement_.number_of_isolated_vertices() > 0) return false;
     const Vertex_handle left = vertexAt(curve.left());
     const Vertex_handle right = vertexAt(curve.right());
-    const CellRange cells = cellsAround(curve.left(), curve.right());
-    for (int x = cells.x0; x <= cells.x1; ++x) {
-      for (int y = cells.y0; y <= cells.y1; ++y) {
-        for (const Halfedge_handle& e : edgeCells_[cellOf(x, y)]) {
-          if (!meetsOnlyAtEnd(curve, e, left, right)) return false;
+    // Every edge that meets the segment is listed in a cell along it.
+    bool alone = true;
+    forEachCellAlong(curve.left(), curve.right(), [&](std::size_t index) {
+      if (!alone) return;
+      for (const Halfedge_handle& e : edgeCells_[index]) {
+        if (!meetsOnlyAtEnd(curve, e, left, right)) {
+          alone = false;
+          return;
         }
       }
-    }
+    });
+    if (!alone) return false;
 
     const Vertex_handle none;
     Face_handle face;

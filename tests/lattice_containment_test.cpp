@@ -80,3 +80,57 @@ TEST(LatticeContainment, AgreesWithPolygonContainsOnCrossingOutlinesRepeatedPoin
     }
   }
 }
+
+TEST(LatticeContainment, HoldsTheSamePointsScaledAndMovedAnywhereInTheIntRange) {
+  // Containment is exact: scaling the polygon and the lattice by a positive integer and moving
+  // both by an integer vector keeps the points held. The first move leaves some rings within
+  // the 64-bit path and takes others out of it; the second takes rings to just below 2^21, where
+  // long edges' crossings compare in products above 2^63; the others reach the whole int range.
+  struct Move {
+    int scale, dx, dy;
+  };
+  const Move moves[] = {{1, (1 << 19) - 45, 0},        {41943, 0, 0},
+                        {3, 1 << 29, -(1 << 29)},      {1 << 22, 0, 0},
+                        {1 << 22, 1 << 30, -(1 << 30)}, {1 << 22, -(1 << 30) - (1 << 29), 1 << 29}};
+  const auto movedRing = [](const std::vector<BWAPI::Position>& ring, const Move& m) {
+    std::vector<BWAPI::Position> result;
+    for (const BWAPI::Position& p : ring) result.emplace_back(p.x * m.scale + m.dx, p.y * m.scale + m.dy);
+    return result;
+  };
+  const auto movedPolygon = [&](const Polygon& polygon, const Move& m, const auto& self) -> Polygon {
+    Polygon result(movedRing(polygon.outline(), m));
+    for (const Polygon& hole : polygon.holes()) result.holes().push_back(self(hole, m, self));
+    return result;
+  };
+  // Random rings with holes, and a zigzag of long diagonals across -50..50, crossing itself.
+  std::vector<Polygon> polygons;
+  std::mt19937 random(11);
+  for (int round = 0; round < 100; ++round) {
+    Polygon polygon(randomRing(random, 3 + round % 9, -5, 45));
+    if (round % 2 == 0) {
+      Polygon hole(randomRing(random, 3 + round % 5, 5, 35));
+      if (round % 4 == 0) hole.holes().push_back(Polygon(randomRing(random, 4, 10, 30)));
+      polygon.holes().push_back(std::move(hole));
+    }
+    polygons.push_back(std::move(polygon));
+  }
+  Polygon zigzag;
+  for (int k = 0; k < 6; ++k) {
+    zigzag.addPoint({-50 + 4 * k, -50});
+    zigzag.addPoint({50 - 4 * k, 50});
+  }
+  polygons.push_back(zigzag);
+
+  const Lattice lattices[] = {{0, 0, 1, 40, 40}, {-3, 5, 3, 15, 11}, {-50, -50, 1, 101, 101}};
+  for (std::size_t n = 0; n < polygons.size(); ++n) {
+    for (const Lattice& lattice : lattices) {
+      const Points points = containedPoints(polygons[n], lattice);
+      for (const Move& m : moves) {
+        const Lattice moved{lattice.originX * m.scale + m.dx, lattice.originY * m.scale + m.dy, lattice.step * m.scale,
+                            lattice.columns, lattice.rows};
+        ASSERT_EQ(containedPoints(movedPolygon(polygons[n], m, movedPolygon), moved), points)
+            << "polygon " << n << ", scale " << m.scale;
+      }
+    }
+  }
+}

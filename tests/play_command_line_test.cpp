@@ -7,11 +7,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "support/ProgramRun.h"
 #include "support/TestGame.h"
+#include "tools/GeneratedMaps.h"
 
 using testing_support::Outcome;
 using testing_support::readFile;
@@ -129,6 +131,21 @@ TEST(TerrainSurveyCommandLine, AnswersHelpAndRefusesUnknownOptions) {
   EXPECT_EQ(unknown.exitCode, 2);
   EXPECT_TRUE(unknown.err.starts_with("orvandel-terrain-survey: unknown option '--fast'")) << unknown.err;
   EXPECT_EQ(unknown.out, "");
+}
+
+// A map file named on the command line is surveyed with the data file's round trip among the
+// checks; a map of walls across the whole map passes them.
+TEST(TerrainSurveyCommandLine, SurveysTheMapFilesItIsGiven) {
+  TempDirectory scratch;
+  const std::filesystem::path map = scratch.path() / "walls.map";
+  {
+    std::ofstream out(map, std::ios::binary);
+    Tools::generatedWallMap(Tools::TerrainKind::Diagonals, 64, {8, 1}).write(out);
+  }
+  const Outcome survey = runProgram(ORVANDEL_TERRAIN_SURVEY, {map.string()}, scratch);
+  EXPECT_EQ(survey.exitCode, 0) << survey.out;
+  EXPECT_NE(survey.out.find("\n| walls | 64x64 | 2 |"), std::string::npos) << survey.out;
+  EXPECT_NE(survey.out.find("\n1 maps, 0 failing\n"), std::string::npos) << survey.out;
 }
 
 // The opponent is scripted unless asked otherwise; its timing comes from the seed or the option.

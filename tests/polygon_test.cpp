@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <optional>
 #include <random>
@@ -13,6 +14,7 @@
 #include <boost/geometry/geometries/point_xy.hpp>
 #include <boost/geometry/geometries/polygon.hpp>
 #include <boost/geometry/geometries/ring.hpp>
+#include <boost/multiprecision/cpp_int.hpp>
 
 #include "host/Position.h"
 #include "terrain/Polygon.h"
@@ -344,6 +346,84 @@ TEST(Polygon, NearestBoundaryPointOfDegenerateOutlines) {
   EXPECT_EQ(holesOnly.nearestBoundaryPoint({11, 0}), Position(11, 10));
   holesOnly.holes().push_back(Polygon());
   EXPECT_EQ(holesOnly.nearestBoundaryPoint({11, 0}), Position(11, 10));
+}
+
+// ------------------------------------------- edges anywhere in the int range
+
+constexpr int kMax = std::numeric_limits<int>::max();
+constexpr int kMin = std::numeric_limits<int>::min();
+
+struct EdgeCase {
+  const char* name;
+  Position a, b, p;
+  Position nearest;
+  double squaredDistance;
+};
+
+TEST(Polygon, EdgeMeasuresHoldForEveryIntCoordinate) {
+  // Worked out in exact integers; the squared distances follow the documented formula with
+  // along and lengthSquared each rounded to the nearest double (rounding them toward zero
+  // changes the last three).
+  const std::vector<EdgeCase> cases{
+      {"the 64-bit path's largest coordinates", {-524287, -524287}, {524287, 524285}, {5, 524287}, {262146, 262144},
+       137436594189.24997},
+      {"one past them", {-524288, -524288}, {524288, 524285}, {5, 524288}, {262147, 262144}, 137437511688.93747},
+      {"across the whole int range", {kMin, kMin}, {kMax, kMax}, {kMax, kMin}, {0, 0}, 9.223372032559809e+18},
+      {"beyond the far end", {kMin, 0}, {0, kMin}, {kMax, kMin}, {0, kMin}, 4.6116860141324206e+18},
+      {"a zero-length edge", {kMax, kMin}, {kMax, kMin}, {kMin, kMax}, {kMax, kMin}, 3.6893488130239234e+19},
+      {"along and lengthSquared above 2^53 (a)", {1368041574, -347454567}, {-560739241, -1537115142},
+       {412049032, 274272926}, {953306552, -603260669}, 1.0630249159013304e+18},
+      {"along and lengthSquared above 2^53 (b)", {1016845941, -1377308427}, {916100688, 665778975},
+       {721353587, 403616371}, {928524267, 413832019}, 4.302405053798525e+16},
+      {"along and lengthSquared above 2^53 (c)", {-1533070731, 1424550524}, {-42464306, -1985374345},
+       {-1419245924, 934979054}, {-1335133592, 971747718}, 8426819002759064.0},
+  };
+  for (const EdgeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Polygon::nearestPointOfEdge(c.a, c.b, c.p), c.nearest);
+    EXPECT_EQ(Polygon::squaredDistanceToEdge(c.a, c.b, c.p), c.squaredDistance);
+  }
+}
+
+TEST(Polygon, NearestPointOfEdgeIsTheExactPointTruncatedForEveryIntCoordinate) {
+  using Big = boost::multiprecision::cpp_int;
+  std::mt19937 rng(91);
+  for (const int bound : {1000, 1 << 19, 1 << 20, 1 << 21, 1 << 25, kMax}) {
+    std::uniform_int_distribution<int> coordinate(bound == kMax ? kMin : -bound, bound);
+    for (int i = 0; i < 2000; ++i) {
+      const Position a(coordinate(rng), coordinate(rng));
+      const Position b(coordinate(rng), coordinate(rng));
+      const Position p(coordinate(rng), coordinate(rng));
+      // The parameter along / lengthSquared of the projection, clamped to [0, 1]; the point's
+      // coordinates divided out, truncating toward zero.
+      const Big ex = Big(b.x) - a.x, ey = Big(b.y) - a.y;
+      const Big lengthSquared = ex * ex + ey * ey;
+      Big along = (Big(p.x) - a.x) * ex + (Big(p.y) - a.y) * ey;
+      along = std::clamp(along, Big(0), lengthSquared);
+      const Position expected = lengthSquared == 0
+                                    ? a
+                                    : Position(int((a.x * lengthSquared + along * ex) / lengthSquared),
+                                               int((a.y * lengthSquared + along * ey) / lengthSquared));
+      ASSERT_EQ(Polygon::nearestPointOfEdge(a, b, p), expected) << describe({a, b, p});
+    }
+  }
+}
+
+TEST(Polygon, SquaredDistanceToEdgeScalesExactlyIntoTheWideRange) {
+  // Doubles scale exactly by powers of two: the distances far out (exact integers) are those
+  // near the origin (64 bits) times the scale squared.
+  std::mt19937 rng(92);
+  std::uniform_int_distribution<int> coordinate(-1024, 1024);
+  constexpr int scale = 1 << 20;
+  const auto scaled = [](Position q) { return Position(q.x * scale, q.y * scale); };
+  for (int i = 0; i < 2000; ++i) {
+    const Position a(coordinate(rng), coordinate(rng));
+    const Position b(coordinate(rng), coordinate(rng));
+    const Position p(coordinate(rng), coordinate(rng));
+    const double near = Polygon::squaredDistanceToEdge(a, b, p);
+    const double far = Polygon::squaredDistanceToEdge(scaled(a), scaled(b), scaled(p));
+    ASSERT_EQ(far, near * double(scale) * double(scale)) << describe({a, b, p});
+  }
 }
 
 // ------------------------------------------------------ value and caching

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -9,6 +11,7 @@
 
 #include "support/TerrainSkeleton.h"
 #include "terrain/TerrainArrangement.h"
+#include "tools/GeneratedMaps.h"
 
 using namespace ZEMT;
 using namespace testing_support;
@@ -276,6 +279,51 @@ TEST(ArrangementInsertion, TheDirectInsertionBuildsWhatCgalsInsertionBuildsOnRea
     const SkeletonArrangement direct(run, false);
     const SkeletonArrangement byZone(run, true);
     EXPECT_TRUE(describe(direct.arrangement) == describe(byZone.arrangement)) << name;
+  }
+}
+
+// Long, nearly parallel pieces that cross one another at shallow angles somewhere far from
+// their ends, over thin slanted obstacles: the direct insertion must find every crossing
+// however long the pieces are. Ends are on the half-tile lattice, so pieces also meet at
+// ends, at cell sides and corners, and run along one another.
+TEST(ArrangementInsertion, TheDirectInsertionBuildsWhatCgalsInsertionBuildsForLongShallowCrossings) {
+  const ObstacleField slantedWalls{{obstacle({{4, 60}, {60, 4}, {61, 5}, {5, 61}}),
+                                    obstacle({{70, 10}, {120, 60}, {119, 61}, {69, 11}})},
+                                   128, 128};
+  std::mt19937 random(35);
+  const auto half = [&](int n) { return double(random() % std::uint32_t(2 * n)) / 2.0; };
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    VoronoiRun run(slantedWalls);
+    run.segments.clear();
+    // Crossing at a cell corner, and steep pieces on either side of a cell side.
+    run.segments.push_back(segment(0, 0, 16, 16));
+    run.segments.push_back(segment(0, 16, 16, 0));
+    run.segments.push_back(segment(7.5, 0, 8.5, 127));
+    run.segments.push_back(segment(8, 3, 8, 120));
+    for (int i = 0; i < 60; ++i) {
+      const double x = half(40), y = half(127), length = 40.0 + half(40);
+      const double slope = round % 2 == 0 ? 1.0 + (half(4) - 2.0) / 64.0 : (half(4) - 2.0) / 128.0;
+      run.segments.push_back(segment(x, y, x + length, std::clamp(y + slope * length, 0.0, 127.0)));
+    }
+    const SkeletonArrangement direct(run, false);
+    const SkeletonArrangement byZone(run, true);
+    EXPECT_TRUE(describe(direct.arrangement) == describe(byZone.arrangement));
+  }
+}
+
+TEST(ArrangementInsertion, TheDirectInsertionBuildsWhatCgalsInsertionBuildsOnLongThinWalls) {
+  const struct {
+    Tools::TerrainKind kind;
+    Tools::WallPattern walls;
+  } cases[] = {{Tools::TerrainKind::Diagonals, {8, 1}}, {Tools::TerrainKind::Diagonals, {13, 2}},
+               {Tools::TerrainKind::Spiral, {5, 2}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(Tools::terrainKindName(c.kind)) + " spacing " + std::to_string(c.walls.spacing));
+    const VoronoiRun run(obstaclesOfMap(Tools::generatedWallMap(c.kind, 64, c.walls)));
+    const SkeletonArrangement direct(run, false);
+    const SkeletonArrangement byZone(run, true);
+    EXPECT_TRUE(describe(direct.arrangement) == describe(byZone.arrangement));
   }
 }
 

@@ -27,6 +27,7 @@
 #include "terrain/DataFileChecks.h"
 #include "terrain/Polygon.h"
 #include "terrain/RegionImpl.h"
+#include "terrain/ResultMaps.h"
 #include "terrain/Terrain.h"
 #include "terrain/TerrainDataFile.h"
 #include "terrain/TerrainLog.h"
@@ -902,6 +903,33 @@ TEST(TerrainDataFileFit, EachCrossCheckWithTheMapRefusesItsOwnMisfit) {
     std::string problem;
     EXPECT_FALSE(loadTerrainData(host.dataPath().string(), &problem));
     EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+  }
+}
+
+// A region's outline is its face's outer boundary: it covers the obstacles the face encloses
+// whole (here a lake of 40 x 40 of the 64 x 64 tiles), which are its own, while tiles it marks
+// inside an obstacle it does not enclose are held to a quarter of all it marks.
+TEST(TerrainDataFileFit, ARegionCoversTheObstaclesItEnclosesAndFewTilesOfOthers) {
+  Sim::MapData lake = Sim::MapData::grid(64, 64);
+  for (int y = 48; y < 208; ++y)
+    for (int x = 48; x < 208; ++x) lake.walkable[std::size_t(y) * 256 + std::size_t(x)] = 0;
+  CapturedGame host(std::move(lake));
+  const struct {
+    Position corner;  // of the region's rectangle from (0, 0), pixels
+    std::string misfit;
+  } cases[] = {
+      {{2047, 2047}, ""},  // the whole map: the lake is enclosed
+      {{2047, 416}, ""},   // tile rows 0 to 12: the lake's first row only
+      {{1280, 2047}, "the regions mark 1120 tiles inside obstacle polygons that they do not enclose, of 2560 tiles"},
+      {{2047, 1600}, "the regions mark 1520 tiles inside obstacle polygons that they do not enclose, of 3200 tiles"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "region to (" << c.corner.x << ", " << c.corner.y << ")");
+    resetTerrainResults();
+    addObstaclePolygon(Polygon({{48, 48}, {207, 48}, {207, 207}, {48, 207}}));
+    regions.insert(new RegionImpl(Polygon({{0, 0}, {c.corner.x, 0}, c.corner, {0, c.corner.y}})));
+    calculateDerivedResults();
+    EXPECT_EQ(misfitWithMap(), c.misfit);
   }
 }
 

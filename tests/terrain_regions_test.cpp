@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "sim/MapData.h"
 #include "sim/SimGame.h"
+#include "support/TerrainBaseChecks.h"
 #include "support/TerrainLogCapture.h"
 #include "support/TerrainRegionChecks.h"
 #include "support/TerrainSkeleton.h"
@@ -23,6 +25,7 @@
 #include "terrain/TerrainAnalysis.h"
 #include "terrain/TerrainArrangement.h"
 #include "terrain/TerrainState.h"
+#include "tools/GeneratedMaps.h"
 #include "util/TheGame.h"
 
 using namespace ZEMT;
@@ -462,6 +465,25 @@ TEST(RegionsOfSmallMaps, EveryRegionNodeLogsItsOutlineCallAndNoErrors) {
     EXPECT_FALSE(line.starts_with("error")) << line;
   }
   EXPECT_EQ(outlineCalls, 3);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Walls across the whole map (tools/GeneratedMaps.h)
+
+TEST(RegionsOfWalledMaps, DiagonalWallsAcrossTheMapPassTheSurveysChecksAndKeepTheStartsJoined) {
+  for (const Tools::WallPattern walls : {Tools::WallPattern{8, 1}, Tools::WallPattern{16, 2}, Tools::WallPattern{24, 1}}) {
+    SCOPED_TRACE(testing::Message() << "spacing " << walls.spacing << ", width " << walls.width);
+    analyse(Tools::generatedWallMap(Tools::TerrainKind::Diagonals, 128, walls));
+    EXPECT_EQ(testing_support::checkRegionsAndChokepoints().problems, "");
+    EXPECT_EQ(testing_support::checkBaseLocations(), "");
+    // The corridors between the walls lead from one start's cleared base to the other's.
+    ASSERT_EQ(startBaseLocations.size(), 2u);
+    BaseLocation* first = *startBaseLocations.begin();
+    BaseLocation* second = *std::next(startBaseLocations.begin());
+    EXPECT_GT(first->getGroundDistance(second), 0.0);
+    ASSERT_NE(first->getRegion(), nullptr);
+    EXPECT_TRUE(first->getRegion()->isReachable(second->getRegion()));
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,7 +1,7 @@
 // Every data file the analysis writes, its loader takes back: maps whose terrain is cut up on
-// purpose (noise, islands, narrow corridors, many small obstacles) are analysed, saved, loaded
-// and saved again, and the two files must be the same. And what the loader holds the obstacle
-// outlines to instead: the ground they were traced on.
+// purpose (noise, islands, narrow corridors, many small obstacles, long thin walls, a spiral
+// wall) are analysed, saved, loaded and saved again, and the two files must be the same. And
+// what the loader holds the obstacle outlines to instead: the ground they were traced on.
 
 #include <gtest/gtest.h>
 
@@ -33,11 +33,17 @@ struct GeneratedCase {
   // Millionths (Tools::generatedMap).
   std::uint32_t density;
   std::uint32_t seed;
+  // For the kinds drawn as walls.
+  Tools::WallPattern walls = {};
 };
 
 std::string describe(const GeneratedCase& c) {
-  return std::string(Tools::terrainKindName(c.kind)) + " " + std::to_string(c.side) + " x " + std::to_string(c.side) +
-         ", density " + std::to_string(c.density) + " ppm, seed " + std::to_string(c.seed);
+  const std::string map =
+      std::string(Tools::terrainKindName(c.kind)) + " " + std::to_string(c.side) + " x " + std::to_string(c.side);
+  if (Tools::drawnAsWalls(c.kind)) {
+    return map + ", spacing " + std::to_string(c.walls.spacing) + ", width " + std::to_string(c.walls.width);
+  }
+  return map + ", density " + std::to_string(c.density) + " ppm, seed " + std::to_string(c.seed);
 }
 
 // Empty when the two texts are alike; otherwise their first differing line, numbered from 1.
@@ -63,7 +69,7 @@ void expectTheAnalysisRoundTrips(const GeneratedCase& c) {
   TempDirectory directory;
   Sim::GameOptions options;
   options.workDir = directory.path().string();
-  Sim::SimGame game(Tools::generatedMap(c.kind, c.side, c.density, c.seed), options);
+  Sim::SimGame game(Tools::generatedMap(c.kind, c.side, c.density, c.seed, c.walls), options);
   game.start();
   theGame = &game;
   captureMapInfo();
@@ -98,13 +104,19 @@ TEST(TerrainRoundTrip, EveryGeneratedMapLoadsTheFileItsAnalysisWrote) {
       {TerrainKind::Pillars, 96, 30 * kPercent, 2},     {TerrainKind::Pillars, 64, 50 * kPercent, 3},
       // A thin obstacle at the border that simplifying leaves with two points.
       {TerrainKind::Pillars, 64, 10 * kPercent, 3},
+      {TerrainKind::Diagonals, 64, 0, 0, {8, 1}},       {TerrainKind::Diagonals, 96, 0, 0, {13, 2}},
+      {TerrainKind::Diagonals, 64, 0, 0, {5, 1}},
+      // A region winds round the spiral: its outline covers the wall.
+      {TerrainKind::Spiral, 64, 0, 0, {5, 2}},          {TerrainKind::Spiral, 64, 0, 0, {6, 2}},
+      {TerrainKind::Spiral, 96, 0, 0, {7, 1}},          {TerrainKind::Spiral, 64, 0, 0, {4, 1}},
   };
   for (const GeneratedCase& c : cases) expectTheAnalysisRoundTrips(c);
 }
 
 // The maps whose files were refused at first: noise cut the obstacles finer than the ground
-// under them showed, and the largest maps leave out obstacles that their regions then cover
-// or coarsen them off the ground's edge.
+// under them showed, the largest maps leave out obstacles that their regions then cover or
+// coarsen them off the ground's edge, and a region's outline covers a spiral wall it winds
+// round. And walls across the whole map, whose analysis once took minutes.
 TEST(TerrainRoundTrip, TheLargestCutUpMapsLoadTheirFiles) {
   const GeneratedCase cases[] = {
       {TerrainKind::Noise, 128, 5 * kPercent, 1},      {TerrainKind::Noise, 192, 10 * kPercent, 1},
@@ -112,6 +124,8 @@ TEST(TerrainRoundTrip, TheLargestCutUpMapsLoadTheirFiles) {
       {TerrainKind::Corridors, 256, 70 * kPercent, 1}, {TerrainKind::Pillars, 256, 50 * kPercent, 1},
       // Chokepoint sides on obstacles coarsened some way off the ground's edge.
       {TerrainKind::Pillars, 256, 60 * kPercent, 1},
+      {TerrainKind::Spiral, 256, 0, 0, {5, 2}},        {TerrainKind::Spiral, 256, 0, 0, {6, 1}},
+      {TerrainKind::Diagonals, 256, 0, 0, {8, 1}},     {TerrainKind::Diagonals, 256, 0, 0, {16, 1}},
   };
   for (const GeneratedCase& c : cases) expectTheAnalysisRoundTrips(c);
 }

@@ -2,17 +2,20 @@
 
 // Legal maps whose terrain is cut up on purpose, made to find the terrain analysis's faults and
 // the steps that grow too fast: random noise, islands in an unwalkable sea, rooms joined by
-// narrow corridors, and open ground strewn with small obstacles. Header-only so that
-// orvandel-mapgen, the tests and the benchmarks make the same maps.
+// narrow corridors, open ground strewn with small obstacles, long thin diagonal walls, and one
+// square spiral wall. Header-only so that orvandel-mapgen, the tests and the benchmarks make
+// the same maps.
 //
 // Every map is square and has two start locations, each on a cleared base (its depot site,
 // eight mineral fields to its west and a geyser above it) near opposite corners. The same
-// kind, side, density and seed give the same map on every machine: the random numbers are
-// std::mt19937's, which the standard fixes, used without the library's distributions.
+// kind, side, density and seed (spacing and width for walls) give the same map on every
+// machine: the random numbers are std::mt19937's, which the standard fixes, used without the
+// library's distributions.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <random>
 #include <string>
@@ -25,16 +28,22 @@
 
 namespace Tools {
 
-enum class TerrainKind { Noise, Islands, Corridors, Pillars };
+enum class TerrainKind { Noise, Islands, Corridors, Pillars, Diagonals, Spiral };
 
-// "noise", "islands", "corridors", "pillars"; nothing for another name.
+// "noise", "islands", "corridors", "pillars", "diagonals", "spiral"; nothing for another name.
 inline std::optional<TerrainKind> terrainKindNamed(const std::string& name) {
   if (name == "noise") return TerrainKind::Noise;
   if (name == "islands") return TerrainKind::Islands;
   if (name == "corridors") return TerrainKind::Corridors;
   if (name == "pillars") return TerrainKind::Pillars;
+  if (name == "diagonals") return TerrainKind::Diagonals;
+  if (name == "spiral") return TerrainKind::Spiral;
   return std::nullopt;
 }
+
+// Whether the kind is drawn as walls of a fixed spacing and width (WallPattern) rather than
+// by density and seed.
+inline bool drawnAsWalls(TerrainKind kind) { return kind == TerrainKind::Diagonals || kind == TerrainKind::Spiral; }
 
 inline const char* terrainKindName(TerrainKind kind) {
   switch (kind) {
@@ -42,9 +51,25 @@ inline const char* terrainKindName(TerrainKind kind) {
     case TerrainKind::Islands: return "islands";
     case TerrainKind::Corridors: return "corridors";
     case TerrainKind::Pillars: return "pillars";
+    case TerrainKind::Diagonals: return "diagonals";
+    case TerrainKind::Spiral: return "spiral";
   }
   return "?";
 }
+
+// Walk tiles: how far apart the walls of the diagonals and spiral kinds are (from a wall to the
+// next one parallel to it) and how thick each is.
+struct WallPattern {
+  static constexpr int kMinSpacing = 2;
+  static constexpr int kMaxSpacing = 1024;
+
+  int spacing = 8;
+  int width = 1;
+
+  // A spacing from kMinSpacing to kMaxSpacing and a width from 1 to spacing - 1, so that
+  // ground is left between the walls.
+  bool valid() const { return spacing >= kMinSpacing && spacing <= kMaxSpacing && width >= 1 && width < spacing; }
+};
 
 // Build tiles: the smallest side that leaves room for the two cleared bases.
 inline constexpr int kMinGeneratedSideTiles = 48;
@@ -197,21 +222,66 @@ inline void paintPillars(GeneratedCanvas& canvas, std::uint32_t perMillion) {
   }
 }
 
+// Walls running from top left to bottom right across the whole map: the walk tiles whose x - y,
+// taken modulo the spacing, is below the width are unwalkable. Each wall is one obstacle as
+// long as the map is wide, and only the bases break them.
+inline void paintDiagonals(GeneratedCanvas& canvas, WallPattern walls) {
+  for (int y = 0; y < canvas.walkSide(); ++y) {
+    for (int x = 0; x < canvas.walkSide(); ++x) {
+      const int offset = ((x - y) % walls.spacing + walls.spacing) % walls.spacing;
+      canvas.set(x, y, offset >= walls.width);
+    }
+  }
+}
+
+// One square spiral wall winding out from the middle of the map until it leaves the map: arms
+// of 1, 1, 2, 2, 3, 3, ... spacings, turning right (east, south, west, north), so that each arm
+// runs one spacing outside the parallel arm before it. Its passage is one long corridor.
+inline void paintSpiral(GeneratedCanvas& canvas, WallPattern walls) {
+  const int side = canvas.walkSide();
+  int x = side / 2;
+  int y = side / 2;
+  constexpr int kSteps[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+  for (int arm = 0;; ++arm) {
+    const int length = walls.spacing * (arm / 2 + 1);
+    if (length > 2 * side + 2 * walls.spacing) break;  // every later arm lies wholly off the map
+    const int toX = x + kSteps[arm % 4][0] * length;
+    const int toY = y + kSteps[arm % 4][1] * length;
+    canvas.fillRect(std::min(x, toX), std::min(y, toY), std::abs(toX - x) + walls.width, std::abs(toY - y) + walls.width,
+                    false);
+    x = toX;
+    y = toY;
+  }
+}
+
 }  // namespace detail
 
 // A map of `sideTiles` x `sideTiles` build tiles (kMinGeneratedSideTiles to 256) of the given
 // kind. `perMillion` sets how much: the chance of an unwalkable walk tile (noise), the share
-// covered by islands or by obstacles, or the chance of a corridor.
-inline Sim::MapData generatedMap(TerrainKind kind, int sideTiles, std::uint32_t perMillion, std::uint32_t seed) {
+// covered by islands or by obstacles, or the chance of a corridor. The diagonals and the
+// spiral take their walls' spacing and width from `walls` (valid) instead of the density and
+// the seed, which do not change them.
+inline Sim::MapData generatedMap(TerrainKind kind, int sideTiles, std::uint32_t perMillion, std::uint32_t seed,
+                                 WallPattern walls = {}) {
   detail::GeneratedCanvas canvas(sideTiles, seed);
   switch (kind) {
     case TerrainKind::Noise: detail::paintNoise(canvas, perMillion); break;
     case TerrainKind::Islands: detail::paintIslands(canvas, perMillion); break;
     case TerrainKind::Corridors: detail::paintCorridors(canvas, perMillion); break;
     case TerrainKind::Pillars: detail::paintPillars(canvas, perMillion); break;
+    case TerrainKind::Diagonals: detail::paintDiagonals(canvas, walls); break;
+    case TerrainKind::Spiral: detail::paintSpiral(canvas, walls); break;
   }
-  return canvas.finish(std::string("Generated ") + terrainKindName(kind) + " " + std::to_string(sideTiles) + " " +
-                       std::to_string(perMillion) + " " + std::to_string(seed));
+  const std::string name = std::string("Generated ") + terrainKindName(kind) + " " + std::to_string(sideTiles) + " ";
+  if (drawnAsWalls(kind)) {
+    return canvas.finish(name + "spacing " + std::to_string(walls.spacing) + " width " + std::to_string(walls.width));
+  }
+  return canvas.finish(name + std::to_string(perMillion) + " " + std::to_string(seed));
+}
+
+// The same for a kind drawn as walls.
+inline Sim::MapData generatedWallMap(TerrainKind kind, int sideTiles, WallPattern walls) {
+  return generatedMap(kind, sideTiles, 0, 0, walls);
 }
 
 }  // namespace Tools

@@ -18,14 +18,20 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: orvandel-mapgen [--kind KIND] [--size SIDE] [--density PERCENT] [--seed S] OUT.map\n"
+    "usage: orvandel-mapgen [--kind KIND] [--size SIDE] [--density PERCENT] [--seed S]\n"
+    "                       [--spacing N] [--width N] OUT.map\n"
     "Writes a map file. Without --kind: the project's own map, Orvandel Crossing. KIND noise,\n"
-    "islands, corridors or pillars: a square map of SIDE build tiles (48 to 256, default 128)\n"
-    "with two cleared start bases, whose terrain is random noise (PERCENT of the walk tiles\n"
-    "unwalkable), islands in an unwalkable sea (covering PERCENT of it), rooms joined by narrow\n"
-    "corridors (each there with the chance PERCENT) or open ground strewn with small obstacles\n"
-    "(covering PERCENT of it); PERCENT from 0 to 100, default 10; seed S from 0 to 4294967295,\n"
-    "default 1. The same options write the same map.\n";
+    "islands, corridors, pillars, diagonals or spiral: a square map of SIDE build tiles (48 to\n"
+    "256, default 128) with two cleared start bases, whose terrain is random noise (PERCENT of\n"
+    "the walk tiles unwalkable), islands in an unwalkable sea (covering PERCENT of it), rooms\n"
+    "joined by narrow corridors (each there with the chance PERCENT), open ground strewn with\n"
+    "small obstacles (covering PERCENT of it), thin walls running diagonally from top left to\n"
+    "bottom right across the whole map (the walk tiles whose x - y modulo the spacing is\n"
+    "below the width), or one square spiral wall winding out from the middle of the map past\n"
+    "its edges; PERCENT from 0 to 100, default 10; seed S from 0 to 4294967295, default 1.\n"
+    "The diagonals and the spiral take --spacing (walk tiles from a wall to the next one\n"
+    "parallel to it, 2 to 1024, default 8) and --width (walk tiles, 1 to the spacing less 1,\n"
+    "default 1) instead of the density and the seed. The same options write the same map.\n";
 
 struct Arguments {
   std::optional<Tools::TerrainKind> kind;
@@ -33,6 +39,7 @@ struct Arguments {
   // Millionths.
   std::uint32_t density = 100000;
   std::uint32_t seed = 1;
+  Tools::WallPattern walls;
   std::string out;
 };
 
@@ -50,6 +57,7 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
   bool sized = false;
   bool dense = false;
   bool seeded = false;
+  bool walled = false;
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
     if (option == "--help" || option == "-h") {
@@ -64,7 +72,8 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
       args.out = option;
       continue;
     }
-    if (option != "--kind" && option != "--size" && option != "--density" && option != "--seed") {
+    if (option != "--kind" && option != "--size" && option != "--density" && option != "--seed" &&
+        option != "--spacing" && option != "--width") {
       std::fprintf(stderr, "orvandel-mapgen: unknown option '%s'\n%s", option.c_str(), kUsage);
       return std::nullopt;
     }
@@ -76,7 +85,9 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
     if (option == "--kind") {
       args.kind = Tools::terrainKindNamed(value);
       if (!args.kind) {
-        std::fprintf(stderr, "orvandel-mapgen: --kind takes noise, islands, corridors or pillars, not '%s'\n",
+        std::fprintf(stderr,
+                     "orvandel-mapgen: --kind takes noise, islands, corridors, pillars, diagonals or spiral, not "
+                     "'%s'\n",
                      value.c_str());
         return std::nullopt;
       }
@@ -97,6 +108,15 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
       }
       args.density = std::uint32_t(*percent * 10000.0 + 0.5);
       dense = true;
+    } else if (option == "--spacing" || option == "--width") {
+      const auto walk = parseNumber(value, 1, Tools::WallPattern::kMaxSpacing);
+      if (!walk) {
+        std::fprintf(stderr, "orvandel-mapgen: %s takes a number of walk tiles from 1 to %d\n", option.c_str(),
+                     Tools::WallPattern::kMaxSpacing);
+        return std::nullopt;
+      }
+      (option == "--spacing" ? args.walls.spacing : args.walls.width) = *walk;
+      walled = true;
     } else {
       const auto seed = parseNumber<std::uint32_t>(value, 0, 4294967295u);
       if (!seed) {
@@ -111,8 +131,22 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
     std::fprintf(stderr, "orvandel-mapgen: no OUT.map given\n%s", kUsage);
     return std::nullopt;
   }
-  if (!args.kind && (sized || dense || seeded)) {
-    std::fprintf(stderr, "orvandel-mapgen: --size, --density and --seed go with --kind\n");
+  if (!args.kind && (sized || dense || seeded || walled)) {
+    std::fprintf(stderr, "orvandel-mapgen: --size, --density, --seed, --spacing and --width go with --kind\n");
+    return std::nullopt;
+  }
+  if (args.kind && Tools::drawnAsWalls(*args.kind) && (dense || seeded)) {
+    std::fprintf(stderr, "orvandel-mapgen: --kind %s takes --spacing and --width, not --density or --seed\n",
+                 Tools::terrainKindName(*args.kind));
+    return std::nullopt;
+  }
+  if (args.kind && !Tools::drawnAsWalls(*args.kind) && walled) {
+    std::fprintf(stderr, "orvandel-mapgen: --spacing and --width go with --kind diagonals or spiral\n");
+    return std::nullopt;
+  }
+  if (!args.walls.valid()) {
+    std::fprintf(stderr, "orvandel-mapgen: --spacing takes %d to %d walk tiles and --width 1 to the spacing less 1\n",
+                 Tools::WallPattern::kMinSpacing, Tools::WallPattern::kMaxSpacing);
     return std::nullopt;
   }
   return args;
@@ -126,7 +160,7 @@ int main(int argc, char** argv) {
   std::string text;
   if (args->kind) {
     std::ostringstream out;
-    Tools::generatedMap(*args->kind, args->side, args->density, args->seed).write(out);
+    Tools::generatedMap(*args->kind, args->side, args->density, args->seed, args->walls).write(out);
     text = out.str();
   } else {
     text = Tools::crossingMapText();

@@ -9,19 +9,26 @@
 // within 0.1 walk tiles of its distance to the nearest obstacle segment, found by trying them
 // all, that removing the skeleton leaves no Voronoi edge and no isolated Voronoi vertex, that
 // every chokepoint joins two distinct regions that list it, that no two regions share an
-// outline (two region nodes in one face), and that every region's outline contains its
-// centre's tile or touches it; exits with 1 when a map fails a check or cannot be read.
+// outline (two region nodes in one face), that every region's outline contains its centre's
+// tile or touches it, and that the data file saved of the results loads again; exits with 1
+// when a map fails a check or cannot be read.
 //
-//   orvandel-terrain-survey [map files or directories ...]   (default: the project's real maps)
+//   orvandel-terrain-survey [--generated] [map files or directories ...]
+//   (default: the project's real maps; --generated: the map generator's cut-up maps)
+
+#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <list>
 #include <set>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "sim/MapData.h"
@@ -43,8 +50,10 @@
 #include "terrain/SegmentDelaunayGraph.h"
 #include "terrain/Terrain.h"
 #include "terrain/TerrainArrangement.h"
+#include "terrain/TerrainDataFile.h"
 #include "terrain/TerrainState.h"
 #include "terrain/VoronoiEdges.h"
+#include "tools/GeneratedMaps.h"
 #include "util/TheGame.h"
 
 namespace fs = std::filesystem;
@@ -229,10 +238,24 @@ void surveySkeleton(const std::vector<Polygon>& obstacles, Row& row) {
   }
 }
 
-Row survey(const fs::path& path) {
+// Saves the results just made to a file in `directory` and loads it as a later game would:
+// the loader's problem with it, or nothing.
+std::string fileProblem(const fs::path& directory) {
+  const fs::path path = directory / "survey.data";
+  std::string problem;
+  if (!saveTerrainData(path.string())) {
+    problem = " file-not-saved";
+  } else if (std::string why; !loadTerrainData(path.string(), &why)) {
+    problem = " file-refused(" + why.substr(path.string().size() + 2) + ")";
+  }
+  fs::remove(path);
+  return problem;
+}
+
+Row survey(const std::string& name, Sim::MapData map, const fs::path& scratch) {
   Row row;
-  row.map = path.stem().string();
-  Sim::SimGame game(Sim::MapData::read(path.string()));
+  row.map = name;
+  Sim::SimGame game(std::move(map));
   theGame = &game;
   captureMapInfo();
   resetTerrainResults();
@@ -273,7 +296,6 @@ Row survey(const fs::path& path) {
   calculateBaseLocationProperties(baseLocations);
   row.resultMs[1] = millisecondsSince(t);
   row.problems += testing_support::checkBaseLocations();
-  theGame = nullptr;
 
   row.clusters = int(clusters.size());
   row.bases = int(baseLocations.size());
@@ -295,20 +317,53 @@ Row survey(const fs::path& path) {
       row.problems += " start(" + std::to_string(start.x) + "," + std::to_string(start.y) + ")-unserved";
     }
   }
+  // Last, as it replaces the results with those loaded.
+  row.problems += fileProblem(scratch);
+  theGame = nullptr;
   resetTerrainResults();
   return row;
 }
 
+// The generator's maps cut up on purpose (tools/GeneratedMaps.h), one or two of each kind at
+// the largest size.
+std::vector<std::pair<std::string, Sim::MapData>> generatedMaps() {
+  using Tools::TerrainKind;
+  constexpr std::uint32_t kPercent = 10000;
+  std::vector<std::pair<std::string, Sim::MapData>> maps;
+  const auto add = [&](TerrainKind kind, std::uint32_t percent) {
+    maps.emplace_back(std::string(Tools::terrainKindName(kind)) + "-256-" + std::to_string(percent),
+                      Tools::generatedMap(kind, 256, percent * kPercent, 1));
+  };
+  const auto addWalls = [&](TerrainKind kind, Tools::WallPattern walls) {
+    maps.emplace_back(std::string(Tools::terrainKindName(kind)) + "-256-s" + std::to_string(walls.spacing) + "-w" +
+                          std::to_string(walls.width),
+                      Tools::generatedWallMap(kind, 256, walls));
+  };
+  add(TerrainKind::Noise, 10);
+  add(TerrainKind::Islands, 50);
+  add(TerrainKind::Corridors, 70);
+  add(TerrainKind::Pillars, 50);
+  addWalls(TerrainKind::Diagonals, {8, 1});
+  addWalls(TerrainKind::Diagonals, {16, 2});
+  addWalls(TerrainKind::Spiral, {5, 2});
+  addWalls(TerrainKind::Spiral, {6, 1});
+  return maps;
+}
+
 constexpr const char* kUsage =
-    "usage: orvandel-terrain-survey [MAP-FILE | DIRECTORY]...\n"
+    "usage: orvandel-terrain-survey [--generated] [MAP-FILE | DIRECTORY]...\n"
     "Runs the terrain analysis's steps on each map (every *.map of a directory; by default the\n"
-    "project's real maps) and prints tables of their figures and checks; exits with 1 when a\n"
+    "project's real maps; with --generated, the map generator's maps cut up on purpose, one or\n"
+    "two of each kind at 256 x 256, besides any maps named), saves the results and loads them\n"
+    "as a later game would, and prints tables of their figures and checks; exits with 1 when a\n"
     "map fails a check or cannot be read.\n";
 
-std::vector<fs::path> mapFiles(int argc, char** argv) {
+std::vector<fs::path> mapFiles(int argc, char** argv, bool generated) {
   std::vector<fs::path> roots;
-  for (int i = 1; i < argc; ++i) roots.emplace_back(argv[i]);
-  if (roots.empty()) roots.emplace_back(fs::path(ORVANDEL_MAPS_DIR));
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) != "--generated") roots.emplace_back(argv[i]);
+  }
+  if (roots.empty() && !generated) roots.emplace_back(fs::path(ORVANDEL_MAPS_DIR));
   std::vector<fs::path> files;
   for (const fs::path& root : roots) {
     if (fs::is_directory(root)) {
@@ -367,48 +422,71 @@ void printResultTable(const std::vector<Row>& rows) {
 }
 
 int main(int argc, char** argv) {
+  bool generated = false;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument == "--help" || argument == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
     }
+    if (argument == "--generated") {
+      generated = true;
+      continue;
+    }
     if (argument.starts_with("-")) {
       std::fprintf(stderr, "orvandel-terrain-survey: unknown option '%s'\n%s", argument.c_str(), kUsage);
       return 2;
     }
   }
-  const std::vector<fs::path> files = mapFiles(argc, argv);
+  std::string pattern = (fs::temp_directory_path() / "orvandel-terrain-survey-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    std::fprintf(stderr, "orvandel-terrain-survey: cannot make a scratch directory in %s\n",
+                 fs::temp_directory_path().string().c_str());
+    return 1;
+  }
+  const fs::path scratch(pattern);
   std::printf(
       "| map | size | starts | start offset | clusters | base locations | obstacle polygons (holes) | "
       "clusters ms | base build map ms | components ms | base locations ms | polygons ms | "
       "filter ms | total ms | checks |\n");
   std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   int failures = 0;
+  std::size_t surveyed = 0;
   std::vector<Row> rows;
-  for (const fs::path& file : files) {
+  const auto report = [&](const Row& row) {
+    double total = 0.0;
+    for (double ms : row.ms) total += ms;
+    std::printf(
+        "| %s | %dx%d | %d | %d | %d | %d | %d (%d) | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f "
+        "| %s |\n",
+        row.map.c_str(), row.width, row.height, row.starts, row.startOffset, row.clusters, row.bases, row.polygons,
+        row.holes, row.ms[0], row.ms[1], row.ms[2], row.ms[3], row.ms[4], row.ms[5], total,
+        row.problems.empty() ? "ok" : row.problems.c_str() + 1);
+    std::fflush(stdout);
+    if (!row.problems.empty()) ++failures;
+    rows.push_back(row);
+  };
+  for (const fs::path& file : mapFiles(argc, argv, generated)) {
+    ++surveyed;
     try {
-      const Row row = survey(file);
-      double total = 0.0;
-      for (double ms : row.ms) total += ms;
-      std::printf(
-          "| %s | %dx%d | %d | %d | %d | %d | %d (%d) | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f "
-          "| %s |\n",
-          row.map.c_str(), row.width, row.height, row.starts, row.startOffset, row.clusters, row.bases,
-          row.polygons, row.holes, row.ms[0], row.ms[1], row.ms[2], row.ms[3], row.ms[4], row.ms[5], total,
-          row.problems.empty() ? "ok" : row.problems.c_str() + 1);
-      std::fflush(stdout);
-      if (!row.problems.empty()) ++failures;
-      rows.push_back(row);
+      report(survey(file.stem().string(), Sim::MapData::read(file.string()), scratch));
     } catch (const std::exception& e) {
       theGame = nullptr;
       std::printf("| %s | could not be read: %s |\n", file.stem().string().c_str(), e.what());
       ++failures;
     }
   }
+  if (generated) {
+    for (auto& [name, map] : generatedMaps()) {
+      ++surveyed;
+      report(survey(name, std::move(map), scratch));
+    }
+  }
+  std::error_code ignored;
+  fs::remove_all(scratch, ignored);
   printSkeletonTable(rows);
   printRegionTable(rows);
   printResultTable(rows);
-  std::printf("%zu maps, %d failing\n", files.size(), failures);
+  std::printf("%zu maps, %d failing\n", surveyed, failures);
   return failures == 0 ? 0 : 1;
 }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "sim/MapData.h"
@@ -64,9 +65,9 @@ struct ObstacleField {
   int walkHeight = 0;
 };
 
-// The filtered obstacle polygons of a real map, as the pipeline makes them.
-inline ObstacleField obstaclesOfMap(const std::string& name) {
-  Sim::SimGame game(Sim::MapData::read(realMap(name + ".map")));
+// The filtered obstacle polygons of a map, as the pipeline makes them.
+inline ObstacleField obstaclesOfMap(Sim::MapData map) {
+  Sim::SimGame game(std::move(map));
   theGame = &game;
   ZEMT::captureMapInfo();
   theGame = nullptr;
@@ -79,6 +80,11 @@ inline ObstacleField obstaclesOfMap(const std::string& name) {
   field.walkHeight = ZEMT::walkability.height();
   ZEMT::filterObstaclePolygons(field.obstacles, field.walkWidth, field.walkHeight);
   return field;
+}
+
+// The same of a real map.
+inline ObstacleField obstaclesOfMap(const std::string& name) {
+  return obstaclesOfMap(Sim::MapData::read(realMap(name + ".map")));
 }
 
 // The graph and the Voronoi pieces of a field of obstacles.
