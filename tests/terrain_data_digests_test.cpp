@@ -80,11 +80,9 @@ std::string analysedDataFile(const std::string& name) {
   resetTerrainResults();
   theGame = nullptr;
   EXPECT_TRUE(saved) << name;
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
+  const std::string bytes = testing_support::readFile(path);  // closed before it is removed
   fs::remove(path);
-  return bytes.str();
+  return bytes;
 }
 
 std::string hex(std::uint64_t digest) {
