@@ -100,7 +100,7 @@ for program in "$build"/tests/bin/*.exe; do
   (cd "$build/tests" && "$wine" "$root/$program") >"$logs/$name.out" 2>"$logs/$name.err" || status=$?
   output=$(tr -d '\r' <"$logs/$name.out")
   passed=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\{0,1\}\.$/\1/p' <<<"$output")
-  failures=$(sed -n 's/^\[  FAILED  \] \([^ ]*\)$/\1/p' <<<"$output" | sort -u | tr '\n' ' ')
+  failures=$(sed -n 's/^\[  FAILED  \] \([^ ,]*\)\(, where .*\)\{0,1\}$/\1/p' <<<"$output" | sort -u | tr '\n' ' ')
   if ((status == 0)) && [ -n "$passed" ] && [ -z "$failures" ]; then
     say "$name: $passed tests passed ($(since "$t"))"
   else
@@ -110,6 +110,11 @@ done
 
 # --- The games ---
 digests() { tr -d '\r' <"$1" | grep '^Command log digests:' || echo "(no digests: the game failed)"; }
+# The summary without the figures that time the bot, which differ from run to run.
+summary() {
+  tr -d '\r' <"$1" | grep -v -E '^(Bot frame time|Frame 0:|Frames over)' |
+    sed -E 's/ (frame-mean-ms|frame-p99-ms|frame-max-ms|frame-max-at|frame0-ms|over55)=[^ ]*//g'
+}
 play() {  # play KIND LINUX_BOT WINDOWS_BOT
   local kind=$1 games=$logs/games/$1 t status
   mkdir -p "$games"
@@ -131,6 +136,10 @@ play() {  # play KIND LINUX_BOT WINDOWS_BOT
   if [ "$linux" = "$windows" ]; then
     say "$kind game, bundled map, $frames frames: digests equal (Linux $linuxTime, Windows $(since "$t"))"
     say "  $windows"
+    # Equal digests with other summaries: a difference that has not yet reached a command.
+    diff <(summary "$games/linux.out") <(summary "$games/windows.out") >"$games/summary.diff" ||
+      say "  but the summaries differ elsewhere: $(grep -E '^[<>]' "$games/summary.diff" | head -6 |
+          sed 's/^</Linux:/; s/^>/Windows:/' | paste -sd '|' | sed 's/|/; /g')"
   else
     fail "$kind game, bundled map, $frames frames: digests differ"
     say "  Linux:   $linux"
