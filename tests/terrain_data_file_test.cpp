@@ -469,6 +469,13 @@ TEST(TerrainDataFileReader, RefusesEveryValueThatBreaksTheFormatAndKeepsNothing)
       {"polygon 0 x2", "1.5", "\"1.5\" is not an int"},
       {"polygon 0 y1", "2147483648", "\"2147483648\" is not an int"},
       {"polygon 0 hole count", "300", "the hole count 300 is more than the rest of the file holds"},
+      {"polygon 0 hole 0 point count", "1", "the hole's point count 1 is too few for an outline"},
+      // The walk tiles run from 0 to 23 and 0 to 15, the Voronoi step's border (pixels) to 184
+      // and 120.
+      {"polygon 0 x1", "24", "a point lies off the map", "polygon 0 y1"},
+      {"polygon 0 hole 0 y2", "16", "a point lies off the map"},
+      {"chokepoint 0 side 2 x", "185", "a side of the chokepoint lies off the map", "chokepoint 0 side 2 y"},
+      {"region 1 y2", "121", "a point lies off the map"},
       {"base 0 region", "3", "the base location's region is not the number of one of 3 objects or -1"},
       {"base 1 region", "-2", "the base location's region is not the number of one of 3 objects or -1"},
       {"base 0 ground to 1", "nan", "a ground distance is not a finite number"},
@@ -804,7 +811,9 @@ TEST(TerrainDataFileFit, EveryCountIsBoundedByTheMap) {
   const DataFileLimits limits = dataFileLimits();
   EXPECT_EQ(limits.regions, 64) << "at least 64 regions";
   EXPECT_EQ(limits.chokepointsFor(3, 2), 8);
-  EXPECT_EQ(limits.outlinePoints, 4 * (4 * 32 + 1) * (4 * 16 + 1));
+  EXPECT_EQ(limits.obstaclePoints, 4092) << "the Voronoi step's 4,096 sites, less the border's four";
+  EXPECT_EQ(limits.regionPoints, 16 * 4096);
+  EXPECT_LE(limits.polygons, 4092) << "every polygon has a point";
   std::vector<std::string> lines;
   for (std::size_t start = 0, end; (end = analysed.find('\n', start)) != std::string::npos; start = end + 1)
     lines.push_back(analysed.substr(start, end - start));
@@ -869,7 +878,9 @@ TEST(TerrainDataFileFit, RefusesEveryVariantThatDoesNotFitItselfOrTheMap) {
                            "base 0: ground distance 1e308", "chokepoint 0: centre (-99999, 99999)",
                            "chokepoint 0: width -50", "polygon 0: two points", "polygon 0: x of 2^31 - 1",
                            "region map: all null", "base-location map: all null", "region map: shifted a row down",
-                           "region 0: one-way reachability", "another map's file 0"}) {
+                           "region 0: one-way reachability", "another map's file 0",
+                           "polygon 0: 30000 one-point holes", "polygon 0: its first point 30000 times more",
+                           "region 0: a spike of 2000 px", "region 1: a spike of 2000 px"}) {
     const auto found = std::find_if(variants.begin(), variants.end(), [&](const auto& v) { return v.name == name; });
     ASSERT_NE(found, variants.end()) << name;
     writeFile(host.dataPath(), found->text);
@@ -887,6 +898,7 @@ TEST(TerrainDataFileFit, EachCrossCheckWithTheMapRefusesItsOwnMisfit) {
   } cases[] = {
       {"base 1: on base 0's tile", "depot site overlaps that of base location 0"},
       {"chokepoint 0: moved 96 right", "lies off the obstacles and the map's border"},
+      {"region 0: a spike of 2000 px", "lies off the obstacles, the map's border and the chokepoints"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.variant);
