@@ -165,55 +165,59 @@ std::string obstacleMisfit() {
   return {};
 }
 
-// The sites that the loaded obstacles give the Voronoi step (walk tiles), filed by the cells
-// along them, for the distance from a point to the nearest one.
-class SiteIndex {
+// Segments (walk tiles) filed by the cells along them, for the distance from a point to the
+// nearest one.
+class SegmentIndex {
 public:
-  SiteIndex() : cells_(kIndexCellWalk) {
-    const std::vector<const Polygon*> kept(polygons.begin(), polygons.end());
-    sites_ = obstacleSites(kept, walkability.width(), walkability.height());
-    extent_ = double(walkability.width()) + double(walkability.height());
-    for (std::size_t i = 0; i < sites_.size(); ++i) {
-      const SiteSegment& site = sites_[i];
-      const double length = std::hypot(site.b.x - site.a.x, site.b.y - site.a.y);
-      // Samples a cell apart: every point of the site lies within half a cell of one.
+  explicit SegmentIndex(std::vector<SiteSegment> segments)
+      : segments_(std::move(segments)), cells_(kIndexCellWalk),
+        extent_(double(walkability.width()) + double(walkability.height())) {
+    for (std::size_t i = 0; i < segments_.size(); ++i) {
+      const SiteSegment& segment = segments_[i];
+      const double length = std::hypot(segment.b.x - segment.a.x, segment.b.y - segment.a.y);
+      // Samples a cell apart: every point of the segment lies within half a cell of one.
       const int steps = int(std::ceil(length / kIndexCellWalk));
       for (int k = 0; k <= steps; ++k) {
         const double t = steps == 0 ? 0.0 : double(k) / steps;
-        cells_.add(site.a.x + t * (site.b.x - site.a.x), site.a.y + t * (site.b.y - site.a.y), i);
+        cells_.add(segment.a.x + t * (segment.b.x - segment.a.x), segment.a.y + t * (segment.b.y - segment.a.y), i);
       }
     }
   }
 
-  // The distance from (x, y) to the nearest site when it is at most `reach`; more than
+  // The distance from (x, y) to the nearest segment when it is at most `reach`; more than
   // `reach` otherwise.
   double nearestWithin(double x, double y, double reach) const {
     double nearest = std::numeric_limits<double>::infinity();
     cells_.forEachNear(x, y, reach + kIndexCellWalk / 2,
-                       [&](std::size_t i) { nearest = std::min(nearest, segmentSiteDistance(sites_[i], x, y)); });
+                       [&](std::size_t i) { nearest = std::min(nearest, segmentSiteDistance(segments_[i], x, y)); });
     return nearest;
   }
 
-  // The distance from (x, y) to the nearest site; infinity without sites.
+  // The distance from (x, y) to the nearest segment; infinity without segments.
   double nearest(double x, double y) const {
     for (double reach = kIndexCellWalk;; reach *= 2) {
       const double found = nearestWithin(x, y, reach);
-      if (found <= reach) return found;
-      if (reach > extent_ + std::abs(x) + std::abs(y)) return found;
+      if (found <= reach || reach > extent_ + std::abs(x) + std::abs(y)) return found;
     }
   }
 
 private:
-  std::vector<SiteSegment> sites_;
+  std::vector<SiteSegment> segments_;
   CellGrid<std::size_t> cells_;
   double extent_ = 0.0;
 };
+
+// The sites that the loaded obstacles give the Voronoi step.
+SegmentIndex siteIndex() {
+  const std::vector<const Polygon*> kept(polygons.begin(), polygons.end());
+  return SegmentIndex(obstacleSites(kept, walkability.width(), walkability.height()));
+}
 
 // A chokepoint's sides are the points of the obstacles (or of the map's border) nearest to
 // its narrowest point: each lies on a segment the Voronoi step was given, up to the rounding
 // to pixels. The obstacles the analysis kept may lie some way off the ground's own edge when
 // it coarsened them, so the sides are measured to them, not to the ground.
-std::string chokepointSideMisfit(const SiteIndex& sites) {
+std::string chokepointSideMisfit(const SegmentIndex& sites) {
   int number = 0;
   for (const Chokepoint* chokepoint : chokepoints) {
     const auto& [first, second] = chokepoint->getSides();
@@ -239,35 +243,69 @@ bool isChokepointPoint(BWAPI::Position p, double clearance, const Chokepoint& ch
          std::abs(toFirst - clearance) <= kChokepointPointTolerance;
 }
 
+SitePoint inWalkTiles(BWAPI::Position p) { return {double(p.x) / kWalkPixels, double(p.y) / kWalkPixels}; }
+
+// A chokepoint's walls, as the analysis draws them: from its own point to each side and a walk
+// tile on (walk tiles).
+void addWalls(BWAPI::Position ownPoint, const Chokepoint& chokepoint, std::vector<SiteSegment>& walls) {
+  const SitePoint from = inWalkTiles(ownPoint);
+  for (const BWAPI::Position side : {chokepoint.getSides().first, chokepoint.getSides().second}) {
+    const SitePoint to = inWalkTiles(side);
+    const double length = std::hypot(to.x - from.x, to.y - from.y);
+    const double on = length > 0.0 ? 1.0 / length : 0.0;
+    walls.push_back({from, {to.x + (to.x - from.x) * on, to.y + (to.y - from.y) * on}});
+  }
+}
+
 // A region's outline walks its face of the arrangement: obstacle edges, the map's border and
 // the chokepoints' walls, which run from a chokepoint's own point to its sides and stop at the
 // first obstacle. So each of its points lies on an obstacle or the border (up to rounding), or
-// is a chokepoint's own point; of those, the analysis makes one per chokepoint, which the two
-// regions it joins share. The first point where that fails, in words.
-std::string regionOutlineMisfit(const SiteIndex& sites) {
+// is a chokepoint's own point, of which the analysis makes one per chokepoint, shared by the
+// two regions it joins; and each of its edges runs along an obstacle, the border or a wall
+// from such a point (its middle is measured). The first point or edge where that fails, in
+// words.
+std::string regionOutlineMisfit(const SegmentIndex& sites) {
   CellGrid<const Chokepoint*> centres(kIndexCellWalk * kWalkPixels);
   for (const Chokepoint* chokepoint : chokepoints) {
     centres.add(chokepoint->getCenter().x, chokepoint->getCenter().y, chokepoint);
   }
-  // Points already found to be chokepoints' own points.
+  const auto onObstacle = [&](SitePoint p) { return sites.nearestWithin(p.x, p.y, kSideReachWalk) <= kSideReachWalk; };
+  // Points found to be chokepoints' own points, and the walls drawn from them.
   std::set<BWAPI::Position> ownPoints;
+  std::vector<SiteSegment> walls;
   const std::size_t ownPointLimit = kOwnPointsPerChokepoint * chokepoints.size();
   int number = 0;
   for (const Region* region : regions) {
     for (const BWAPI::Position p : region->getPolygon().outline()) {
-      const double x = double(p.x) / kWalkPixels;
-      const double y = double(p.y) / kWalkPixels;
-      if (ownPoints.count(p) != 0 || sites.nearestWithin(x, y, kSideReachWalk) <= kSideReachWalk) continue;
+      if (ownPoints.count(p) != 0 || onObstacle(inWalkTiles(p))) continue;
       const std::string name = "region " + std::to_string(number) + "'s point " + tileText(p.x, p.y);
       if (ownPoints.size() >= ownPointLimit) return name + " is one more off the obstacles than the chokepoints allow";
       // The chokepoint's centre lies between its sides, each `clearance` from its own point.
-      const double clearance = sites.nearest(x, y) * kWalkPixels;
+      const double clearance = sites.nearest(inWalkTiles(p).x, inWalkTiles(p).y) * kWalkPixels;
       bool found = false;
       centres.forEachNear(p.x, p.y, clearance + kChokepointPointTolerance, [&](const Chokepoint* chokepoint) {
-        found = found || isChokepointPoint(p, clearance, *chokepoint);
+        if (!isChokepointPoint(p, clearance, *chokepoint)) return;
+        found = true;
+        addWalls(p, *chokepoint, walls);
       });
       if (!found) return name + " lies off the obstacles, the map's border and the chokepoints";
       ownPoints.insert(p);
+    }
+    ++number;
+  }
+  const SegmentIndex wallIndex(std::move(walls));
+  const double wallReach = kChokepointPointTolerance / kWalkPixels;
+  number = 0;
+  for (const Region* region : regions) {
+    const std::vector<BWAPI::Position>& outline = region->getPolygon().outline();
+    for (std::size_t k = 0; k < outline.size(); ++k) {
+      const SitePoint a = inWalkTiles(outline[k]);
+      const SitePoint b = inWalkTiles(outline[(k + 1) % outline.size()]);
+      const SitePoint middle{(a.x + b.x) / 2, (a.y + b.y) / 2};
+      if (onObstacle(middle) || wallIndex.nearestWithin(middle.x, middle.y, wallReach) <= wallReach) continue;
+      return "region " + std::to_string(number) + "'s edge from " + tileText(outline[k].x, outline[k].y) + " to " +
+             tileText(outline[(k + 1) % outline.size()].x, outline[(k + 1) % outline.size()].y) +
+             " runs off the obstacles, the map's border and the chokepoints' walls";
     }
     ++number;
   }
@@ -480,7 +518,7 @@ std::string misfitWithMap() {
   std::string misfit = depotSiteMisfit();
   if (misfit.empty()) misfit = obstacleMisfit();
   if (misfit.empty()) {
-    const SiteIndex sites;
+    const SegmentIndex sites = siteIndex();
     misfit = chokepointSideMisfit(sites);
     if (misfit.empty()) misfit = regionOutlineMisfit(sites);
   }

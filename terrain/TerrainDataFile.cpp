@@ -11,6 +11,7 @@
 #include <set>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "terrain/BaseLocationImpl.h"
@@ -444,7 +445,12 @@ void readPolygons(Reading& reading, const LoadedObjects& objects) {
               std::to_string(budget.limit) + " points an analysis writes");
     }
     for (int h = 0; h < holes && in.ok(); ++h) {
-      polygon.holes().emplace_back(readOutline(in, budget, corner, kMinHolePoints, false, "the hole's point count"));
+      std::vector<BWAPI::Position> hole = readOutline(in, budget, corner, kMinHolePoints, false, "the hole's point count");
+      // Two ends at least, so not a point.
+      if (in.ok() && std::all_of(hole.begin(), hole.end(), [&](BWAPI::Position p) { return p == hole.front(); })) {
+        in.fail("the hole's points all coincide");
+      }
+      polygon.holes().emplace_back(std::move(hole));
     }
   }
 }

@@ -167,13 +167,13 @@ struct OutlineLines {
 
 }  // namespace
 
-// Files padded past what an analysis writes, which used to load: 200,000 one-point holes (2 MB)
-// in a polygon of a 128 x 128 map's own file stalled its frame 0 for 9 s and every later
-// game's again, its points being measured for every tile; 1,000,000 copies of one outline
-// point loaded too. An analysis gives its obstacles at most 4,096 sites, the border's four
-// among them, and never a hole of one point: such counts are refused where they stand, before
-// their points are read.
-TEST(TerrainDataFileBounds, AFilePaddedPastWhatAnAnalysisWritesIsRefusedAtItsCount) {
+// Files padded with what an analysis never writes, which used to load: 200,000 one-point holes
+// (2 MB) in a polygon of a 128 x 128 map's own file stalled its frame 0 for 9 s and every
+// later game's again, its points being measured for every tile; 1,000,000 copies of one
+// outline point loaded too. An analysis gives its obstacles at most 4,096 sites, the border's
+// four among them, and never a hole of one point: such counts are refused where they stand,
+// before their points are read, and a hole that is a point repeated where it ends.
+TEST(TerrainDataFileBounds, AFilePaddedWithWhatAnAnalysisNeverWritesIsRefusedWhereItStands) {
   CapturedGame host(Sim::MapData::read(testing_support::realMap("andromeda.map")));
   loadOrAnalyzeTerrain();
   const std::vector<std::string> lines = linesOf(readFile(host.dataPath()));
@@ -216,6 +216,13 @@ TEST(TerrainDataFileBounds, AFilePaddedPastWhatAnAnalysisWritesIsRefusedAtItsCou
       {"one one-point hole",
        [&](std::vector<std::string>& l) { addAt(l, holes, 1, oneHolePointEach(1), afterHoles); }, afterHoles,
        "the hole's point count 1 is too few for an outline"},
+      {"a hole of one point twice",
+       [&](std::vector<std::string>& l) {
+         std::vector<std::string> hole = {"2"};
+         for (const std::string& line : copies(holeX, holeY, 2)) hole.push_back(line);
+         addAt(l, holes, 1, hole, afterHoles);
+       },
+       afterHoles + 4, "the hole's points all coincide"},
       {"1,000,000 copies of an outline point",
        [&](std::vector<std::string>& l) {
          addAt(l, at.polygonPoints[0], 1000000, copies(l[at.polygonPoints[0] + 1], l[at.polygonPoints[0] + 2], 1000000),

@@ -880,7 +880,8 @@ TEST(TerrainDataFileFit, RefusesEveryVariantThatDoesNotFitItselfOrTheMap) {
                            "region map: all null", "base-location map: all null", "region map: shifted a row down",
                            "region 0: one-way reachability", "another map's file 0",
                            "polygon 0: 30000 one-point holes", "polygon 0: its first point 30000 times more",
-                           "region 0: a spike of 2000 px", "region 1: a spike of 2000 px"}) {
+                           "region 0: a spike of 2000 px", "region 1: a spike of 2000 px",
+                           "region 0: a spike to region 1's point"}) {
     const auto found = std::find_if(variants.begin(), variants.end(), [&](const auto& v) { return v.name == name; });
     ASSERT_NE(found, variants.end()) << name;
     writeFile(host.dataPath(), found->text);
@@ -899,6 +900,7 @@ TEST(TerrainDataFileFit, EachCrossCheckWithTheMapRefusesItsOwnMisfit) {
       {"base 1: on base 0's tile", "depot site overlaps that of base location 0"},
       {"chokepoint 0: moved 96 right", "lies off the obstacles and the map's border"},
       {"region 0: a spike of 2000 px", "lies off the obstacles, the map's border and the chokepoints"},
+      {"region 0: a spike to region 1's point", "runs off the obstacles, the map's border and the chokepoints' walls"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.variant);

@@ -283,6 +283,24 @@ void regionVariants(Collector& add, const Layout& layout) {
         addNumber(l, at + 1, 2);
         l.insert(l.begin() + std::ptrdiff_t(at + 4), spike.begin(), spike.end());
       });
+      // Out to the point of the next region with points farthest from the first one, on an
+      // obstacle as well, and back.
+      for (int m = k + 1; m < layout.regions; ++m) {
+        const std::size_t other = layout.region[std::size_t(m)];
+        if (number(add.lines()[other + 1]) == 0) continue;
+        add.add(name + "a spike to region " + std::to_string(m) + "'s point", [at, other](Lines& l) {
+          const double x = number(l[at + 2]), y = number(l[at + 3]);
+          std::size_t farthest = other + 2;
+          for (std::size_t p = other + 2; p < other + 2 + 2 * std::size_t(number(l[other + 1])); p += 2) {
+            const auto distance = [&](std::size_t q) { return std::hypot(number(l[q]) - x, number(l[q + 1]) - y); };
+            if (distance(p) > distance(farthest)) farthest = p;
+          }
+          const Lines spike = {l[farthest], l[farthest + 1], l[at + 2], l[at + 3]};
+          addNumber(l, at + 1, 2);
+          l.insert(l.begin() + std::ptrdiff_t(at + 4), spike.begin(), spike.end());
+        });
+        break;
+      }
     }
     add.add(name + "centre moved by 1", [c = layout.regionCentre[std::size_t(k)]](Lines& l) { addNumber(l, c, 1); });
     const std::size_t listed = layout.regionChokepoints[std::size_t(k)];
