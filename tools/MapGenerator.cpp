@@ -18,14 +18,19 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: orvandel-mapgen [--kind KIND] [--size SIDE] [--density PERCENT] [--seed S] OUT.map\n"
+    "usage: orvandel-mapgen [--kind KIND] [--size SIDE] [--density PERCENT] [--seed S]\n"
+    "                       [--resources PERCENT] OUT.map\n"
     "Writes a map file. Without --kind: the project's own map, Orvandel Crossing. KIND noise,\n"
     "islands, corridors or pillars: a square map of SIDE build tiles (48 to 256, default 128)\n"
     "with two cleared start bases, whose terrain is random noise (PERCENT of the walk tiles\n"
     "unwalkable), islands in an unwalkable sea (covering PERCENT of it), rooms joined by narrow\n"
     "corridors (each there with the chance PERCENT) or open ground strewn with small obstacles\n"
     "(covering PERCENT of it); PERCENT from 0 to 100, default 10; seed S from 0 to 4294967295,\n"
-    "default 1. The same options write the same map.\n";
+    "default 1. --resources adds mineral fields all over the map but within 10 tiles of the\n"
+    "two bases: each place for one (two build tiles side by side in every row, on buildable\n"
+    "ground) takes one with the chance PERCENT (default 0: none; 100 on 256 x 256 tiles: about\n"
+    "31,000 fields).\n"
+    "The same options write the same map.\n";
 
 struct Arguments {
   std::optional<Tools::TerrainKind> kind;
@@ -33,6 +38,8 @@ struct Arguments {
   // Millionths.
   std::uint32_t density = 100000;
   std::uint32_t seed = 1;
+  // Millionths.
+  std::uint32_t resources = 0;
   std::string out;
 };
 
@@ -50,6 +57,7 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
   bool sized = false;
   bool dense = false;
   bool seeded = false;
+  bool resourced = false;
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
     if (option == "--help" || option == "-h") {
@@ -64,7 +72,8 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
       args.out = option;
       continue;
     }
-    if (option != "--kind" && option != "--size" && option != "--density" && option != "--seed") {
+    if (option != "--kind" && option != "--size" && option != "--density" && option != "--seed" &&
+        option != "--resources") {
       std::fprintf(stderr, "orvandel-mapgen: unknown option '%s'\n%s", option.c_str(), kUsage);
       return std::nullopt;
     }
@@ -89,14 +98,14 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
       }
       args.side = *side;
       sized = true;
-    } else if (option == "--density") {
+    } else if (option == "--density" || option == "--resources") {
       const auto percent = parseNumber(value, 0.0, 100.0);
       if (!percent) {
-        std::fprintf(stderr, "orvandel-mapgen: --density takes a percentage from 0 to 100\n");
+        std::fprintf(stderr, "orvandel-mapgen: %s takes a percentage from 0 to 100\n", option.c_str());
         return std::nullopt;
       }
-      args.density = std::uint32_t(*percent * 10000.0 + 0.5);
-      dense = true;
+      (option == "--density" ? args.density : args.resources) = std::uint32_t(*percent * 10000.0 + 0.5);
+      (option == "--density" ? dense : resourced) = true;
     } else {
       const auto seed = parseNumber<std::uint32_t>(value, 0, 4294967295u);
       if (!seed) {
@@ -111,8 +120,8 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
     std::fprintf(stderr, "orvandel-mapgen: no OUT.map given\n%s", kUsage);
     return std::nullopt;
   }
-  if (!args.kind && (sized || dense || seeded)) {
-    std::fprintf(stderr, "orvandel-mapgen: --size, --density and --seed go with --kind\n");
+  if (!args.kind && (sized || dense || seeded || resourced)) {
+    std::fprintf(stderr, "orvandel-mapgen: --size, --density, --seed and --resources go with --kind\n");
     return std::nullopt;
   }
   return args;
@@ -126,7 +135,7 @@ int main(int argc, char** argv) {
   std::string text;
   if (args->kind) {
     std::ostringstream out;
-    Tools::generatedMap(*args->kind, args->side, args->density, args->seed).write(out);
+    Tools::generatedMap(*args->kind, args->side, args->density, args->seed, args->resources).write(out);
     text = out.str();
   } else {
     text = Tools::crossingMapText();
