@@ -445,7 +445,8 @@ void readPolygons(Reading& reading, const LoadedObjects& objects) {
               std::to_string(budget.limit) + " points an analysis writes");
     }
     for (int h = 0; h < holes && in.ok(); ++h) {
-      std::vector<BWAPI::Position> hole = readOutline(in, budget, corner, kMinHolePoints, false, "the hole's point count");
+      std::vector<BWAPI::Position> hole =
+          readOutline(in, budget, corner, kMinHolePoints, false, "the hole's point count");
       // Two ends at least, so not a point.
       if (in.ok() && std::all_of(hole.begin(), hole.end(), [&](BWAPI::Position p) { return p == hole.front(); })) {
         in.fail("the hole's points all coincide");
