@@ -9,7 +9,8 @@
 // one input that takes longer than --input-seconds (default 1) or grows the process by more
 // than --input-mb megabytes (default 100), found by a watchdog during the run and measured
 // again after it. The input that caused it is first written to fuzz-crash-<pid>.input in the
-// current directory. Exits with 0 when every run returned within the limits, else with 1.
+// directory the driver started in (a target may change directories). Exits with 0 when every
+// run returned within the limits, else with 1.
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -54,6 +55,8 @@ constexpr long kWatchMicroseconds = 50000;
 const char* currentData = nullptr;
 std::size_t currentSize = 0;
 volatile sig_atomic_t running = 0;
+// Where a failing input is kept: the working directory at the start (a target may change it).
+char crashPath[4096] = "fuzz-crash.input";
 double runStart = 0.0;            // seconds, CLOCK_MONOTONIC
 long runStartPages = 0;           // resident pages
 double inputSeconds = 1.0;
@@ -67,9 +70,7 @@ void say(const char* text) {
 }
 
 void saveCurrentInput() {
-  char name[64];
-  std::snprintf(name, sizeof name, "fuzz-crash-%d.input", int(getpid()));
-  const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int fd = open(crashPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd >= 0) {
     for (std::size_t done = 0; done < currentSize;) {
       const ssize_t written = write(fd, currentData + done, currentSize - done);
@@ -115,7 +116,9 @@ long residentPages() {
   saveCurrentInput();
   say("fuzz: an input ");
   say(what);
-  say("; kept as fuzz-crash-<pid>.input\n");
+  say("; kept as ");
+  say(crashPath);
+  say("\n");
   _exit(1);
 }
 
@@ -260,6 +263,10 @@ int main(int argc, char** argv) {
       paths.push_back(argument);
     }
   }
+  std::error_code noDirectory;
+  const std::string directory = std::filesystem::current_path(noDirectory).string();
+  std::snprintf(crashPath, sizeof crashPath, "%s/fuzz-crash-%d.input", noDirectory ? "." : directory.c_str(),
+                int(getpid()));
   for (int signalNumber : {SIGSEGV, SIGABRT, SIGFPE, SIGBUS, SIGILL}) std::signal(signalNumber, saveCrashInput);
   pageBytes = sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096;
   inputPages = long(inputMegabytes * 1024 * 1024 / double(pageBytes));
