@@ -52,7 +52,7 @@ constexpr double kSideReachWalk = 1.0;
 constexpr double kChokepointPointTolerance = 6.0;
 // Distinct points of the regions' outlines that are chokepoints' own points, per chokepoint.
 constexpr std::size_t kOwnPointsPerChokepoint = 2;
-// Cells of the index of sites and chokepoints, in walk tiles.
+// Cells of the index of the sites and the walls, in walk tiles.
 constexpr double kIndexCellWalk = 8.0;
 // Pixels per walk tile.
 constexpr int kWalkPixels = 8;
@@ -169,9 +169,7 @@ std::string obstacleMisfit() {
 // nearest one.
 class SegmentIndex {
 public:
-  explicit SegmentIndex(std::vector<SiteSegment> segments)
-      : segments_(std::move(segments)), cells_(kIndexCellWalk),
-        extent_(double(walkability.width()) + double(walkability.height())) {
+  explicit SegmentIndex(std::vector<SiteSegment> segments) : segments_(std::move(segments)), cells_(kIndexCellWalk) {
     for (std::size_t i = 0; i < segments_.size(); ++i) {
       const SiteSegment& segment = segments_[i];
       const double length = std::hypot(segment.b.x - segment.a.x, segment.b.y - segment.a.y);
@@ -193,18 +191,24 @@ public:
     return nearest;
   }
 
-  // The distance from (x, y) to the nearest segment; infinity without segments.
+  // The distance from (x, y) to the nearest segment; infinity without segments. Boxes of cells
+  // twice as wide each time, until one holds it; every segment once the box would have more
+  // cells than there are segments.
   double nearest(double x, double y) const {
     for (double reach = kIndexCellWalk;; reach *= 2) {
+      const double side = 2 * reach / kIndexCellWalk + 2;
+      if (side * side > double(segments_.size())) break;
       const double found = nearestWithin(x, y, reach);
-      if (found <= reach || reach > extent_ + std::abs(x) + std::abs(y)) return found;
+      if (found <= reach) return found;
     }
+    double nearest = std::numeric_limits<double>::infinity();
+    for (const SiteSegment& segment : segments_) nearest = std::min(nearest, segmentSiteDistance(segment, x, y));
+    return nearest;
   }
 
 private:
   std::vector<SiteSegment> segments_;
   CellGrid<std::size_t> cells_;
-  double extent_ = 0.0;
 };
 
 // The sites that the loaded obstacles give the Voronoi step.
@@ -265,10 +269,6 @@ void addWalls(BWAPI::Position ownPoint, const Chokepoint& chokepoint, std::vecto
 // from such a point (its middle is measured). The first point or edge where that fails, in
 // words.
 std::string regionOutlineMisfit(const SegmentIndex& sites) {
-  CellGrid<const Chokepoint*> centres(kIndexCellWalk * kWalkPixels);
-  for (const Chokepoint* chokepoint : chokepoints) {
-    centres.add(chokepoint->getCenter().x, chokepoint->getCenter().y, chokepoint);
-  }
   const auto onObstacle = [&](SitePoint p) { return sites.nearestWithin(p.x, p.y, kSideReachWalk) <= kSideReachWalk; };
   // Points found to be chokepoints' own points, and the walls drawn from them.
   std::set<BWAPI::Position> ownPoints;
@@ -282,12 +282,17 @@ std::string regionOutlineMisfit(const SegmentIndex& sites) {
       if (ownPoints.size() >= ownPointLimit) return name + " is one more off the obstacles than the chokepoints allow";
       // The chokepoint's centre lies between its sides, each `clearance` from its own point.
       const double clearance = sites.nearest(inWalkTiles(p).x, inWalkTiles(p).y) * kWalkPixels;
+      const double reach = clearance + kChokepointPointTolerance;
       bool found = false;
-      centres.forEachNear(p.x, p.y, clearance + kChokepointPointTolerance, [&](const Chokepoint* chokepoint) {
-        if (!isChokepointPoint(p, clearance, *chokepoint)) return;
+      for (const Chokepoint* chokepoint : chokepoints) {
+        const BWAPI::Position centre = chokepoint->getCenter();
+        if (std::abs(centre.x - p.x) > reach || std::abs(centre.y - p.y) > reach ||
+            !isChokepointPoint(p, clearance, *chokepoint)) {
+          continue;
+        }
         found = true;
         addWalls(p, *chokepoint, walls);
-      });
+      }
       if (!found) return name + " lies off the obstacles, the map's border and the chokepoints";
       ownPoints.insert(p);
     }
