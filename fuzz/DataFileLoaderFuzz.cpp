@@ -1,4 +1,5 @@
-// Fuzz target: the terrain data file loader, on a small map of two rooms in the simulated host.
+// Fuzz target: the terrain data file loader, in the simulated host, on the map whose size the
+// file's header gives: the project's own map of 128 x 128 tiles, else a small map of two rooms.
 // Whatever the file, loadTerrainData either refuses it and leaves no result, or loads results
 // that refer only to one another and that the writer writes again.
 
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "sim/SimGame.h"
 #include "terrain/BaseLocation.h"
@@ -19,14 +21,17 @@
 #include "terrain/TerrainDataFile.h"
 #include "terrain/TerrainState.h"
 #include "tests/support/TwoRoomMap.h"
+#include "tools/CrossingMap.h"
 #include "util/TheGame.h"
 
 namespace {
 
-// The game whose map the files are loaded for, in a working directory of its own.
+// The games whose maps the files are loaded for, in a working directory of their own.
 struct Host {
   std::filesystem::path directory;
-  std::unique_ptr<Sim::SimGame> game;
+  std::unique_ptr<Sim::SimGame> twoRooms;
+  std::unique_ptr<Sim::SimGame> crossing;
+  Sim::SimGame* current = nullptr;
 
   Host() {
     char pattern[] = "/tmp/orvandel-fuzz-XXXXXX";
@@ -35,17 +40,34 @@ struct Host {
     Sim::GameOptions options;
     options.workDir = directory.string();
     options.startingUnits = false;
-    game = std::make_unique<Sim::SimGame>(testing_support::twoRoomMap(), options);
-    game->start();
-    theGame = game.get();
-    ZEMT::captureMapInfo();
+    twoRooms = std::make_unique<Sim::SimGame>(testing_support::twoRoomMap(), options);
+    crossing = std::make_unique<Sim::SimGame>(Tools::makeCrossingMap(), options);
+    twoRooms->start();
+    crossing->start();
   }
   ~Host() {
     ZEMT::resetTerrainResults();
     theGame = nullptr;
-    game.reset();
+    twoRooms.reset();
+    crossing.reset();
     std::error_code ignored;
     std::filesystem::remove_all(directory, ignored);
+  }
+
+  // The map of the size that the header's width and height (lines 6 and 7) give, captured.
+  void captureFor(std::string_view text) {
+    std::size_t begin = 0;
+    for (int line = 1; line < 6 && begin != std::string::npos; ++line) {
+      begin = text.find('\n', begin);
+      if (begin != std::string::npos) ++begin;
+    }
+    const std::string_view size = begin == std::string::npos ? "" : text.substr(begin, 8);
+    Sim::SimGame* wanted = size == "128\n128\n" ? crossing.get() : twoRooms.get();
+    if (wanted == current) return;
+    ZEMT::resetTerrainResults();
+    current = wanted;
+    theGame = current;
+    ZEMT::captureMapInfo();
   }
 };
 
@@ -79,6 +101,7 @@ void checkResultsReferToThemselves() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static Host host;
+  host.captureFor(std::string_view(reinterpret_cast<const char*>(data), size));
   const std::string path = (host.directory / "fuzz.data").string();
   std::FILE* file = std::fopen(path.c_str(), "wb");
   require(file != nullptr);

@@ -1,9 +1,11 @@
 #include "opponents/OpponentMap.h"
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <limits>
 #include <numeric>
+#include <utility>
 
 #include "host/Game.h"
 #include "host/Unit.h"
@@ -76,27 +78,45 @@ int OpponentMap::walkDistance(Position target) const {
 }
 
 void OpponentMap::findBases(const Game& game) {
-  std::vector<Unit*> fields;
+  std::vector<Position> fields;
   for (Unit* field : game.getStaticMinerals())
-    if (field->getInitialResources() > 8) fields.push_back(field);
-  // Single-linkage clusters of the fields.
+    if (field->getInitialResources() > 8) fields.push_back(field->getInitialPosition());
+  // Single-linkage clusters of the fields: every pair (i, j), i < j, this close joined in that
+  // order, the pairs found among the fields of neighbouring cells kClusterPx wide.
   std::vector<int> cluster(fields.size());
   std::iota(cluster.begin(), cluster.end(), 0);
   auto root = [&](int i) {
     while (cluster[i] != i) i = cluster[i] = cluster[cluster[i]];
     return i;
   };
-  for (std::size_t i = 0; i < fields.size(); ++i)
-    for (std::size_t j = i + 1; j < fields.size(); ++j)
-      if (fields[i]->getInitialPosition().getDistance(fields[j]->getInitialPosition()) <= kClusterPx)
-        cluster[root(int(i))] = root(int(j));
+  const int columns = int(game.mapWidth() * 32 / kClusterPx) + 1;
+  const int rows = int(game.mapHeight() * 32 / kClusterPx) + 1;
+  auto cellOf = [&](Position p) {
+    return std::pair{std::clamp(int(p.x / kClusterPx), 0, columns - 1), std::clamp(int(p.y / kClusterPx), 0, rows - 1)};
+  };
+  std::vector<std::vector<int>> cells(std::size_t(columns) * std::size_t(rows));  // field numbers, ascending
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    auto [cx, cy] = cellOf(fields[i]);
+    cells[std::size_t(cy) * columns + cx].push_back(int(i));
+  }
+  std::vector<int> near;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    near.clear();
+    auto [cx, cy] = cellOf(fields[i]);
+    for (int y = std::max(cy - 1, 0); y <= std::min(cy + 1, rows - 1); ++y)
+      for (int x = std::max(cx - 1, 0); x <= std::min(cx + 1, columns - 1); ++x)
+        for (int j : cells[std::size_t(y) * columns + x])
+          if (j > int(i) && fields[i].getDistance(fields[std::size_t(j)]) <= kClusterPx) near.push_back(j);
+    std::sort(near.begin(), near.end());
+    for (int j : near) cluster[root(int(i))] = root(j);
+  }
 
+  std::vector<std::vector<Position>> members(fields.size());
+  for (std::size_t j = 0; j < fields.size(); ++j) members[std::size_t(root(int(j)))].push_back(fields[j]);
   bases_.clear();
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (root(int(i)) != int(i)) continue;
-    std::vector<Position> resources;
-    for (std::size_t j = 0; j < fields.size(); ++j)
-      if (root(int(j)) == int(i)) resources.push_back(fields[j]->getInitialPosition());
+    const std::vector<Position>& resources = members[i];
     if (resources.size() < kMinFields) continue;
     Position sum(0, 0);
     for (Position p : resources) sum = sum + p;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstddef>
+#include <limits>
 #include <map>
 #include <set>
 #include <utility>
@@ -11,9 +12,11 @@
 
 #include "host/TilePosition.h"
 #include "terrain/BaseLocationImpl.h"
+#include "terrain/CellGrid.h"
 #include "terrain/Chokepoint.h"
 #include "terrain/LatticeContainment.h"
 #include "terrain/MineralClusters.h"
+#include "terrain/ObstaclePolygons.h"
 #include "terrain/Polygon.h"
 #include "terrain/RegionImpl.h"
 #include "terrain/ResultMaps.h"
@@ -30,8 +33,8 @@ constexpr std::size_t kResourcesPerBase = 4;
 // At most one region per this many build tiles, but never fewer than kMinRegionLimit regions.
 constexpr std::int64_t kBuildTilesPerRegion = 64;
 constexpr std::int64_t kMinRegionLimit = 64;
-// Outline points per corner of the walk-tile grid, all outlines together.
-constexpr std::int64_t kOutlinePointsPerCorner = 4;
+// Region outline points per Voronoi site, all regions together.
+constexpr std::int64_t kRegionPointsPerSite = 16;
 // Walk tiles per build tile, along each axis.
 constexpr int kWalkPerTile = 4;
 // A depot site's size in build tiles.
@@ -40,9 +43,17 @@ constexpr int kDepotHeightTiles = 3;
 // At most this share of the build tiles that the regions mark has its centre inside an
 // obstacle polygon (real maps: under 0.01; maps cut up on purpose: up to 0.1).
 constexpr double kMaxRegionObstacleShare = 0.25;
-// A chokepoint's side lies within this many walk tiles of an obstacle's outline or the map's
-// border (it lies on one, rounded to pixels).
+// A chokepoint's side, and a point of a region's outline that is not a chokepoint's own point,
+// lies within this many walk tiles of an obstacle's outline or the map's border (it lies on
+// one, rounded to pixels).
 constexpr double kSideReachWalk = 1.0;
+// A chokepoint's own point is as far from its two sides as from the nearest obstacle, up to
+// this many pixels: the point and the sides are each rounded to pixels.
+constexpr double kChokepointPointTolerance = 6.0;
+// Distinct points of the regions' outlines that are chokepoints' own points, per chokepoint.
+constexpr std::size_t kOwnPointsPerChokepoint = 2;
+// Cells of the index of the sites and the walls, in walk tiles.
+constexpr double kIndexCellWalk = 8.0;
 // Pixels per walk tile.
 constexpr int kWalkPixels = 8;
 // A distance loaded from the file keeps 6 significant digits.
@@ -100,14 +111,40 @@ std::string depotSiteMisfit() {
 
 // --- The ground under the obstacles and the regions ---
 
-// Tracing walks the cells of one component of the eroded walkability, and simplifying only
-// drops points: so every point of an obstacle's outline is an unwalkable cell of it, and every
-// point of a hole's outline a walkable one. The first point where that fails, in words.
+bool walkableCell(int x, int y) {
+  return x >= 0 && y >= 0 && x < walkability.width() && y < walkability.height() && walkability.column(x)[y];
+}
+
+bool onMapEdge(BWAPI::Position p) {
+  return p.x == 0 || p.y == 0 || p.x == walkability.width() - 1 || p.y == walkability.height() - 1;
+}
+
+// Whether a neighbour of p (the four beside it, or all eight) is walkable ground (`walkable`)
+// or unwalkable ground.
+bool besideGround(BWAPI::Position p, bool walkable, bool diagonals) {
+  for (int dx = -1; dx <= 1; ++dx) {
+    for (int dy = -1; dy <= 1; ++dy) {
+      if ((dx == 0 && dy == 0) || (!diagonals && dx != 0 && dy != 0)) continue;
+      if (walkableCell(p.x + dx, p.y + dy) == walkable) return true;
+    }
+  }
+  return false;
+}
+
+// Tracing walks the edge cells of one component of the eroded walkability, and simplifying
+// only drops points: so every point of an obstacle's outline is an unwalkable cell beside
+// walkable ground (or on the map's edge), and every point of a hole's outline a walkable cell
+// with unwalkable ground among its eight neighbours (a walkable component is traced through
+// its four). The first point where that fails, in words.
 std::string outlineGroundMisfit(const std::vector<BWAPI::Position>& outline, bool walkable) {
   for (const BWAPI::Position p : outline) {
     if (p.x < 0 || p.y < 0 || p.x >= walkability.width() || p.y >= walkability.height() ||
         walkability.column(p.x)[p.y] != walkable) {
       return "'s point " + tileText(p.x, p.y) + " lies on " + (walkable ? "unwalkable" : "walkable") + " ground";
+    }
+    if (!onMapEdge(p) && !besideGround(p, !walkable, walkable)) {
+      return "'s point " + tileText(p.x, p.y) + " lies inside " + (walkable ? "walkable" : "unwalkable") +
+             " ground, off its edge";
     }
   }
   return {};
@@ -128,22 +165,152 @@ std::string obstacleMisfit() {
   return {};
 }
 
+// Segments (walk tiles) filed by the cells along them, for the distance from a point to the
+// nearest one.
+class SegmentIndex {
+public:
+  explicit SegmentIndex(std::vector<SiteSegment> segments) : segments_(std::move(segments)), cells_(kIndexCellWalk) {
+    for (std::size_t i = 0; i < segments_.size(); ++i) {
+      const SiteSegment& segment = segments_[i];
+      const double length = std::hypot(segment.b.x - segment.a.x, segment.b.y - segment.a.y);
+      // Samples a cell apart: every point of the segment lies within half a cell of one.
+      const int steps = int(std::ceil(length / kIndexCellWalk));
+      for (int k = 0; k <= steps; ++k) {
+        const double t = steps == 0 ? 0.0 : double(k) / steps;
+        cells_.add(segment.a.x + t * (segment.b.x - segment.a.x), segment.a.y + t * (segment.b.y - segment.a.y), i);
+      }
+    }
+  }
+
+  // The distance from (x, y) to the nearest segment when it is at most `reach`; more than
+  // `reach` otherwise.
+  double nearestWithin(double x, double y, double reach) const {
+    double nearest = std::numeric_limits<double>::infinity();
+    cells_.forEachNear(x, y, reach + kIndexCellWalk / 2,
+                       [&](std::size_t i) { nearest = std::min(nearest, segmentSiteDistance(segments_[i], x, y)); });
+    return nearest;
+  }
+
+  // The distance from (x, y) to the nearest segment; infinity without segments. Boxes of cells
+  // twice as wide each time, until one holds it; every segment once the box would have more
+  // cells than there are segments.
+  double nearest(double x, double y) const {
+    for (double reach = kIndexCellWalk;; reach *= 2) {
+      const double side = 2 * reach / kIndexCellWalk + 2;
+      if (side * side > double(segments_.size())) break;
+      const double found = nearestWithin(x, y, reach);
+      if (found <= reach) return found;
+    }
+    double nearest = std::numeric_limits<double>::infinity();
+    for (const SiteSegment& segment : segments_) nearest = std::min(nearest, segmentSiteDistance(segment, x, y));
+    return nearest;
+  }
+
+private:
+  std::vector<SiteSegment> segments_;
+  CellGrid<std::size_t> cells_;
+};
+
+// The sites that the loaded obstacles give the Voronoi step.
+SegmentIndex siteIndex() {
+  const std::vector<const Polygon*> kept(polygons.begin(), polygons.end());
+  return SegmentIndex(obstacleSites(kept, walkability.width(), walkability.height()));
+}
+
 // A chokepoint's sides are the points of the obstacles (or of the map's border) nearest to
 // its narrowest point: each lies on a segment the Voronoi step was given, up to the rounding
 // to pixels. The obstacles the analysis kept may lie some way off the ground's own edge when
 // it coarsened them, so the sides are measured to them, not to the ground.
-std::string chokepointSideMisfit() {
-  std::vector<Polygon> kept;
-  kept.reserve(polygons.size());
-  for (const Polygon* polygon : polygons) kept.push_back(*polygon);
-  const std::vector<SiteSegment> sites = obstacleSites(kept, walkability.width(), walkability.height());
+std::string chokepointSideMisfit(const SegmentIndex& sites) {
   int number = 0;
   for (const Chokepoint* chokepoint : chokepoints) {
     const auto& [first, second] = chokepoint->getSides();
     for (const BWAPI::Position side : {first, second}) {
-      if (nearestSiteDistance(sites, double(side.x) / kWalkPixels, double(side.y) / kWalkPixels) > kSideReachWalk) {
+      const double x = double(side.x) / kWalkPixels;
+      const double y = double(side.y) / kWalkPixels;
+      if (sites.nearestWithin(x, y, kSideReachWalk) > kSideReachWalk) {
         return "a side of chokepoint " + std::to_string(number) + " lies off the obstacles and the map's border";
       }
+    }
+    ++number;
+  }
+  return {};
+}
+
+// Whether p (pixels) may be the point where a chokepoint's walls meet, `clearance` (pixels) from
+// the nearest obstacle: the narrowest point of its skeleton, whose nearest obstacle points are
+// the chokepoint's sides.
+bool isChokepointPoint(BWAPI::Position p, double clearance, const Chokepoint& chokepoint) {
+  const auto& [first, second] = chokepoint.getSides();
+  const double toFirst = p.getDistance(first);
+  return std::abs(toFirst - p.getDistance(second)) <= kChokepointPointTolerance &&
+         std::abs(toFirst - clearance) <= kChokepointPointTolerance;
+}
+
+SitePoint inWalkTiles(BWAPI::Position p) { return {double(p.x) / kWalkPixels, double(p.y) / kWalkPixels}; }
+
+// A chokepoint's walls, as the analysis draws them: from its own point to each side and a walk
+// tile on (walk tiles).
+void addWalls(BWAPI::Position ownPoint, const Chokepoint& chokepoint, std::vector<SiteSegment>& walls) {
+  const SitePoint from = inWalkTiles(ownPoint);
+  for (const BWAPI::Position side : {chokepoint.getSides().first, chokepoint.getSides().second}) {
+    const SitePoint to = inWalkTiles(side);
+    const double length = std::hypot(to.x - from.x, to.y - from.y);
+    const double on = length > 0.0 ? 1.0 / length : 0.0;
+    walls.push_back({from, {to.x + (to.x - from.x) * on, to.y + (to.y - from.y) * on}});
+  }
+}
+
+// A region's outline walks its face of the arrangement: obstacle edges, the map's border and
+// the chokepoints' walls, which run from a chokepoint's own point to its sides and stop at the
+// first obstacle. So each of its points lies on an obstacle or the border (up to rounding), or
+// is a chokepoint's own point, of which the analysis makes one per chokepoint, shared by the
+// two regions it joins; and each of its edges runs along an obstacle, the border or a wall
+// from such a point (its middle is measured). The first point or edge where that fails, in
+// words.
+std::string regionOutlineMisfit(const SegmentIndex& sites) {
+  const auto onObstacle = [&](SitePoint p) { return sites.nearestWithin(p.x, p.y, kSideReachWalk) <= kSideReachWalk; };
+  // Points found to be chokepoints' own points, and the walls drawn from them.
+  std::set<BWAPI::Position> ownPoints;
+  std::vector<SiteSegment> walls;
+  const std::size_t ownPointLimit = kOwnPointsPerChokepoint * chokepoints.size();
+  int number = 0;
+  for (const Region* region : regions) {
+    for (const BWAPI::Position p : region->getPolygon().outline()) {
+      if (ownPoints.count(p) != 0 || onObstacle(inWalkTiles(p))) continue;
+      const std::string name = "region " + std::to_string(number) + "'s point " + tileText(p.x, p.y);
+      if (ownPoints.size() >= ownPointLimit) return name + " is one more off the obstacles than the chokepoints allow";
+      // The chokepoint's centre lies between its sides, each `clearance` from its own point.
+      const double clearance = sites.nearest(inWalkTiles(p).x, inWalkTiles(p).y) * kWalkPixels;
+      const double reach = clearance + kChokepointPointTolerance;
+      bool found = false;
+      for (const Chokepoint* chokepoint : chokepoints) {
+        const BWAPI::Position centre = chokepoint->getCenter();
+        if (std::abs(centre.x - p.x) > reach || std::abs(centre.y - p.y) > reach ||
+            !isChokepointPoint(p, clearance, *chokepoint)) {
+          continue;
+        }
+        found = true;
+        addWalls(p, *chokepoint, walls);
+      }
+      if (!found) return name + " lies off the obstacles, the map's border and the chokepoints";
+      ownPoints.insert(p);
+    }
+    ++number;
+  }
+  const SegmentIndex wallIndex(std::move(walls));
+  const double wallReach = kChokepointPointTolerance / kWalkPixels;
+  number = 0;
+  for (const Region* region : regions) {
+    const std::vector<BWAPI::Position>& outline = region->getPolygon().outline();
+    for (std::size_t k = 0; k < outline.size(); ++k) {
+      const SitePoint a = inWalkTiles(outline[k]);
+      const SitePoint b = inWalkTiles(outline[(k + 1) % outline.size()]);
+      const SitePoint middle{(a.x + b.x) / 2, (a.y + b.y) / 2};
+      if (onObstacle(middle) || wallIndex.nearestWithin(middle.x, middle.y, wallReach) <= wallReach) continue;
+      return "region " + std::to_string(number) + "'s edge from " + tileText(outline[k].x, outline[k].y) + " to " +
+             tileText(outline[(k + 1) % outline.size()].x, outline[(k + 1) % outline.size()].y) +
+             " runs off the obstacles, the map's border and the chokepoints' walls";
     }
     ++number;
   }
@@ -363,11 +530,10 @@ DataFileLimits dataFileLimits() {
     const bool* column = rawWalkability.column(x);
     unwalkable += std::count(column, column + rawWalkability.height(), false);
   }
-  limits.polygons = int(unwalkable);
+  limits.obstaclePoints = std::int64_t(kMaxSkeletonSites - kBorderSites);
+  limits.polygons = int(std::min(unwalkable, limits.obstaclePoints));
   limits.chokepoints = int(2 * std::int64_t(limits.regions) + limits.polygons);
-  const std::int64_t corners = (std::int64_t(kWalkPerTile) * std::max(mapWidth, 0) + 1) *
-                               (std::int64_t(kWalkPerTile) * std::max(mapHeight, 0) + 1);
-  limits.outlinePoints = kOutlinePointsPerCorner * corners;
+  limits.regionPoints = kRegionPointsPerSite * std::int64_t(kMaxSkeletonSites);
   return limits;
 }
 
@@ -380,12 +546,17 @@ int possibleBaseLocations() {
 }
 
 std::string misfitWithMap() {
-  for (std::string (*check)() :
-       {depotSiteMisfit, obstacleMisfit, chokepointSideMisfit, derivedResultsMisfit, regionGroundMisfit}) {
-    std::string misfit = check();
-    if (!misfit.empty()) return misfit;
+  // The checks of single values first; those that make the derived results again last.
+  std::string misfit = depotSiteMisfit();
+  if (misfit.empty()) misfit = obstacleMisfit();
+  if (misfit.empty()) {
+    const SegmentIndex sites = siteIndex();
+    misfit = chokepointSideMisfit(sites);
+    if (misfit.empty()) misfit = regionOutlineMisfit(sites);
   }
-  return {};
+  if (misfit.empty()) misfit = derivedResultsMisfit();
+  if (misfit.empty()) misfit = regionGroundMisfit();
+  return misfit;
 }
 
 }  // namespace ZEMT

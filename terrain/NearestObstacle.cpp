@@ -13,6 +13,8 @@ namespace {
 constexpr std::size_t kEdgesPerRun = 4;
 // Runs per box of runs.
 constexpr std::size_t kRunsPerGroup = 8;
+// Holes per box of holes.
+constexpr std::size_t kHolesPerGroup = 8;
 // Room left for rounding when a box's exact distance rules out what a double measures.
 constexpr double kRoundingRoom = 1e-6;
 
@@ -75,10 +77,13 @@ NearestObstacle::Boundary::Boundary(const Polygon& shape) : polygon(&shape), bou
   }
   for (const Polygon& hole : shape.holes()) {
     holes.emplace_back(hole);
+    if (holes.size() % kHolesPerGroup == 1) holeGroups.push_back(kNoBox);
     const Box& inner = holes.back().bounds;
     if (!inner.empty()) {
       bounds.add({inner.minX, inner.minY});
       bounds.add({inner.maxX, inner.maxY});
+      holeGroups.back().add({inner.minX, inner.minY});
+      holeGroups.back().add({inner.maxX, inner.maxY});
     }
   }
 }
@@ -134,14 +139,21 @@ BWAPI::Position NearestObstacle::Boundary::nearestPoint(BWAPI::Position p) const
     answer = Polygon::nearestPointOfEdge(outline[best.edge], outline[(best.edge + 1) % n], p);
     lastRun = best.edge / kEdgesPerRun;
   }
-  // A hole's nearest point lies in the hole's box: a hole whose box is farther than the answer
-  // cannot replace it, and one without points never does.
-  for (const Boundary& hole : holes) {
-    if (hole.bounds.empty()) continue;
+  // A hole's nearest point lies in the hole's box, and in its group's: a hole whose box is
+  // farther than the answer cannot replace it, and one without points never does.
+  const auto farFromAnswer = [&](const Box& box) {
     const double current = p.getDistance(answer) + kRoundingRoom;
-    if (double(hole.bounds.squaredDistance(p)) > current * current) continue;
-    const BWAPI::Position nearest = hole.nearestPoint(p);
-    if (p.getDistance(answer) > p.getDistance(nearest)) answer = nearest;
+    return box.empty() || double(box.squaredDistance(p)) > current * current;
+  };
+  for (std::size_t group = 0; group < holeGroups.size(); ++group) {
+    if (farFromAnswer(holeGroups[group])) continue;
+    const std::size_t end = std::min(holes.size(), (group + 1) * kHolesPerGroup);
+    for (std::size_t h = group * kHolesPerGroup; h < end; ++h) {
+      const Boundary& hole = holes[h];
+      if (farFromAnswer(hole.bounds)) continue;
+      const BWAPI::Position nearest = hole.nearestPoint(p);
+      if (p.getDistance(answer) > p.getDistance(nearest)) answer = nearest;
+    }
   }
   return answer;
 }
@@ -158,8 +170,12 @@ bool NearestObstacle::Boundary::mayReach(BWAPI::Position p, long long threshold)
       if (runs[run].squaredDistance(p) <= threshold) return true;
     }
   }
-  for (const Boundary& hole : holes) {
-    if (!hole.bounds.empty() && hole.bounds.squaredDistance(p) <= threshold) return true;
+  for (std::size_t group = 0; group < holeGroups.size(); ++group) {
+    if (holeGroups[group].empty() || holeGroups[group].squaredDistance(p) > threshold) continue;
+    const std::size_t end = std::min(holes.size(), (group + 1) * kHolesPerGroup);
+    for (std::size_t h = group * kHolesPerGroup; h < end; ++h) {
+      if (!holes[h].bounds.empty() && holes[h].bounds.squaredDistance(p) <= threshold) return true;
+    }
   }
   return false;
 }

@@ -46,6 +46,7 @@ public:
     std::vector<Box> runs;         // runs of outline edges
     std::vector<Box> groups;       // runs of runs
     std::vector<Boundary> holes;
+    std::vector<Box> holeGroups;   // runs of holes
     // The run of the last answer's edge, where the next search starts (none at first).
     mutable std::size_t lastRun = SIZE_MAX;
 

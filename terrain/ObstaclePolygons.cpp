@@ -24,11 +24,6 @@ constexpr double kSimplifyTolerance = 1.0;
 constexpr double kMaxFilteredArea = 256.0;
 // ... that keep more than this from the map border (walk tiles).
 constexpr double kMaxKeptBorderClearance = 1.0;
-// The most sites the Voronoi step is given, the border's four included. Its diagram and the
-// arrangement grow faster than their sites (real maps have up to 1,718).
-constexpr std::size_t kMaxSkeletonSites = 4096;
-// The border's sides: sites of every analysis.
-constexpr std::size_t kBorderSites = 4;
 
 // Whether all points strictly between i and j lie closer than tolerance to the line through
 // points i and j. When the two coincide every distance is NaN, which is not "too far".

@@ -39,6 +39,14 @@ void simplifyPolygon(Polygon& polygon, double tolerance);
 // returns the scale, 1 when nothing was coarsened (as on every real map).
 int filterObstaclePolygons(std::vector<Polygon>& polygons, int width, int height);
 
+// The most sites the Voronoi step is given, the border's four included: the polygons kept by
+// an analysis never hold more than kMaxSkeletonSites - kBorderSites outline points, their
+// holes' included. Its diagram and the arrangement grow faster than their sites (real maps
+// have up to 1,718).
+inline constexpr std::size_t kMaxSkeletonSites = 4096;
+// The border's sides: sites of every analysis.
+inline constexpr std::size_t kBorderSites = 4;
+
 // The segment sites that the polygons give the Voronoi step, the border's four included: one
 // per outline point of every polygon and hole.
 std::size_t skeletonSiteCount(const std::vector<Polygon>& polygons);

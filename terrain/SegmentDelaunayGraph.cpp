@@ -245,19 +245,24 @@ std::size_t SegmentDelaunayGraph::numberOfFiniteEdges() const {
   return std::size_t(std::distance(sdg.finite_edges_begin(), sdg.finite_edges_end()));
 }
 
+double segmentSiteDistance(const SiteSegment& site, double x, double y) {
+  return distanceToSegment(site.a.x, site.a.y, site.b.x, site.b.y, x, y);
+}
+
 double nearestSiteDistance(const std::vector<SiteSegment>& sites, double x, double y) {
   double nearest = std::numeric_limits<double>::infinity();
-  for (const SiteSegment& site : sites) {
-    nearest = std::min(nearest, distanceToSegment(site.a.x, site.a.y, site.b.x, site.b.y, x, y));
-  }
+  for (const SiteSegment& site : sites) nearest = std::min(nearest, segmentSiteDistance(site, x, y));
   return nearest;
 }
 
 namespace {
 
+const Polygon& polygonOf(const Polygon& polygon) { return polygon; }
+const Polygon& polygonOf(const Polygon* polygon) { return *polygon; }
+
 // Calls add(segment, firstOfPolygon) for the sites of insertObstacleSites, in its order.
-template <class Add>
-void forEachObstacleSite(const std::vector<Polygon>& obstacles, int walkWidth, int walkHeight, Add add) {
+template <class Obstacles, class Add>
+void forEachObstacleSite(const Obstacles& obstacles, int walkWidth, int walkHeight, Add add) {
   const double right = walkWidth - 1;
   const double bottom = walkHeight - 1;
   const SiteSegment border[] = {{{0, 0}, {0, bottom}},
@@ -274,7 +279,8 @@ void forEachObstacleSite(const std::vector<Polygon>& obstacles, int walkWidth, i
       firstOfPolygon = false;
     }
   };
-  for (const Polygon& obstacle : obstacles) {
+  for (const auto& entry : obstacles) {
+    const Polygon& obstacle = polygonOf(entry);
     bool firstOfPolygon = true;
     outline(obstacle.outline(), firstOfPolygon);
     for (const Polygon& hole : obstacle.holes()) outline(hole.outline(), firstOfPolygon);
@@ -291,11 +297,24 @@ void insertObstacleSites(const std::vector<Polygon>& obstacles, int walkWidth, i
   });
 }
 
-std::vector<SiteSegment> obstacleSites(const std::vector<Polygon>& obstacles, int walkWidth, int walkHeight) {
+namespace {
+
+template <class Obstacles>
+std::vector<SiteSegment> sitesOf(const Obstacles& obstacles, int walkWidth, int walkHeight) {
   std::vector<SiteSegment> sites;
   forEachObstacleSite(obstacles, walkWidth, walkHeight,
                       [&](const SiteSegment& segment, bool) { sites.push_back(segment); });
   return sites;
+}
+
+}  // namespace
+
+std::vector<SiteSegment> obstacleSites(const std::vector<Polygon>& obstacles, int walkWidth, int walkHeight) {
+  return sitesOf(obstacles, walkWidth, walkHeight);
+}
+
+std::vector<SiteSegment> obstacleSites(const std::vector<const Polygon*>& obstacles, int walkWidth, int walkHeight) {
+  return sitesOf(obstacles, walkWidth, walkHeight);
 }
 
 }  // namespace ZEMT

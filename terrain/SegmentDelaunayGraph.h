@@ -88,6 +88,10 @@ void insertObstacleSites(const std::vector<Polygon>& obstacles, int walkWidth, i
 
 // The segment sites that insertObstacleSites appends, in the same order, without a graph.
 std::vector<SiteSegment> obstacleSites(const std::vector<Polygon>& obstacles, int walkWidth, int walkHeight);
+std::vector<SiteSegment> obstacleSites(const std::vector<const Polygon*>& obstacles, int walkWidth, int walkHeight);
+
+// Distance in walk tiles from (x, y) to the nearest point of the segment site.
+double segmentSiteDistance(const SiteSegment& site, double x, double y);
 
 // Distance in walk tiles from (x, y) to the nearest of `sites`, found by trying every one
 // (for checks; clearanceAt answers the same from the graph). Infinity without sites.

@@ -11,6 +11,7 @@
 #include <set>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "terrain/BaseLocationImpl.h"
@@ -60,9 +61,14 @@ constexpr int kDepotHeightTiles = 3;
 constexpr int kTilePixels = 32;
 constexpr int kWalkPerTile = 4;
 // A region's outline, when it has points, has at least this many (a face's boundary). An
-// obstacle's or a hole's may have fewer: simplifying a thin one can leave one or two points.
+// obstacle's may have fewer: simplifying a thin one can leave one or two points. A hole is
+// traced around at least 256 square walk tiles, and simplifying within a walk tile leaves at
+// least its two ends.
 constexpr int kMinRegionOutlinePoints = 3;
 constexpr int kMinObstacleOutlinePoints = 1;
+constexpr int kMinHolePoints = 2;
+// Pixels per walk tile.
+constexpr int kWalkPixels = 8;
 // A width read back keeps 6 significant digits of the distance of the sides.
 constexpr double kWidthTolerance = 1e-5;
 
@@ -289,8 +295,10 @@ struct Reading {
   DataFileReader& in;
   Header header;
   DataFileLimits limits;
-  // Outline points that the rest of the file may hold, all outlines together.
-  std::int64_t pointsLeft = 0;
+  // Outline points that the rest of the file may hold: the obstacles' (holes included) and the
+  // regions'.
+  std::int64_t obstaclePointsLeft = 0;
+  std::int64_t regionPointsLeft = 0;
 };
 
 // Empty when the current map can hold `count` base locations; otherwise why not. Each base
@@ -357,7 +365,8 @@ void readHeader(Reading& reading) {
   const double needed = p * kPolygonRecordLines + b * (kBaseRecordLines + 2.0 * b) + c * kChokepointRecordLines +
                         r * (kRegionRecordLines + r) + 4.0 * header.width * header.height;
   if (needed > double(in.remainingLines())) in.fail("the counts need more lines than the file holds");
-  reading.pointsLeft = limits.outlinePoints;
+  reading.obstaclePointsLeft = limits.obstaclePoints;
+  reading.regionPointsLeft = limits.regionPoints;
 }
 
 // Made in the order in which an analysis makes them, so that a loaded map's objects have the
@@ -389,11 +398,17 @@ bool withinBox(BWAPI::Position p, BWAPI::Position corner) {
   return p.x >= 0 && p.y >= 0 && p.x <= corner.x && p.y <= corner.y;
 }
 
+// The points that the outlines of one kind may still hold, and all they may hold.
+struct PointBudget {
+  std::int64_t& left;
+  std::int64_t limit;
+  const char* kind;
+};
+
 // An outline: at least `fewest` points (`emptyAllowed`: none too), each from (0, 0) to
 // `corner`, counted against the points the file may still hold.
-std::vector<BWAPI::Position> readOutline(Reading& reading, BWAPI::Position corner, int fewest, bool emptyAllowed,
-                                         const char* what) {
-  DataFileReader& in = reading.in;
+std::vector<BWAPI::Position> readOutline(DataFileReader& in, PointBudget budget, BWAPI::Position corner, int fewest,
+                                         bool emptyAllowed, const char* what) {
   const int count = in.readCount(2, what);
   std::vector<BWAPI::Position> points;
   if (!in.ok()) return points;
@@ -401,12 +416,12 @@ std::vector<BWAPI::Position> readOutline(Reading& reading, BWAPI::Position corne
     in.fail(std::string(what) + " " + std::to_string(count) + " is too few for an outline");
     return points;
   }
-  if (count > reading.pointsLeft) {
-    in.fail(std::string(what) + " " + std::to_string(count) + " takes the outlines past the " +
-            std::to_string(reading.limits.outlinePoints) + " points the map can hold");
+  if (count > budget.left) {
+    in.fail(std::string(what) + " " + std::to_string(count) + " takes the " + budget.kind + " outlines past the " +
+            std::to_string(budget.limit) + " points an analysis writes");
     return points;
   }
-  reading.pointsLeft -= count;
+  budget.left -= count;
   points.reserve(std::size_t(count));
   for (int i = 0; i < count && in.ok(); ++i) {
     points.push_back(readPosition(in));
@@ -417,15 +432,26 @@ std::vector<BWAPI::Position> readOutline(Reading& reading, BWAPI::Position corne
 
 void readPolygons(Reading& reading, const LoadedObjects& objects) {
   DataFileReader& in = reading.in;
-  const BWAPI::Position corner(kWalkPerTile * reading.header.width, kWalkPerTile * reading.header.height);
+  // Obstacles are traced over the walk tiles.
+  const BWAPI::Position corner(kWalkPerTile * reading.header.width - 1, kWalkPerTile * reading.header.height - 1);
+  const PointBudget budget{reading.obstaclePointsLeft, reading.limits.obstaclePoints, "obstacle"};
   for (std::size_t k = 0; k < objects.polygons.size() && in.ok(); ++k) {
     in.expectInt(int(k), "the polygon's number");
     Polygon& polygon = *objects.polygons[k];
-    polygon.setOutline(readOutline(reading, corner, kMinObstacleOutlinePoints, false, "the polygon's point count"));
+    polygon.setOutline(readOutline(in, budget, corner, kMinObstacleOutlinePoints, false, "the polygon's point count"));
     const int holes = in.readCount(1, "the hole count");
+    if (in.ok() && std::int64_t(holes) * kMinHolePoints > budget.left) {
+      in.fail("the hole count " + std::to_string(holes) + " takes the obstacle outlines past the " +
+              std::to_string(budget.limit) + " points an analysis writes");
+    }
     for (int h = 0; h < holes && in.ok(); ++h) {
-      polygon.holes().emplace_back(
-          readOutline(reading, corner, kMinObstacleOutlinePoints, false, "the hole's point count"));
+      std::vector<BWAPI::Position> hole =
+          readOutline(in, budget, corner, kMinHolePoints, false, "the hole's point count");
+      // Two ends at least, so not a point.
+      if (in.ok() && std::all_of(hole.begin(), hole.end(), [&](BWAPI::Position p) { return p == hole.front(); })) {
+        in.fail("the hole's points all coincide");
+      }
+      polygon.holes().emplace_back(std::move(hole));
     }
   }
 }
@@ -461,9 +487,15 @@ bool sameWidth(double loaded, double exact) {
   return std::abs(loaded - exact) <= kWidthTolerance * std::max(1.0, std::abs(exact));
 }
 
+// The corner of the box that the Voronoi step's border closes, in pixels: the sides of the
+// chokepoints and the regions' outlines lie in it.
+BWAPI::Position borderCorner(const Header& header) {
+  return {kWalkPixels * (kWalkPerTile * header.width - 1), kWalkPixels * (kWalkPerTile * header.height - 1)};
+}
+
 void readChokepoints(DataFileReader& in, const LoadedObjects& objects, const Header& header) {
   const int regionCount = int(objects.regions.size());
-  const BWAPI::Position corner(kTilePixels * header.width, kTilePixels * header.height);
+  const BWAPI::Position corner = borderCorner(header);
   for (std::size_t k = 0; k < objects.chokepoints.size() && in.ok(); ++k) {
     in.expectInt(int(k), "the chokepoint's number");
     ChokepointImpl& chokepoint = *objects.chokepoints[k];
@@ -523,13 +555,14 @@ void readRegionBases(DataFileReader& in, const LoadedObjects& objects, RegionImp
 
 void readRegions(Reading& reading, const LoadedObjects& objects) {
   DataFileReader& in = reading.in;
-  const BWAPI::Position corner(kTilePixels * reading.header.width, kTilePixels * reading.header.height);
+  const BWAPI::Position corner = borderCorner(reading.header);
+  const PointBudget budget{reading.regionPointsLeft, reading.limits.regionPoints, "region"};
   const int regionCount = int(objects.regions.size());
   for (int k = 0; k < regionCount && in.ok(); ++k) {
     in.expectInt(k, "the region's number");
     RegionImpl& region = *objects.regions[std::size_t(k)];
     region.polygon.setOutline(
-        readOutline(reading, corner, kMinRegionOutlinePoints, true, "the region's point count"));
+        readOutline(in, budget, corner, kMinRegionOutlinePoints, true, "the region's point count"));
     region.center = readPosition(in);
     if (in.ok() && region.center != region.polygon.centroid()) in.fail("the region's centre is not its outline's");
     readRegionChokepoints(in, objects, region);

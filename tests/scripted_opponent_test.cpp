@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,9 +12,11 @@
 #include "host/BWAPI.h"
 #include "module/Library.h"
 #include "opponents/AttackTiming.h"
+#include "opponents/OpponentMap.h"
 #include "opponents/ScriptedOpponent.h"
 #include "sim/SimGame.h"
 #include "support/TestGame.h"
+#include "tools/GeneratedMaps.h"
 
 using namespace BWAPI;
 using Sim::AttackTiming;
@@ -301,4 +304,54 @@ TEST(ScriptedOpponent, AUnitKilledByAnUnseenAttackerMakesItBuildDetectionEarly) 
         return g.enemy()->allUnitCount(UnitTypes::Terran_Engineering_Bay) >= 1;
       },
       ScriptedOpponent::kDetectionFrame - 3000 - 600));
+}
+
+namespace {
+
+// The bases as a walk over every pair of fields finds them: pairs (i, j), i < j, within 256
+// pixels joined in that order, groups of at least four fields in the order of their roots.
+std::vector<Position> basesByEveryPair(const Game& game) {
+  std::vector<Position> fields;
+  for (Unit* field : game.getStaticMinerals())
+    if (field->getInitialResources() > 8) fields.push_back(field->getInitialPosition());
+  std::vector<int> parent(fields.size());
+  for (std::size_t i = 0; i < fields.size(); ++i) parent[i] = int(i);
+  const auto root = [&](int i) {
+    while (parent[std::size_t(i)] != i) i = parent[std::size_t(i)] = parent[std::size_t(parent[std::size_t(i)])];
+    return i;
+  };
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    for (std::size_t j = i + 1; j < fields.size(); ++j)
+      if (fields[i].getDistance(fields[j]) <= 256.0) parent[std::size_t(root(int(i)))] = root(int(j));
+  std::vector<Position> centres;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (root(int(i)) != int(i)) continue;
+    Position sum(0, 0);
+    int count = 0;
+    for (std::size_t j = 0; j < fields.size(); ++j)
+      if (root(int(j)) == int(i)) sum = sum + fields[j], ++count;
+    if (count >= 4) centres.push_back(Position(sum.x / count, sum.y / count));
+  }
+  return centres;
+}
+
+}  // namespace
+
+// The opponent finds its bases among the fields by their cells, as a walk over every pair
+// would: the same groups, in the same order, with the same centres (no geysers near them).
+TEST(OpponentMap, FindsTheBasesThatEveryPairOfFieldsGives) {
+  for (const std::uint32_t fieldsPerMillion : {150000u, 500000u, 1000000u}) {
+    SCOPED_TRACE(fieldsPerMillion);
+    Sim::MapData map = Tools::generatedMap(Tools::TerrainKind::Noise, 96, 0, 1, {}, fieldsPerMillion);
+    std::erase_if(map.resources,
+                  [](const Sim::MapResource& r) { return r.type == UnitTypes::Resource_Vespene_Geyser; });
+    Sim::SimGame game(map);
+    game.start();
+    Sim::OpponentMap found;
+    found.analyse(game, game.enemyPlayer()->getStartLocation());
+    std::vector<Position> centres;
+    for (const Sim::OpponentMap::Base& base : found.bases()) centres.push_back(base.centre);
+    EXPECT_EQ(centres, basesByEveryPair(game));
+    EXPECT_GT(centres.size(), 2u);
+  }
 }

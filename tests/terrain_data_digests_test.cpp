@@ -25,8 +25,8 @@
 
 // The data file that the analysis writes for a real map is byte for byte the one recorded in
 // tests/terrain_data_digests.txt: a change to the analysis that keeps its results keeps every
-// file. A few maps in every run (among them the two whose files the mending of two faults
-// changed); all of them with ORVANDEL_ALL_MAPS=1.
+// file, and the loader takes it back. A few maps in every run (among them the two whose files
+// the mending of two faults changed); all of them with ORVANDEL_ALL_MAPS=1.
 
 using namespace ZEMT;
 namespace fs = std::filesystem;
@@ -77,9 +77,13 @@ std::string analysedDataFile(const std::string& name) {
   }
   const fs::path path = fs::temp_directory_path() / ("orvandel-digest-" + std::to_string(Platform::currentProcess()) + ".data");
   const bool saved = saveTerrainData(path.string());
+  // The loader takes back every file the analysis writes.
+  std::string problem;
+  const bool loaded = saved && loadTerrainData(path.string(), &problem);
   resetTerrainResults();
   theGame = nullptr;
   EXPECT_TRUE(saved) << name;
+  EXPECT_TRUE(loaded) << name << ": " << problem;
   const std::string bytes = testing_support::readFile(path);  // closed before it is removed
   fs::remove(path);
   return bytes;

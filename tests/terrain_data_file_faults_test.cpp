@@ -15,10 +15,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "support/CapturedGame.h"
+#include "support/TerrainResetChecks.h"
 #include "support/TestGame.h"
 #include "terrain/ResultArena.h"
 #include "terrain/DataFileChecks.h"
@@ -28,6 +30,7 @@
 #include "util/TheGame.h"
 
 using testing_support::CapturedGame;
+using testing_support::expectNoTerrainResults;
 using testing_support::readFile;
 using testing_support::TempDirectory;
 using testing_support::writeFile;
@@ -128,6 +131,132 @@ TEST(TerrainDataFileBounds, TheMapsOwnManyBaseLocationsStillLoad) {
   EXPECT_EQ(possibleBaseLocations(), int(baseLocations.size()));
   std::string problem;
   EXPECT_TRUE(loadTerrainData(host.dataPath().string(), &problem)) << problem;
+}
+
+namespace {
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+std::string textOf(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+// Where the outlines of a data file stand (0-based lines): each polygon's point count, hole
+// count and the line after its record, and region 0's point count.
+struct OutlineLines {
+  std::vector<std::size_t> polygonPoints, polygonHoles, polygonEnd;
+  std::size_t regionPoints = 0;
+
+  explicit OutlineLines(const std::vector<std::string>& lines) {
+    const std::size_t polygons = std::stoul(lines[1]), bases = std::stoul(lines[2]), chokepoints = std::stoul(lines[3]);
+    std::size_t at = 7;
+    for (std::size_t k = 0; k < polygons; ++k) {
+      polygonPoints.push_back(++at);
+      at += 1 + 2 * std::stoul(lines[at]);
+      polygonHoles.push_back(at);
+      const std::size_t holes = std::stoul(lines[at++]);
+      for (std::size_t h = 0; h < holes; ++h) at += 1 + 2 * std::stoul(lines[at]);
+      polygonEnd.push_back(at);
+    }
+    at += bases * (8 + 2 * bases) + 10 * chokepoints;
+    // A region record starts with its number, then its point count.
+    regionPoints = at + 1;
+  }
+};
+
+}  // namespace
+
+// Files padded with what an analysis never writes, which used to load: 200,000 one-point holes
+// (2 MB) in a polygon of a 128 x 128 map's own file stalled its frame 0 for 9 s and every
+// later game's again, its points being measured for every tile; 1,000,000 copies of one
+// outline point loaded too. An analysis gives its obstacles at most 4,096 sites, the border's
+// four among them, and never a hole of one point: such counts are refused where they stand,
+// before their points are read, and a hole that is a point repeated where it ends.
+TEST(TerrainDataFileBounds, AFilePaddedWithWhatAnAnalysisNeverWritesIsRefusedWhereItStands) {
+  CapturedGame host(Sim::MapData::read(testing_support::realMap("andromeda.map")));
+  loadOrAnalyzeTerrain();
+  const std::vector<std::string> lines = linesOf(readFile(host.dataPath()));
+  const OutlineLines at(lines);
+  std::size_t withHole = 0;
+  while (withHole < at.polygonHoles.size() && lines[at.polygonHoles[withHole]] == "0") ++withHole;
+  ASSERT_LT(withHole, at.polygonHoles.size()) << "a polygon with a hole";
+  const std::size_t holes = at.polygonHoles[withHole];
+  const std::string holeX = lines[holes + 2], holeY = lines[holes + 3];
+  ASSERT_EQ(lines[at.regionPoints - 1], "0") << "region 0's number";
+  ASSERT_NE(lines[at.regionPoints], "0") << "region 0's outline has points";
+
+  // Copies of a point: its x and y lines, `count` times.
+  const auto copies = [](const std::string& x, const std::string& y, std::size_t count) {
+    std::vector<std::string> added;
+    for (std::size_t i = 0; i < count; ++i) added.insert(added.end(), {x, y});
+    return added;
+  };
+  const auto oneHolePointEach = [&](std::size_t count) {
+    std::vector<std::string> added;
+    for (std::size_t i = 0; i < count; ++i) added.insert(added.end(), {"1", holeX, holeY});
+    return added;
+  };
+  const auto addAt = [](std::vector<std::string>& changed, std::size_t line, std::size_t more,
+                        const std::vector<std::string>& added, std::size_t at) {
+    changed[line] = std::to_string(std::stoul(changed[line]) + more);
+    changed.insert(changed.begin() + std::ptrdiff_t(at), added.begin(), added.end());
+  };
+  const std::size_t afterHoles = at.polygonEnd[withHole];
+  const struct {
+    const char* what;
+    std::function<void(std::vector<std::string>&)> pad;
+    std::size_t line;  // 0-based line named in the reason
+    std::string reason;
+  } cases[] = {
+      {"200,000 one-point holes",
+       [&](std::vector<std::string>& l) { addAt(l, holes, 200000, oneHolePointEach(200000), afterHoles); }, holes,
+       "the hole count " + std::to_string(std::stoul(lines[holes]) + 200000) +
+           " takes the obstacle outlines past the 4092 points an analysis writes"},
+      {"one one-point hole",
+       [&](std::vector<std::string>& l) { addAt(l, holes, 1, oneHolePointEach(1), afterHoles); }, afterHoles,
+       "the hole's point count 1 is too few for an outline"},
+      {"a hole of one point twice",
+       [&](std::vector<std::string>& l) {
+         std::vector<std::string> hole = {"2"};
+         for (const std::string& line : copies(holeX, holeY, 2)) hole.push_back(line);
+         addAt(l, holes, 1, hole, afterHoles);
+       },
+       afterHoles + 4, "the hole's points all coincide"},
+      {"1,000,000 copies of an outline point",
+       [&](std::vector<std::string>& l) {
+         addAt(l, at.polygonPoints[0], 1000000, copies(l[at.polygonPoints[0] + 1], l[at.polygonPoints[0] + 2], 1000000),
+               at.polygonPoints[0] + 1);
+       },
+       at.polygonPoints[0],
+       "the polygon's point count " + std::to_string(std::stoul(lines[at.polygonPoints[0]]) + 1000000) +
+           " takes the obstacle outlines past the 4092 points an analysis writes"},
+      {"70,000 copies of a region's point",
+       [&](std::vector<std::string>& l) {
+         addAt(l, at.regionPoints, 70000, copies(l[at.regionPoints + 1], l[at.regionPoints + 2], 70000),
+               at.regionPoints + 1);
+       },
+       at.regionPoints,
+       "the region's point count " + std::to_string(std::stoul(lines[at.regionPoints]) + 70000) +
+           " takes the region outlines past the 65536 points an analysis writes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> changed = lines;
+    c.pad(changed);
+    writeFile(host.dataPath(), textOf(changed));
+    std::string problem;
+    EXPECT_FALSE(loadTerrainData(host.dataPath().string(), &problem));
+    EXPECT_EQ(problem, host.dataPath().string() + ":" + std::to_string(c.line + 1) + ": " + c.reason);
+    expectNoTerrainResults();
+  }
 }
 
 // A game killed between writing its temporary file and renaming it leaves

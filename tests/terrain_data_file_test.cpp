@@ -472,6 +472,13 @@ TEST(TerrainDataFileReader, RefusesEveryValueThatBreaksTheFormatAndKeepsNothing)
       {"polygon 0 x2", "1.5", "\"1.5\" is not an int"},
       {"polygon 0 y1", "2147483648", "\"2147483648\" is not an int"},
       {"polygon 0 hole count", "300", "the hole count 300 is more than the rest of the file holds"},
+      {"polygon 0 hole 0 point count", "1", "the hole's point count 1 is too few for an outline"},
+      // The walk tiles run from 0 to 23 and 0 to 15, the Voronoi step's border (pixels) to 184
+      // and 120.
+      {"polygon 0 x1", "24", "a point lies off the map", "polygon 0 y1"},
+      {"polygon 0 hole 0 y2", "16", "a point lies off the map"},
+      {"chokepoint 0 side 2 x", "185", "a side of the chokepoint lies off the map", "chokepoint 0 side 2 y"},
+      {"region 1 y2", "121", "a point lies off the map"},
       {"base 0 region", "3", "the base location's region is not the number of one of 3 objects or -1"},
       {"base 1 region", "-2", "the base location's region is not the number of one of 3 objects or -1"},
       {"base 0 ground to 1", "nan", "a ground distance is not a finite number"},
@@ -811,7 +818,9 @@ TEST(TerrainDataFileFit, EveryCountIsBoundedByTheMap) {
   const DataFileLimits limits = dataFileLimits();
   EXPECT_EQ(limits.regions, 64) << "at least 64 regions";
   EXPECT_EQ(limits.chokepointsFor(3, 2), 8);
-  EXPECT_EQ(limits.outlinePoints, 4 * (4 * 32 + 1) * (4 * 16 + 1));
+  EXPECT_EQ(limits.obstaclePoints, 4092) << "the Voronoi step's 4,096 sites, less the border's four";
+  EXPECT_EQ(limits.regionPoints, 16 * 4096);
+  EXPECT_LE(limits.polygons, 4092) << "every polygon has a point";
   std::vector<std::string> lines;
   for (std::size_t start = 0, end; (end = analysed.find('\n', start)) != std::string::npos; start = end + 1)
     lines.push_back(analysed.substr(start, end - start));
@@ -876,7 +885,10 @@ TEST(TerrainDataFileFit, RefusesEveryVariantThatDoesNotFitItselfOrTheMap) {
                            "base 0: ground distance 1e308", "chokepoint 0: centre (-99999, 99999)",
                            "chokepoint 0: width -50", "polygon 0: two points", "polygon 0: x of 2^31 - 1",
                            "region map: all null", "base-location map: all null", "region map: shifted a row down",
-                           "region 0: one-way reachability", "another map's file 0"}) {
+                           "region 0: one-way reachability", "another map's file 0",
+                           "polygon 0: 30000 one-point holes", "polygon 0: its first point 30000 times more",
+                           "region 0: a spike of 2000 px", "region 1: a spike of 2000 px",
+                           "region 0: a spike to region 1's point"}) {
     const auto found = std::find_if(variants.begin(), variants.end(), [&](const auto& v) { return v.name == name; });
     ASSERT_NE(found, variants.end()) << name;
     writeFile(host.dataPath(), found->text);
@@ -894,6 +906,8 @@ TEST(TerrainDataFileFit, EachCrossCheckWithTheMapRefusesItsOwnMisfit) {
   } cases[] = {
       {"base 1: on base 0's tile", "depot site overlaps that of base location 0"},
       {"chokepoint 0: moved 96 right", "lies off the obstacles and the map's border"},
+      {"region 0: a spike of 2000 px", "lies off the obstacles, the map's border and the chokepoints"},
+      {"region 0: a spike to region 1's point", "runs off the obstacles, the map's border and the chokepoints' walls"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.variant);
@@ -918,15 +932,18 @@ TEST(TerrainDataFileFit, ARegionCoversTheObstaclesItEnclosesAndFewTilesOfOthers)
     Position corner;  // of the region's rectangle from (0, 0), pixels
     std::string misfit;
   } cases[] = {
-      {{2047, 2047}, ""},  // the whole map: the lake is enclosed
-      {{2047, 416}, ""},   // tile rows 0 to 12: the lake's first row only
-      {{1280, 2047}, "the regions mark 1120 tiles inside obstacle polygons that they do not enclose, of 2560 tiles"},
-      {{2047, 1600}, "the regions mark 1520 tiles inside obstacle polygons that they do not enclose, of 3200 tiles"},
+      {{2040, 2040}, ""},  // the whole map: the lake is enclosed
+      {{2040, 376}, ""},   // down to the lake's edge
+      // Outlines through the lake: a region's outline runs along obstacles, the border and walls.
+      {{1280, 2040}, "region 0's edge from (1280, 0) to (1280, 2040) runs off the obstacles, the map's border and the "
+                     "chokepoints' walls"},
+      {{2040, 1600}, "region 0's edge from (2040, 1600) to (0, 1600) runs off the obstacles, the map's border and the "
+                     "chokepoints' walls"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "region to (" << c.corner.x << ", " << c.corner.y << ")");
     resetTerrainResults();
-    addObstaclePolygon(Polygon({{48, 48}, {207, 48}, {207, 207}, {48, 207}}));
+    addObstaclePolygon(Polygon({{47, 47}, {208, 47}, {208, 208}, {47, 208}}));
     regions.insert(new RegionImpl(Polygon({{0, 0}, {c.corner.x, 0}, c.corner, {0, c.corner.y}})));
     calculateDerivedResults();
     EXPECT_EQ(misfitWithMap(), c.misfit);

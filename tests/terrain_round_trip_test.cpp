@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "support/TestGame.h"
+#include "terrain/Polygon.h"
 #include "terrain/Terrain.h"
 #include "terrain/TerrainDataFile.h"
 #include "terrain/TerrainState.h"
@@ -64,12 +67,11 @@ std::string firstDifference(const std::string& a, const std::string& b) {
 
 // Analyses the map as a game does, saves, loads the file and saves it again: both files must
 // be alike, and the load must take the file without a word.
-void expectTheAnalysisRoundTrips(const GeneratedCase& c) {
-  SCOPED_TRACE(describe(c));
+void expectTheAnalysisRoundTrips(const Sim::MapData& map) {
   TempDirectory directory;
   Sim::GameOptions options;
   options.workDir = directory.path().string();
-  Sim::SimGame game(Tools::generatedMap(c.kind, c.side, c.density, c.seed, c.walls), options);
+  Sim::SimGame game(map, options);
   game.start();
   theGame = &game;
   captureMapInfo();
@@ -87,6 +89,11 @@ void expectTheAnalysisRoundTrips(const GeneratedCase& c) {
   }
   resetTerrainResults();
   theGame = nullptr;
+}
+
+void expectTheAnalysisRoundTrips(const GeneratedCase& c) {
+  SCOPED_TRACE(describe(c));
+  expectTheAnalysisRoundTrips(Tools::generatedMap(c.kind, c.side, c.density, c.seed, c.walls));
 }
 
 constexpr std::uint32_t kPercent = 10000;
@@ -130,6 +137,35 @@ TEST(TerrainRoundTrip, TheLargestCutUpMapsLoadTheirFiles) {
   for (const GeneratedCase& c : cases) expectTheAnalysisRoundTrips(c);
 }
 
+// A walkable strip of 4 x 430 walk tiles in an unwalkable sea, away from the cleared bases: a
+// hole of the sea's polygon that simplifying leaves with its two ends, the fewest points a hole
+// of the analysis has.
+TEST(TerrainRoundTrip, AHoleLeftWithTwoPointsLoads) {
+  Sim::MapData map = Tools::generatedMap(TerrainKind::Islands, 128, 0, 1);
+  const int walkWidth = 4 * map.width;
+  for (int y = 250; y < 254; ++y) {
+    for (int x = 40; x < 470; ++x) map.walkable[std::size_t(y) * std::size_t(walkWidth) + std::size_t(x)] = 1;
+  }
+  map.hash = Tools::gridHash(map);
+  expectTheAnalysisRoundTrips(map);
+  // The hole is there, with two points.
+  TempDirectory directory;
+  Sim::GameOptions options;
+  options.workDir = directory.path().string();
+  Sim::SimGame game(map, options);
+  game.start();
+  theGame = &game;
+  captureMapInfo();
+  loadOrAnalyzeTerrain();
+  std::size_t fewest = SIZE_MAX;
+  for (const Polygon* polygon : polygons) {
+    for (const Polygon& hole : polygon->holes()) fewest = std::min(fewest, hole.outline().size());
+  }
+  EXPECT_EQ(fewest, 2u);
+  resetTerrainResults();
+  theGame = nullptr;
+}
+
 namespace {
 
 // The lines of a text, without their line ends.
@@ -147,11 +183,20 @@ std::string textOf(const std::vector<std::string>& lines) {
   return text;
 }
 
-// The first walk tile, in scan order, whose eroded walkability is `walkable`.
-BWAPI::Position firstCell(bool walkable) {
+// The first walk tile, in scan order, whose eroded walkability is `walkable` and, with
+// `inside`, that of each of its eight neighbours too (none on the map's edge).
+BWAPI::Position firstCell(bool walkable, bool inside = false) {
+  const auto is = [&](int x, int y) {
+    return x >= 0 && y >= 0 && x < walkability.width() && y < walkability.height() &&
+           walkability.column(x)[y] == walkable;
+  };
   for (int x = 0; x < walkability.width(); ++x) {
     for (int y = 0; y < walkability.height(); ++y) {
-      if (walkability.column(x)[y] == walkable) return {x, y};
+      bool found = is(x, y);
+      for (int dx = -1; dx <= 1 && found && inside; ++dx) {
+        for (int dy = -1; dy <= 1 && found; ++dy) found = is(x + dx, y + dy);
+      }
+      if (found) return {x, y};
     }
   }
   return {-1, -1};
@@ -159,9 +204,10 @@ BWAPI::Position firstCell(bool walkable) {
 
 }  // namespace
 
-// Outlines are traced over the eroded walkability and simplified only by dropping points: a
-// file whose obstacle outline runs over open ground, or whose hole outline over an obstacle,
-// was not made for this map.
+// Outlines are traced along the edge of the eroded walkability and simplified only by dropping
+// points: a file whose obstacle outline runs over open ground or through the inside of an
+// obstacle, or whose hole outline over an obstacle or through open ground, was not made for
+// this map.
 TEST(TerrainDataFileObstacles, AnOutlinePointOnTheWrongGroundIsRefused) {
   TempDirectory directory;
   Sim::GameOptions options;
@@ -195,6 +241,9 @@ TEST(TerrainDataFileObstacles, AnOutlinePointOnTheWrongGroundIsRefused) {
 
   const BWAPI::Position open = firstCell(true);
   const BWAPI::Position rock = firstCell(false);
+  const BWAPI::Position inOpen = firstCell(true, true);
+  const BWAPI::Position inRock = firstCell(false, true);
+  const auto text = [](BWAPI::Position p) { return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")"; };
   const struct {
     std::size_t line;  // 0-based line of the x; y follows
     BWAPI::Position point;
@@ -206,6 +255,10 @@ TEST(TerrainDataFileObstacles, AnOutlinePointOnTheWrongGroundIsRefused) {
       {firstHolePoint, rock,
        "obstacle polygon " + std::to_string(holePolygon) + "'s hole's point (" + std::to_string(rock.x) + ", " +
            std::to_string(rock.y) + ") lies on unwalkable ground"},
+      {9, inRock, "obstacle polygon 0's point " + text(inRock) + " lies inside unwalkable ground, off its edge"},
+      {firstHolePoint, inOpen,
+       "obstacle polygon " + std::to_string(holePolygon) + "'s hole's point " + text(inOpen) +
+           " lies inside walkable ground, off its edge"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> changed = lines;

@@ -8,6 +8,7 @@
 
 #include "host/BWAPI.h"
 #include "support/TestGame.h"
+#include "tools/GeneratedMaps.h"
 #include "util/TheGame.h"
 #include "util/UnitSet.h"
 
@@ -586,4 +587,44 @@ TEST_F(UnitSets, AttackOrdersReportSuccessWhenEveryOrderIsAccepted) {
     EXPECT_TRUE(c.accepted);
     EXPECT_EQ(c.position, Position(900, 900));
   }
+}
+
+// The own and enemy units are those a walk over every unit of the game keeps, in each
+// player's view: on a map full of neutral mineral fields, with units in and out of sight,
+// unfinished, hidden and dead.
+TEST(UnitSetSources, KeepWhatAWalkOverAllUnitsKeepsInEveryView) {
+  Sim::SimGame game(Tools::generatedMap(Tools::TerrainKind::Noise, 64, 0, 1, {}, 500000));
+  game.start();
+  theGame = &game;
+  Sim::SimPlayer* const players[] = {game.selfPlayer(), game.enemyPlayer()};
+  for (Sim::SimPlayer* player : players) {
+    for (int i = 0; i < 6; ++i) {
+      game.spawn(player, UnitTypes::Protoss_Zealot, {8 + 8 * i, 30 + 2 * i})->completed = i % 3 != 0;
+    }
+  }
+  game.kill(game.spawn(game.enemyPlayer(), UnitTypes::Terran_Marine, {30, 20}));
+  game.hide(game.spawn(game.selfPlayer(), UnitTypes::Terran_Marine, {32, 20}));
+  game.step(2);
+
+  const auto walk = [](bool own) {
+    UnitSet kept;
+    const Player* self = theGame->self();
+    for (Unit* unit : theGame->getAllUnits()) {
+      const Player* owner = unit->getPlayer();
+      const bool exists = unitMatches(unit, F::Exists);
+      const bool enemy = self != nullptr && exists && owner != nullptr && self->isEnemy(owner) &&
+                         unitMatches(unit, F::IsCompleted);
+      if (own ? exists && owner == self : enemy) kept.insert(unit);
+    }
+    return kept;
+  };
+  for (Sim::SimPlayer* viewer : {players[0], players[1], static_cast<Sim::SimPlayer*>(nullptr)}) {
+    SCOPED_TRACE(viewer == nullptr ? "every unit" : viewer->getName());
+    const Sim::SimGame::ViewAs view(game, viewer);
+    ASSERT_GT(theGame->getAllUnits().size(), 400u) << "the fields are listed";
+    EXPECT_EQ(getOwnUnits(), walk(true));
+    EXPECT_EQ(getEnemyUnits(), walk(false));
+    EXPECT_FALSE(getEnemyUnits().empty());
+  }
+  theGame = nullptr;
 }

@@ -16,6 +16,12 @@ using Lines = std::vector<std::string>;
 
 // Records of each kind taken for the per-record variants, at most.
 constexpr int kRecordsPerKind = 14;
+// Points and holes that pad a polygon, more than an analysis ever writes.
+constexpr int kPaddingPoints = 30000;
+// How far a spike pulls a region's point out, and how near the map's border it may come, in
+// pixels.
+constexpr int kSpikePixels = 2000;
+constexpr int kSpikeBorderClearance = 64;
 // Changed cells per per-tile map.
 constexpr int kCellsPerMap = 15;
 // The base-location count of the largest file seen (about 58 MB).
@@ -32,6 +38,8 @@ int number(const std::string& line) {
 struct Layout {
   int polygons = 0, bases = 0, chokepoints = 0, regions = 0, width = 0, height = 0;
   std::vector<std::size_t> polygon, base, chokepoint, region;  // each record's number line
+  std::vector<std::size_t> polygonHoles, polygonEnd;  // hole count, the line after the record
+  std::size_t firstHolePoint = 0;                      // x of the first hole's first point (0: none)
   std::vector<std::size_t> regionCentre, regionChokepoints, regionBases, regionFlags;
   std::size_t tileMaps = 0;  // the first cell of the region map
 
@@ -46,7 +54,12 @@ struct Layout {
     for (int k = 0; k < polygons; ++k) {
       polygon.push_back(at++);
       at += 2 * std::size_t(next());
-      for (int holes = next(); holes > 0; --holes) at += 2 * std::size_t(next());
+      polygonHoles.push_back(at);
+      for (int holes = next(); holes > 0; --holes) {
+        if (firstHolePoint == 0) firstHolePoint = at + 1;
+        at += 2 * std::size_t(next());
+      }
+      polygonEnd.push_back(at);
     }
     for (int k = 0; k < bases; ++k) {
       base.push_back(at);
@@ -155,6 +168,27 @@ void polygonVariants(Collector& add, const Layout& layout) {
   }
 }
 
+// Padding of the kind an analysis never writes: one-point holes (copies of a hole's point, or
+// of the polygon's own first point), and an outline point repeated.
+void paddedPolygonVariants(Collector& add, const Layout& layout) {
+  if (layout.polygons == 0) return;
+  const std::size_t count = layout.polygon[0] + 1;
+  const std::size_t source = layout.firstHolePoint != 0 ? layout.firstHolePoint : count + 1;
+  add.add("polygon 0: " + std::to_string(kPaddingPoints) + " one-point holes",
+          [&layout, source](Lines& l) {
+            Lines holes;
+            for (int i = 0; i < kPaddingPoints; ++i) holes.insert(holes.end(), {"1", l[source], l[source + 1]});
+            addNumber(l, layout.polygonHoles[0], kPaddingPoints);
+            l.insert(l.begin() + std::ptrdiff_t(layout.polygonEnd[0]), holes.begin(), holes.end());
+          });
+  add.add("polygon 0: its first point " + std::to_string(kPaddingPoints) + " times more", [count](Lines& l) {
+    Lines points;
+    for (int i = 0; i < kPaddingPoints; ++i) points.insert(points.end(), {l[count + 1], l[count + 2]});
+    addNumber(l, count, kPaddingPoints);
+    l.insert(l.begin() + std::ptrdiff_t(count + 1), points.begin(), points.end());
+  });
+}
+
 void baseVariants(Collector& add, const Layout& layout) {
   const std::size_t pairs = 2 * std::size_t(layout.bases);
   for (int k = 0; k < std::min(layout.bases, kRecordsPerKind); ++k) {
@@ -237,6 +271,36 @@ void regionVariants(Collector& add, const Layout& layout) {
     if (number(add.lines()[at + 1]) > 0) {
       add.add(name + "a point moved by 8", [at](Lines& l) { addNumber(l, at + 2, 8); });
       add.add(name + "two points", [at](Lines& l) { cutOutline(l, at + 1, 2); });
+      // Out from the first point and back, across the map but clear of its border: no area, so
+      // the same centre.
+      add.add(name + "a spike of " + std::to_string(kSpikePixels) + " px", [at, w = layout.width](Lines& l) {
+        const int x = number(l[at + 2]), y = number(l[at + 3]);
+        const int right = 8 * (4 * w - 1) - kSpikeBorderClearance;
+        const int rightTip = std::clamp(x + kSpikePixels, kSpikeBorderClearance, right);
+        const int leftTip = std::clamp(x - kSpikePixels, kSpikeBorderClearance, right);
+        const int tipX = std::abs(rightTip - x) >= std::abs(leftTip - x) ? rightTip : leftTip;
+        const Lines spike = {std::to_string(tipX), std::to_string(y > 0 ? y - 1 : y + 1), l[at + 2], l[at + 3]};
+        addNumber(l, at + 1, 2);
+        l.insert(l.begin() + std::ptrdiff_t(at + 4), spike.begin(), spike.end());
+      });
+      // Out to the point of the next region with points farthest from the first one, on an
+      // obstacle as well, and back.
+      for (int m = k + 1; m < layout.regions; ++m) {
+        const std::size_t other = layout.region[std::size_t(m)];
+        if (number(add.lines()[other + 1]) == 0) continue;
+        add.add(name + "a spike to region " + std::to_string(m) + "'s point", [at, other](Lines& l) {
+          const double x = number(l[at + 2]), y = number(l[at + 3]);
+          std::size_t farthest = other + 2;
+          for (std::size_t p = other + 2; p < other + 2 + 2 * std::size_t(number(l[other + 1])); p += 2) {
+            const auto distance = [&](std::size_t q) { return std::hypot(number(l[q]) - x, number(l[q + 1]) - y); };
+            if (distance(p) > distance(farthest)) farthest = p;
+          }
+          const Lines spike = {l[farthest], l[farthest + 1], l[at + 2], l[at + 3]};
+          addNumber(l, at + 1, 2);
+          l.insert(l.begin() + std::ptrdiff_t(at + 4), spike.begin(), spike.end());
+        });
+        break;
+      }
     }
     add.add(name + "centre moved by 1", [c = layout.regionCentre[std::size_t(k)]](Lines& l) { addNumber(l, c, 1); });
     const std::size_t listed = layout.regionChokepoints[std::size_t(k)];
@@ -308,6 +372,7 @@ std::vector<DataFileVariant> dataFileVariants(const std::string& text, const std
   Collector add(lines, variants);
   headerVariants(add, layout);
   polygonVariants(add, layout);
+  paddedPolygonVariants(add, layout);
   baseVariants(add, layout);
   chokepointVariants(add, layout);
   regionVariants(add, layout);

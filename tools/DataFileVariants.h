@@ -14,7 +14,8 @@ struct DataFileVariant {
 
 // The variants of `text`, a data file that the current writer wrote, chosen by `seed`:
 // changed and impossible counts; per record wrong regions, flipped flags, bad distances, moved
-// or impossible points and sizes, swapped records, one-way reachability, wrong lists; tile maps
+// or impossible points and sizes, swapped records, one-way reachability, wrong lists; a polygon
+// padded with one-point holes or a repeated point, a region's outline with a spike; tile maps
 // all null, transposed, shifted, with single cells changed; cut or padded text; and, for each
 // of `otherFiles` (data files of other maps of the same size), that file whole under this
 // map's name. Throws std::invalid_argument when `text` is not a data file of that layout.

@@ -256,13 +256,53 @@ inline void paintSpiral(GeneratedCanvas& canvas, WallPattern walls) {
 
 }  // namespace detail
 
+namespace detail {
+
+// Mineral fields (2 x 1 build tiles) on the slots of even columns of every row, each slot on
+// buildable ground taken with the chance `perMillion`: a map full of resources. None within
+// 10 tiles of a cleared base, so that its own resources stay a group of their own (resources
+// join within 9 tiles) and the bot has room to build. The fields' own random numbers, so that
+// the terrain is that of the same map without them; their tiles go into the map's hash, so
+// that the two have data files of their own.
+inline void scatterFields(Sim::MapData& map, std::uint32_t perMillion, std::uint32_t seed) {
+  constexpr std::uint32_t kFieldSeedMix = 0x9e3779b9u;
+  constexpr int kFieldWidth = 2;
+  constexpr int kFieldAmount = 1500;
+  constexpr int kBaseMargin = 10;
+  std::mt19937 random(seed ^ kFieldSeedMix);
+  const auto nearBase = [&map](int x, int y) {
+    for (const BWAPI::TilePosition depot : map.startLocations) {
+      // The cleared base: 20 x 19 tiles from (depot.x - 8, depot.y - 8).
+      if (x + kFieldWidth > depot.x - 8 - kBaseMargin && x < depot.x + 12 + kBaseMargin &&
+          y >= depot.y - 8 - kBaseMargin && y < depot.y + 11 + kBaseMargin) {
+        return true;
+      }
+    }
+    return false;
+  };
+  for (int y = 0; y < map.height; ++y) {
+    for (int x = 0; x + kFieldWidth <= map.width; x += kFieldWidth) {
+      const bool open = map.isBuildable(x, y) && map.isBuildable(x + 1, y);
+      if (random() % 1000000u >= perMillion || !open || nearBase(x, y)) continue;
+      map.resources.push_back({BWAPI::UnitTypes::Resource_Mineral_Field, {x, y}, kFieldAmount});
+      for (const int value : {x, y}) {
+        map.hash ^= std::uint32_t(value);
+        map.hash *= 16777619u;
+      }
+    }
+  }
+}
+
+}  // namespace detail
+
 // A map of `sideTiles` x `sideTiles` build tiles (kMinGeneratedSideTiles to 256) of the given
 // kind. `perMillion` sets how much: the chance of an unwalkable walk tile (noise), the share
 // covered by islands or by obstacles, or the chance of a corridor. The diagonals and the
 // spiral take their walls' spacing and width from `walls` (valid) instead of the density and
-// the seed, which do not change them.
+// the seed, which do not change them. `fieldsPerMillion` adds mineral fields all over the map
+// (detail::scatterFields); 0 adds none.
 inline Sim::MapData generatedMap(TerrainKind kind, int sideTiles, std::uint32_t perMillion, std::uint32_t seed,
-                                 WallPattern walls = {}) {
+                                 WallPattern walls = {}, std::uint32_t fieldsPerMillion = 0) {
   detail::GeneratedCanvas canvas(sideTiles, seed);
   switch (kind) {
     case TerrainKind::Noise: detail::paintNoise(canvas, perMillion); break;
@@ -272,11 +312,13 @@ inline Sim::MapData generatedMap(TerrainKind kind, int sideTiles, std::uint32_t 
     case TerrainKind::Diagonals: detail::paintDiagonals(canvas, walls); break;
     case TerrainKind::Spiral: detail::paintSpiral(canvas, walls); break;
   }
-  const std::string name = std::string("Generated ") + terrainKindName(kind) + " " + std::to_string(sideTiles) + " ";
-  if (drawnAsWalls(kind)) {
-    return canvas.finish(name + "spacing " + std::to_string(walls.spacing) + " width " + std::to_string(walls.width));
-  }
-  return canvas.finish(name + std::to_string(perMillion) + " " + std::to_string(seed));
+  std::string name = std::string("Generated ") + terrainKindName(kind) + " " + std::to_string(sideTiles) + " ";
+  name += drawnAsWalls(kind) ? "spacing " + std::to_string(walls.spacing) + " width " + std::to_string(walls.width)
+                             : std::to_string(perMillion) + " " + std::to_string(seed);
+  if (fieldsPerMillion == 0) return canvas.finish(name);
+  Sim::MapData map = canvas.finish(name + " fields " + std::to_string(fieldsPerMillion));
+  detail::scatterFields(map, fieldsPerMillion, seed);
+  return map;
 }
 
 // The same for a kind drawn as walls.

@@ -19,7 +19,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: orvandel-mapgen [--kind KIND] [--size SIDE] [--density PERCENT] [--seed S]\n"
-    "                       [--spacing N] [--width N] OUT.map\n"
+    "                       [--spacing N] [--width N] [--resources PERCENT] OUT.map\n"
     "Writes a map file. Without --kind: the project's own map, Orvandel Crossing. KIND noise,\n"
     "islands, corridors, pillars, diagonals or spiral: a square map of SIDE build tiles (48 to\n"
     "256, default 128) with two cleared start bases, whose terrain is random noise (PERCENT of\n"
@@ -31,7 +31,11 @@ constexpr const char* kUsage =
     "its edges; PERCENT from 0 to 100, default 10; seed S from 0 to 4294967295, default 1.\n"
     "The diagonals and the spiral take --spacing (walk tiles from a wall to the next one\n"
     "parallel to it, 2 to 1024, default 8) and --width (walk tiles, 1 to the spacing less 1,\n"
-    "default 1) instead of the density and the seed. The same options write the same map.\n";
+    "default 1) instead of the density and the seed. --resources adds mineral fields all over\n"
+    "the map but within 10 tiles of the two bases: each place for one (two build tiles side by\n"
+    "side in every row, on buildable ground) takes one with the chance PERCENT (default 0:\n"
+    "none; 100 on 256 x 256 tiles: about 31,000 fields).\n"
+    "The same options write the same map.\n";
 
 struct Arguments {
   std::optional<Tools::TerrainKind> kind;
@@ -40,6 +44,8 @@ struct Arguments {
   std::uint32_t density = 100000;
   std::uint32_t seed = 1;
   Tools::WallPattern walls;
+  // Millionths.
+  std::uint32_t resources = 0;
   std::string out;
 };
 
@@ -58,6 +64,7 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
   bool dense = false;
   bool seeded = false;
   bool walled = false;
+  bool resourced = false;
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
     if (option == "--help" || option == "-h") {
@@ -73,7 +80,7 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
       continue;
     }
     if (option != "--kind" && option != "--size" && option != "--density" && option != "--seed" &&
-        option != "--spacing" && option != "--width") {
+        option != "--spacing" && option != "--width" && option != "--resources") {
       std::fprintf(stderr, "orvandel-mapgen: unknown option '%s'\n%s", option.c_str(), kUsage);
       return std::nullopt;
     }
@@ -100,14 +107,14 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
       }
       args.side = *side;
       sized = true;
-    } else if (option == "--density") {
+    } else if (option == "--density" || option == "--resources") {
       const auto percent = parseNumber(value, 0.0, 100.0);
       if (!percent) {
-        std::fprintf(stderr, "orvandel-mapgen: --density takes a percentage from 0 to 100\n");
+        std::fprintf(stderr, "orvandel-mapgen: %s takes a percentage from 0 to 100\n", option.c_str());
         return std::nullopt;
       }
-      args.density = std::uint32_t(*percent * 10000.0 + 0.5);
-      dense = true;
+      (option == "--density" ? args.density : args.resources) = std::uint32_t(*percent * 10000.0 + 0.5);
+      (option == "--density" ? dense : resourced) = true;
     } else if (option == "--spacing" || option == "--width") {
       const auto walk = parseNumber(value, 1, Tools::WallPattern::kMaxSpacing);
       if (!walk) {
@@ -131,8 +138,8 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
     std::fprintf(stderr, "orvandel-mapgen: no OUT.map given\n%s", kUsage);
     return std::nullopt;
   }
-  if (!args.kind && (sized || dense || seeded || walled)) {
-    std::fprintf(stderr, "orvandel-mapgen: --size, --density, --seed, --spacing and --width go with --kind\n");
+  if (!args.kind && (sized || dense || seeded || walled || resourced)) {
+    std::fprintf(stderr, "orvandel-mapgen: --size, --density, --seed, --spacing, --width and --resources go with --kind\n");
     return std::nullopt;
   }
   if (args.kind && Tools::drawnAsWalls(*args.kind) && (dense || seeded)) {
@@ -160,7 +167,7 @@ int main(int argc, char** argv) {
   std::string text;
   if (args->kind) {
     std::ostringstream out;
-    Tools::generatedMap(*args->kind, args->side, args->density, args->seed, args->walls).write(out);
+    Tools::generatedMap(*args->kind, args->side, args->density, args->seed, args->walls, args->resources).write(out);
     text = out.str();
   } else {
     text = Tools::crossingMapText();

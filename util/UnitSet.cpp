@@ -157,25 +157,46 @@ double unitAttribute(int code, BWAPI::Unit* u) {
   return otherAttribute(code, *u);
 }
 
+// Both sources keep units of the game by their owner. The host lists each player's units as
+// well as all of them, so a player's list is walked instead of every unit of the game (on a
+// map full of mineral fields, most of them neutral): each unit of the player's list that the
+// game lists too and that passes is kept, which is every unit of the game that passes.
+
 UnitSet getOwnUnits() {
-  const UnitSet all = theGame->getAllUnits();
+  const UnitSet& all = theGame->getAllUnits();
   const BWAPI::Player* self = theGame->self();
-  return keepIf(all, [self](BWAPI::Unit* unit) {
+  const auto own = [self](BWAPI::Unit* unit) {
     return unitMatches(unit, UnitFilterCode::Exists) && unit->getPlayer() == self;
-  });
+  };
+  if (self == nullptr) {
+    return keepIf(all, own);
+  }
+  return keepIf(self->getUnits(), [&](BWAPI::Unit* unit) { return own(unit) && all.count(unit) != 0; });
 }
 
 UnitSet getEnemyUnits() {
-  const UnitSet all = theGame->getAllUnits();
+  const UnitSet& all = theGame->getAllUnits();
   const BWAPI::Player* self = theGame->self();
   if (self == nullptr) {
     return {};
   }
-  return keepIf(all, [self](BWAPI::Unit* unit) {
+  const auto enemy = [&](BWAPI::Unit* unit) {
     const BWAPI::Player* owner = unit->getPlayer();
-    return unitMatches(unit, UnitFilterCode::Exists) && owner != nullptr &&
-           self->isEnemy(owner) && unitMatches(unit, UnitFilterCode::IsCompleted);
-  });
+    return unitMatches(unit, UnitFilterCode::Exists) && owner != nullptr && self->isEnemy(owner) &&
+           unitMatches(unit, UnitFilterCode::IsCompleted) && all.count(unit) != 0;
+  };
+  UnitSet enemies;
+  for (const BWAPI::Player* player : theGame->getPlayers()) {
+    if (player == nullptr || !self->isEnemy(player)) {
+      continue;
+    }
+    for (BWAPI::Unit* unit : player->getUnits()) {
+      if (enemy(unit)) {
+        enemies.insert(unit);
+      }
+    }
+  }
+  return enemies;
 }
 
 UnitSet getUnitsOfType(BWAPI::UnitType type) {
