@@ -27,6 +27,19 @@ while (($#)); do
   esac
 done
 
+# What it needs from Debian's packages, installed when missing.
+packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine64 googletest libcgal-dev libboost-dev)
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+if ((${#missing[@]})); then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  $sudo apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
 build=build/win64
 logs=$build/check
 frames=3000
