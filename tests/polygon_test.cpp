@@ -399,7 +399,8 @@ TEST(Polygon, NearestPointOfEdgeIsTheExactPointTruncatedForEveryIntCoordinate) {
       const Big ex = Big(b.x) - a.x, ey = Big(b.y) - a.y;
       const Big lengthSquared = ex * ex + ey * ey;
       Big along = (Big(p.x) - a.x) * ex + (Big(p.y) - a.y) * ey;
-      along = std::clamp(along, Big(0), lengthSquared);
+      if (along < 0) along = 0;
+      if (along > lengthSquared) along = lengthSquared;
       const Position expected = lengthSquared == 0
                                     ? a
                                     : Position(int((a.x * lengthSquared + along * ex) / lengthSquared),
