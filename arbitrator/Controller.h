@@ -17,8 +17,9 @@ public:
   // that deleting a concrete manager is never taken for a deletion through this interface.
   virtual ~Controller() = default;
 
-  // Controllers are keyed by address (offers go out in that order, equal bids fall to the
-  // lower address), so they are made in creation order (RecordArena.h).
+  // Controllers are keyed by address (offers go out in that order; of equal bids, the one the
+  // unit's heap holds on top wins, which depends on the order the bids came in), so they are
+  // made in creation order (RecordArena.h).
   static void* operator new(std::size_t bytes) { return allocateRecord(bytes); }
   static void operator delete(void* block, std::size_t bytes) noexcept { freeRecord(block, bytes); }
 

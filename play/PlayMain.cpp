@@ -20,6 +20,7 @@
 #include "play/SvgPicture.h"
 #include "sim/MapData.h"
 #include "sim/SimGame.h"
+#include "util/Platform.h"
 
 namespace {
 
@@ -159,6 +160,10 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
     }
     if (!takeValue(option, value, args)) return std::nullopt;
   }
+  if (!args.scripted && args.timing) {
+    std::cerr << "orvandel-play: --opponent-timing is the scripted opponent's, not the idle one's\n";
+    return std::nullopt;
+  }
   for (const Sim::PictureRequest& picture : args.pictures) {
     if (picture.frame >= args.frames) {
       std::cerr << "orvandel-play: --svg frame " << picture.frame << " is not played (the last is "
@@ -184,6 +189,15 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
   return args;
 }
 
+// Why the path holds a folder, a FIFO or a device rather than a regular file; empty for a
+// regular file and for a path the system cannot open (the loader then says why).
+std::string noRegularFile(const std::string& path) {
+  const Platform::RegularFile file(path, Platform::RegularFile::Access::Read);
+  const bool refused = file.failure() == Platform::RegularFile::Failure::Folder ||
+                       file.failure() == Platform::RegularFile::Failure::NotRegular;
+  return refused ? file.problem() : std::string();
+}
+
 // The bot library beside this program.
 std::string defaultBot() {
   return (std::filesystem::path(PlaySystem::programFolder()) / PlaySystem::kBotFileName).string();
@@ -197,7 +211,7 @@ std::size_t takePictures(const Sim::SimGame& game, Arguments& args, std::size_t 
     const std::string title = game.map().name + ", frame " + std::to_string(game.getFrameCount());
     std::ostringstream text;
     picture.write(text, game.drawings(), title, Sim::PictureUnit::of(game));
-    const std::string problem = PlaySystem::writePictureFile(args.pictureFiles[next], text.str());
+    const std::string problem = PlaySystem::writePictureFile(args.pictureFiles[next], args.pictures[next].path, text.str());
     if (!problem.empty()) {
       std::cerr << "orvandel-play: cannot write the picture " << args.pictures[next].path << ": " << problem << "\n";
       ok = false;
@@ -248,6 +262,11 @@ int main(int argc, char** argv) {
   std::string botPath = std::filesystem::absolute(args->bot.empty() ? defaultBot() : args->bot).string();
   PlaySystem::Library library;
   std::string problem;
+  // A FIFO or a device at the path would hold up the loader: only a regular file is loaded.
+  if (const std::string refused = noRegularFile(botPath); !refused.empty()) {
+    std::cerr << "orvandel-play: cannot load the bot: " << botPath << ": " << refused << "\n";
+    return 1;
+  }
   if (!library.load(botPath, problem)) {
     std::cerr << "orvandel-play: cannot load the bot: " << problem << "\n";
     return 1;

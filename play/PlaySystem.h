@@ -33,7 +33,7 @@ private:
 };
 
 // A picture's file, opened before the game starts, so that a path that cannot take a picture
-// is refused at once, not after the whole game. The file is written at its frame and closed;
+// is refused at once, not after the whole game. At its frame the picture replaces the file;
 // when this program made it and the picture could not be written, it is removed again, so
 // that no empty picture is left as if one had been taken.
 struct PictureFile {
@@ -49,9 +49,15 @@ struct PictureFile {
 std::string openPictureFile(const std::string& path, PictureFile& file);
 // Gives up the picture's file: closed, and removed when this program made it.
 void dropPictureFile(PictureFile& file);
-// Replaces the file's content with `text`, flushed to the disk, and closes it. Empty when all
-// of it was written; otherwise the system's reason (the file is then dropped).
-std::string writePictureFile(PictureFile& file, const std::string& text);
+// Closes the picture's file, which stays (and stays made by this program). Empty when it closed;
+// otherwise the system's reason.
+std::string closePictureFile(PictureFile& file);
+// Writes the picture `text` to a temporary file beside the file at `path`, flushed to the disk,
+// then renames it over that file (a symbolic link's target), and closes the file: a picture
+// that cannot be written, as on a full disk, leaves the file as it was, or removes it when this
+// program made it. Empty when all of it was written; otherwise the system's reason. The same
+// on every system (PlaySystem.cpp).
+std::string writePictureFile(PictureFile& file, const std::string& path, const std::string& text);
 
 // True when the program's standard error is a terminal, which then shows its progress.
 bool errorsGoToTerminal();

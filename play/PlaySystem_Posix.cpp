@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 namespace PlaySystem {
 
@@ -60,24 +61,9 @@ void dropPictureFile(PictureFile& file) {
   file.made = false;
 }
 
-std::string writePictureFile(PictureFile& file, const std::string& text) {
-  const int fd = int(file.handle);
-  std::string problem;
-  if (lseek(fd, 0, SEEK_SET) != 0 || ftruncate(fd, 0) != 0) problem = std::strerror(errno);
-  for (std::size_t written = 0; problem.empty() && written < text.size();) {
-    const ssize_t part = write(fd, text.data() + written, text.size() - written);
-    if (part < 0 && errno == EINTR) continue;
-    if (part <= 0) problem = part < 0 ? std::strerror(errno) : "nothing written";
-    if (part > 0) written += std::size_t(part);
-  }
-  if (problem.empty() && fsync(fd) != 0) problem = std::strerror(errno);
-  if (!problem.empty()) {
-    dropPictureFile(file);
-    return problem;
-  }
-  file.handle = -1;
-  file.made = false;
-  if (close(fd) != 0) return std::strerror(errno);
+std::string closePictureFile(PictureFile& file) {
+  const int fd = int(std::exchange(file.handle, -1));
+  if (fd >= 0 && close(fd) != 0) return std::strerror(errno);
   return {};
 }
 

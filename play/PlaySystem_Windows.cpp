@@ -8,10 +8,10 @@
 #endif
 #include <windows.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 namespace PlaySystem {
 
@@ -36,9 +36,6 @@ std::string lastReason() { return reasonFor(GetLastError()); }
 std::wstring widePath(const std::string& path) { return std::filesystem::path(path).make_preferred().wstring(); }
 
 HANDLE handleOf(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
-
-// Chunks no larger than a DWORD counts.
-constexpr std::size_t kLargestTransfer = std::size_t(1) << 30;
 
 }  // namespace
 
@@ -114,30 +111,9 @@ void dropPictureFile(PictureFile& file) {
   file.made = false;
 }
 
-std::string writePictureFile(PictureFile& file, const std::string& text) {
-  const HANDLE handle = handleOf(file.handle);
-  DWORD error = 0;
-  LARGE_INTEGER start{};
-  if (!SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) || !SetEndOfFile(handle)) error = GetLastError();
-  for (std::size_t written = 0; error == 0 && written < text.size();) {
-    DWORD part = 0;
-    const DWORD asked = DWORD(std::min(text.size() - written, kLargestTransfer));
-    if (!WriteFile(handle, text.data() + written, asked, &part, nullptr)) {
-      error = GetLastError();
-    } else if (part == 0) {
-      dropPictureFile(file);
-      return "nothing written";
-    }
-    written += part;
-  }
-  if (error == 0 && !FlushFileBuffers(handle)) error = GetLastError();
-  if (error != 0) {
-    dropPictureFile(file);
-    return reasonFor(error);
-  }
-  file.handle = -1;
-  file.made = false;
-  if (!CloseHandle(handle)) return lastReason();
+std::string closePictureFile(PictureFile& file) {
+  const std::intptr_t handle = std::exchange(file.handle, -1);
+  if (handle != -1 && !CloseHandle(handleOf(handle))) return lastReason();
   return {};
 }
 

@@ -240,11 +240,6 @@ double SegmentDelaunayGraph::clearanceAt(double x, double y) const {
 
 std::size_t SegmentDelaunayGraph::numberOfVertices() const { return graph_->sdg.number_of_vertices(); }
 
-std::size_t SegmentDelaunayGraph::numberOfFiniteEdges() const {
-  const Sdg& sdg = graph_->sdg;
-  return std::size_t(std::distance(sdg.finite_edges_begin(), sdg.finite_edges_end()));
-}
-
 double segmentSiteDistance(const SiteSegment& site, double x, double y) {
   return distanceToSegment(site.a.x, site.a.y, site.b.x, site.b.y, x, y);
 }

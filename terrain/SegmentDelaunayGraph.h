@@ -68,9 +68,8 @@ public:
   // of a segment site. Infinity when the graph has no site.
   double clearanceAt(double x, double y) const;
 
-  // Vertices of the graph (sites, with the end points of the segments), and finite edges.
+  // Vertices of the graph (sites, with the end points of the segments).
   std::size_t numberOfVertices() const;
-  std::size_t numberOfFiniteEdges() const;
 
 private:
   struct Graph;

@@ -135,12 +135,42 @@ TEST(BadInputPictures, APicturesPathIsOpenedBeforeTheGameAndAFailedWriteLeavesNo
       << failed.err;
   EXPECT_FALSE(fs::exists(full)) << "no empty picture left behind";
 
+  // An earlier picture at the path stays whole when the new one cannot be written.
+  const fs::path kept = scratch.path() / "kept.svg";
+  writeFile(kept, "an earlier picture");
+  const Outcome unwritten = run(
+      ORVANDEL_PLAY, {"--frames", "3", "--svg", "1:" + kept.string(), "--workdir", game.string()}, scratch,
+      "trap '' XFSZ; ulimit -f 1; ");
+  EXPECT_EQ(unwritten.exitCode, 1);
+  EXPECT_EQ(readFile(kept), "an earlier picture");
+  for (const auto& entry : fs::directory_iterator(scratch.path())) {
+    EXPECT_NE(entry.path().extension(), ".tmp") << "no temporary file left behind: " << entry.path();
+  }
+
   // No game is played (its map cannot be read): the file made for the picture goes too.
   const fs::path late = scratch.path() / "late.svg";
   const Outcome ended =
       run(ORVANDEL_PLAY, {"--frames", "3", "--svg", "2:" + late.string(), "--map", "/nonexistent.map"}, scratch);
   EXPECT_EQ(ended.exitCode, 1);
   EXPECT_FALSE(fs::exists(late));
+}
+
+// Opening a FIFO waits for the other end: neither a bot nor a map file is looked for there.
+TEST(BadInputCommandLines, AFifoForTheBotOrTheMapsOutputIsRefusedAtOnceAndAMissingMapIsNamed) {
+  TempDirectory scratch;
+  const fs::path fifo = scratch.path() / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const Outcome bot =
+      run(ORVANDEL_PLAY, {"--frames", "2", "--bot", fifo.string(), "--workdir", (scratch.path() / "game").string()},
+          scratch);
+  EXPECT_EQ(bot.exitCode, 1);
+  EXPECT_EQ(bot.err, "orvandel-play: cannot load the bot: " + fifo.string() + ": not a regular file\n");
+  const Outcome map = run(ORVANDEL_MAPGEN, {fifo.string()}, scratch);
+  EXPECT_EQ(map.exitCode, 1);
+  EXPECT_EQ(map.err, "orvandel-mapgen: cannot write " + fifo.string() + ": not a regular file\n");
+  const Outcome sweep = run(ORVANDEL_SWEEP, {"--map", "nosuchmap"}, scratch);
+  EXPECT_EQ(sweep.exitCode, 2);
+  EXPECT_TRUE(sweep.err.starts_with("orvandel-sweep: no map nosuchmap.map in ")) << sweep.err;
 }
 
 TEST(BadInputCommandLines, EveryToolNamesWhatItRefusesAndSaysHowToUseIt) {
@@ -174,7 +204,9 @@ TEST(BadInputCommandLines, EveryToolNamesWhatItRefusesAndSaysHowToUseIt) {
        "orvandel-mapgen: --size, --density, --seed, --spacing, --width and --resources go with --kind", ""},
       {ORVANDEL_MAPGEN, {"--kind", "noise", "--resources", "101", "a.map"}, 2,
        "orvandel-mapgen: --resources takes a percentage from 0 to 100", ""},
-      {ORVANDEL_MAPGEN, {"/dev/full"}, 1, "orvandel-mapgen: cannot write /dev/full: No space left on device", ""},
+      {ORVANDEL_MAPGEN, {"/dev/full"}, 1, "orvandel-mapgen: cannot write /dev/full: not a regular file", ""},
+      {ORVANDEL_PLAY, {"--opponent", "idle", "--opponent-timing", "early"}, 2,
+       "orvandel-play: --opponent-timing is the scripted opponent's, not the idle one's", ""},
       {ORVANDEL_DATA_VARIANTS, {"--help"}, 0, "", "usage: orvandel-data-variants"},
       {ORVANDEL_DATA_VARIANTS, {"/dev/zero", "out"}, 1,
        "orvandel-data-variants: cannot read /dev/zero: not a regular file", ""},

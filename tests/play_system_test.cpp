@@ -23,7 +23,7 @@ TEST(PlaySystem, APictureReplacesAnOlderLongerFile) {
   PlaySystem::PictureFile file;
   ASSERT_EQ(PlaySystem::openPictureFile(path, file), "");
   EXPECT_FALSE(file.made);
-  EXPECT_EQ(PlaySystem::writePictureFile(file, "<svg/>\n"), "");
+  EXPECT_EQ(PlaySystem::writePictureFile(file, path, "<svg/>\n"), "");
   EXPECT_EQ(readFile(path), "<svg/>\n");
   PlaySystem::dropPictureFile(file);
   EXPECT_EQ(readFile(path), "<svg/>\n") << "a written picture is no longer dropped";

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -171,6 +172,14 @@ int main(int argc, char** argv) {
     text = out.str();
   } else {
     text = Tools::crossingMapText();
+  }
+  // Only a regular file is written: opening a FIFO would wait for a reader.
+  std::error_code statusError;
+  const std::filesystem::file_status status = std::filesystem::status(args->out, statusError);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    std::fprintf(stderr, "orvandel-mapgen: cannot write %s: %s\n", args->out.c_str(),
+                 std::filesystem::is_directory(status) ? std::strerror(EISDIR) : "not a regular file");
+    return 1;
   }
   std::FILE* file = std::fopen(args->out.c_str(), "wb");
   if (file == nullptr) {

@@ -189,6 +189,13 @@ std::optional<std::vector<fs::path>> listMaps(const Arguments& args) {
     std::cerr << "orvandel-sweep: cannot read " << args.mapsDir << ": " << error.message() << "\n";
     return std::nullopt;
   }
+  // A map asked for by name that the folder does not hold is named.
+  for (const std::string& name : args.maps) {
+    if (std::none_of(maps.begin(), maps.end(), [&](const fs::path& map) { return map.stem() == name; })) {
+      std::cerr << "orvandel-sweep: no map " << name << ".map in " << args.mapsDir << "\n";
+      return std::nullopt;
+    }
+  }
   std::sort(maps.begin(), maps.end());
   return maps;
 }
