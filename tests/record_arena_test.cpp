@@ -47,18 +47,20 @@ bool risesInCreationOrder(const Pointers& made) {
   return true;
 }
 
-// The game of the host that the process still holds when it exits.
+// The game of the host that the process still holds when it exits, and the bot's library,
+// which it never gives back.
 Sim::SimGame* heldGame = nullptr;
+PlaySystem::Library* heldLibrary = nullptr;
 
 // Loads the bot's library as a host does, plays a few hundred frames and exits with the game
 // still held: the host deletes it, and with it the module and its controllers, only after the
 // library's static destructors have run (their handlers were registered after this one).
 [[noreturn]] void exitWhileTheHostHoldsTheModule(const std::filesystem::path& directory) {
   std::atexit([] { delete heldGame; });
-  auto* library = new PlaySystem::Library;  // never given back: the process exits with it
+  heldLibrary = new PlaySystem::Library;
   std::string reason;
-  if (!library->load(ORVANDEL_BOT_LIBRARY, reason)) std::_Exit(2);
-  auto newModule = reinterpret_cast<BWAPI::NewAIModuleFunction>(library->function(BWAPI::kNewAIModuleSymbol));
+  if (!heldLibrary->load(ORVANDEL_BOT_LIBRARY, reason)) std::_Exit(2);
+  auto newModule = reinterpret_cast<BWAPI::NewAIModuleFunction>(heldLibrary->function(BWAPI::kNewAIModuleSymbol));
   if (newModule == nullptr) std::_Exit(3);
   Sim::GameOptions options;
   options.workDir = directory.string();
