@@ -24,6 +24,7 @@
 #include <cmath>
 #include <concepts>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 #include "terrain/Polygon.h"
@@ -77,8 +78,8 @@ struct TowardZero {
   }
 };
 
-// CGAL's vertex construction for a filtered kernel, type by type, with that conversion (CGAL
-// computes a field kernel's vertices with the ring method).
+// CGAL's vertex construction for a filtered kernel, type by type, with the given conversion from
+// exact to double coordinates (CGAL computes a field kernel's vertices with the ring method).
 using VertexKernel = CGAL::Simple_cartesian<double>;
 using VertexExactKernel = CGAL::Simple_cartesian<CGAL::Exact_rational>;
 using VertexIntervalKernel = CGAL::Simple_cartesian<CGAL::Interval_nt<false>>;
@@ -86,7 +87,8 @@ template <class Kernel>
 using Wrapped = CGAL::SegmentDelaunayGraph_2::Kernel_wrapper_2<Kernel, CGAL::Tag_true>;
 template <class From, class To, class Convert>
 using SiteConverter = CGAL::SegmentDelaunayGraph_2::Cartesian_converter<Wrapped<From>, Wrapped<To>, Convert>;
-using ConstructVertex = CGAL::Filtered_construction<
+template <class ExactToDouble>
+using ConstructVertexWith = CGAL::Filtered_construction<
     CGAL::Segment_Delaunay_graph_traits_base_2<VertexKernel, CGAL::Integral_domain_without_division_tag,
                                                CGAL::Tag_true>::Construct_svd_vertex_2,
     CGAL::Segment_Delaunay_graph_traits_base_2<VertexExactKernel, CGAL::Integral_domain_without_division_tag,
@@ -97,10 +99,15 @@ using ConstructVertex = CGAL::Filtered_construction<
     SiteConverter<VertexKernel, VertexIntervalKernel,
                   CGAL::Cartesian_converter<VertexKernel, VertexIntervalKernel, CGAL::To_interval<double>>>,
     SiteConverter<VertexExactKernel, VertexKernel,
-                  CGAL::Cartesian_converter<Wrapped<VertexExactKernel>, Wrapped<VertexKernel>, TowardZero>>,
+                  CGAL::Cartesian_converter<Wrapped<VertexExactKernel>, Wrapped<VertexKernel>, ExactToDouble>>,
     SiteConverter<VertexIntervalKernel, VertexKernel,
                   CGAL::Cartesian_converter<Wrapped<VertexIntervalKernel>, Wrapped<VertexKernel>,
                                             CGAL::To_double<CGAL::Interval_nt<false>>>>>;
+static_assert(std::is_same_v<ConstructVertexWith<CGAL::To_double<CGAL::Exact_rational>>,
+                             CGAL::Segment_Delaunay_graph_traits_2<CGAL::Filtered_kernel<VertexKernel>,
+                                                                   CGAL::Field_tag>::Construct_svd_vertex_2>,
+              "CGAL's own construction, with its own conversion");
+using ConstructVertex = ConstructVertexWith<TowardZero>;
 #endif
 
 struct GraphTraits : PredicateTraits {
