@@ -12,7 +12,6 @@ namespace {
 
 constexpr int kMoreProductionMinerals = 600;
 constexpr int kMostGateways = 8;
-constexpr int kDetectorRadiusTiles = 6;  // a Pylon and a Photon Cannon this near a Nexus
 
 }  // namespace
 
@@ -33,17 +32,15 @@ void ProtossOpponent::followBuild() {
     build(UnitTypes::Protoss_Gateway);
 }
 
-// A Forge, then a Pylon and a Photon Cannon at each base; a Robotics Facility and an
-// Observatory for an Observer that goes with the waves.
+// A Forge, then a Photon Cannon at each base (with a Pylon where none powers a site); a
+// Robotics Facility and an Observatory for an Observer that goes with the waves, sped up with
+// Gravitic Boosters.
 void ProtossOpponent::buildDetection() {
   if (planned(UnitTypes::Protoss_Forge) < 1) {
     build(UnitTypes::Protoss_Forge);
     return;
   }
-  if (completed(UnitTypes::Protoss_Forge) >= 1) {
-    buildAtDepots(UnitTypes::Protoss_Pylon, kDetectorRadiusTiles);
-    buildAtDepots(UnitTypes::Protoss_Photon_Cannon, kDetectorRadiusTiles);
-  }
+  if (completed(UnitTypes::Protoss_Forge) >= 1) buildAtDepots(UnitTypes::Protoss_Photon_Cannon);
   if (completed(UnitTypes::Protoss_Cybernetics_Core) >= 1 &&
       planned(UnitTypes::Protoss_Robotics_Facility) < 1)
     build(UnitTypes::Protoss_Robotics_Facility);
@@ -52,6 +49,8 @@ void ProtossOpponent::buildDetection() {
     build(UnitTypes::Protoss_Observatory);
   if (completed(UnitTypes::Protoss_Observatory) >= 1 && planned(UnitTypes::Protoss_Observer) < 1)
     trainAt(UnitTypes::Protoss_Robotics_Facility, UnitTypes::Protoss_Observer);
+  if (completed(UnitTypes::Protoss_Observer) >= 1)
+    upgradeAt(UnitTypes::Protoss_Observatory, UpgradeTypes::Gravitic_Boosters);
 }
 
 void ProtossOpponent::trainArmy() {

@@ -84,6 +84,8 @@ void ScriptedOpponent::onUnitDestroy(Unit* unit) {
   enemyBuildings_.erase(unit);
   gatherers_.erase(unit);
   wave_.erase(unit);
+  waveGoals_.erase(unit);
+  stuckUntil_.erase(unit);
   for (auto it = gatherers_.begin(); it != gatherers_.end();)
     it = it->second == unit ? gatherers_.erase(it) : std::next(it);
   if (unit == scout_) {

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "host/AIModule.h"
@@ -10,6 +11,7 @@
 #include "host/Race.h"
 #include "host/TilePosition.h"
 #include "host/UnitType.h"
+#include "host/UpgradeType.h"
 #include "opponents/AttackTiming.h"
 #include "opponents/OpponentMap.h"
 
@@ -29,7 +31,10 @@ namespace Sim {
 //
 // Detection: from kDetectionFrame on, or once one of its units died with no enemy in sight
 // near it (a cloaked attacker), it builds what a player of its race builds against cloaked
-// units (buildDetection), and a detector of its own (escortType) goes with each wave.
+// units (buildDetection), and a detector of its own (escortType) goes with each wave, which
+// keeps pace with it.
+//
+// A guard is a building that stands within kNearDepotPx of a finished depot (its detector).
 //
 // It thinks every kStepFrames frames and uses no random numbers: a game with the same seed
 // repeats.
@@ -63,6 +68,9 @@ public:
   int scoutedFrame() const { return scoutedFrame_; }
   // The expansion's base, once ordered; null before.
   const OpponentMap::Base* expansion() const { return expansion_; }
+  // The army units out in waves, and the detector that goes with them (null when none does).
+  const std::set<BWAPI::Unit*>& wave() const { return wave_; }
+  const BWAPI::Unit* escort() const { return escort_; }
 
   static constexpr int kStepFrames = 4;
   static constexpr int kDetectionFrame = 8000;
@@ -73,10 +81,11 @@ protected:
   // The detector that goes with the waves (None: none does).
   virtual BWAPI::UnitType escortType() const { return BWAPI::UnitTypes::None; }
   bool wantsDetection() const;
-  // At each finished depot, one of the type within radius tiles, unless one of it (or of
-  // `alsoCounts`) stands near the depot already or is on its way.
-  void buildAtDepots(BWAPI::UnitType type, int radius,
-                     BWAPI::UnitType alsoCounts = BWAPI::UnitTypes::None);
+  // At each finished depot, a guard of the type, unless one of it (or of `alsoCounts`) stands
+  // near the depot already or is on its way. A type that needs power and finds no powered
+  // site gets a Pylon first, with room for the guard beside it. True when every finished
+  // depot has its guard (standing or ordered).
+  bool buildAtDepots(BWAPI::UnitType type, BWAPI::UnitType alsoCounts = BWAPI::UnitTypes::None);
 
   // The race's buildings and research, in its order; called every step.
   virtual void followBuild() = 0;
@@ -113,6 +122,9 @@ protected:
   void expandOnce();
   // Each idle, completed producer of the type trains the unit while it can.
   void trainAt(BWAPI::UnitType producer, BWAPI::UnitType unit);
+  // A completed building of the type starts the upgrade's first level, saved for, unless it
+  // is done or under way.
+  void upgradeAt(BWAPI::UnitType building, BWAPI::UpgradeType upgrade);
   int workerTarget() const;
   // Own buildings that make units (depots included).
   int producers() const;
@@ -124,7 +136,13 @@ protected:
 private:
   static constexpr double kDepotReachPx = 10 * 32;  // fields and geysers of a depot's base
   static constexpr double kStartReachPx = 12 * 32;  // an enemy building this near a start holds it
+  static constexpr double kNearDepotPx = 8 * 32;    // a guard this near a depot guards it
+  // Footprints this many tiles apart (or nearer) put a guard within kNearDepotPx of its depot.
+  static constexpr int kGuardReachTiles = 6;
 
+  // Tiles between two footprints (0 when they touch or overlap), as the crow flies.
+  static double gapTiles(BWAPI::TilePosition a, BWAPI::UnitType aType, BWAPI::TilePosition b,
+                         BWAPI::UnitType bType);
   // The centre (pixels) of the type's footprint with its top-left corner on the tile.
   static BWAPI::Position centreOf(BWAPI::TilePosition tile, BWAPI::UnitType type);
 
@@ -133,6 +151,7 @@ private:
     BWAPI::Unit* worker;
     BWAPI::TilePosition tile;
     int frame;
+    BWAPI::Position from;  // where the worker was sent from
   };
 
   // What it knows of the enemy.
@@ -153,12 +172,31 @@ private:
   BWAPI::TilePosition siteAround(BWAPI::UnitType type, const BWAPI::Unit* builder,
                                  BWAPI::TilePosition around, int radius) const;
   bool roomyAndClear(BWAPI::TilePosition tile, BWAPI::UnitType type) const;
+  // How much room a guard's site needs: a tile clear around it off the workers' ways to the
+  // resources, none off those ways, or any buildable place.
+  enum class Room { Spacious, Tight, Anywhere };
+  // The guard's site by the depot, nearest first and as spacious as there is; with `beside`,
+  // only where a site of the same size is free next to it too (for that type). None when
+  // there is none.
+  BWAPI::TilePosition guardSite(BWAPI::UnitType type, const BWAPI::Unit* builder,
+                                const BWAPI::Unit* depot, BWAPI::UnitType beside) const;
+  bool guardFits(BWAPI::TilePosition tile, BWAPI::UnitType type, const BWAPI::Unit* builder,
+                 Room room, const std::vector<BWAPI::Position>& miningWays) const;
+  // Points along the workers' ways between the depot and its resources (pixels).
+  std::vector<BWAPI::Position> miningWays(const BWAPI::Unit* depot) const;
+  // Whether a unit of the kind guards the depot: one near it, complete or not (unless
+  // `unfinishedOnly`, then only one not complete yet), or a build order there.
+  bool guarded(const BWAPI::Unit* depot, BWAPI::UnitType kind, bool unfinishedOnly = false) const;
 
   // The army.
   void commandArmy();
   void sendWave(const std::vector<BWAPI::Unit*>& army, BWAPI::Position target);
   void leadWave();
   void escortWave();
+  // The middle of the wave's front (pixels): its units near the one nearest the place it was
+  // sent to; None with no wave out.
+  BWAPI::Position waveFront() const;
+  bool waitsForEscort(const BWAPI::Unit* unit) const;
   BWAPI::Position attackTarget() const;
   BWAPI::Position rally() const;
   BWAPI::Unit* threatToBases() const;
@@ -176,7 +214,9 @@ private:
   int spentGas_ = 0;
   std::map<BWAPI::UnitType, int> noSiteUntil_;      // frame
   std::map<BWAPI::TilePosition, int> refusedSites_;  // a builder gave up there: until frame
+  std::map<std::pair<const BWAPI::Unit*, BWAPI::UnitType>, int> noGuardSiteUntil_;  // frame
   std::map<BWAPI::Unit*, BWAPI::Unit*> gatherers_;   // worker -> field or refinery
+  std::map<const BWAPI::Unit*, int> stuckUntil_;     // a builder that did not get away: frame
 
   BWAPI::Unit* scout_ = nullptr;
   int scoutLostFrame_ = -1;
@@ -188,6 +228,7 @@ private:
 
   const OpponentMap::Base* expansion_ = nullptr;
   std::set<BWAPI::Unit*> wave_;
+  std::map<const BWAPI::Unit*, BWAPI::Position> waveGoals_;  // where each wave unit was sent
   std::set<const OpponentMap::Base*> visitedBases_;  // by the waves, found empty
   int firstWaveFrame_ = -1;
   bool cloakedSuspected_ = false;

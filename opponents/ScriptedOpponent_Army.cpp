@@ -17,6 +17,10 @@ constexpr double kDefendPx = 12 * 32;      // enemies this near an own building 
 constexpr double kRallyPx = 6 * 32;
 constexpr double kReorderPx = 96;
 constexpr double kVisitedPx = 6 * 32;
+constexpr double kEscortLeashPx = 5 * 32;   // a wave unit this far ahead of its detector waits
+constexpr double kEscortRejoinPx = 3 * 32;  // and goes on once the detector is this near
+constexpr double kFightingPx = 8 * 32;      // a wave unit with an enemy this near never waits
+constexpr double kFrontPx = 8 * 32;         // the wave's front: its units this near its leader
 
 bool isArmy(const Unit* unit) {
   UnitType type = unit->getType();
@@ -88,8 +92,14 @@ void ScriptedOpponent::attackTo(Unit* unit, Position target) {
 
 void ScriptedOpponent::commandArmy() {
   std::vector<Unit*> home;
-  for (auto it = wave_.begin(); it != wave_.end();)
-    it = (*it)->exists() ? std::next(it) : wave_.erase(it);
+  for (auto it = wave_.begin(); it != wave_.end();) {
+    if ((*it)->exists()) {
+      ++it;
+    } else {
+      waveGoals_.erase(*it);
+      it = wave_.erase(it);
+    }
+  }
   for (Unit* unit : self().getUnits())
     if (isArmy(unit) && !wave_.count(unit)) home.push_back(unit);
 
@@ -116,6 +126,7 @@ void ScriptedOpponent::commandArmy() {
 void ScriptedOpponent::sendWave(const std::vector<Unit*>& army, Position target) {
   for (Unit* unit : army) {
     wave_.insert(unit);
+    waveGoals_[unit] = target;
     if (canMove(unit)) unit->attackPosition(target);
   }
   if (firstWaveFrame_ < 0) firstWaveFrame_ = game_->getFrameCount();
@@ -123,7 +134,8 @@ void ScriptedOpponent::sendWave(const std::vector<Unit*>& army, Position target)
 }
 
 // A wave unit with nothing left to do goes on to the nearest enemy building it knows of, then
-// to the bases it has not found empty; with none left it comes home.
+// to the bases it has not found empty; with none left it comes home. One far ahead of the
+// wave's detector holds its ground until the detector comes up.
 void ScriptedOpponent::leadWave() {
   for (const OpponentMap::Base& base : map_.bases()) {
     if (visitedBases_.count(&base)) continue;
@@ -132,18 +144,61 @@ void ScriptedOpponent::leadWave() {
   }
   for (auto it = wave_.begin(); it != wave_.end();) {
     Unit* unit = *it;
-    if (!unit->isIdle() || !canMove(unit)) {
+    const bool holding = unit->getOrder() == Orders::HoldPosition;
+    if (!canMove(unit) || (!holding && !unit->isIdle() && !waitsForEscort(unit))) {
       ++it;
       continue;
     }
-    Position goal = nextWaveGoal(unit);
+    if (waitsForEscort(unit)) {
+      if (!holding) unit->holdPosition();
+      ++it;
+      continue;
+    }
+    auto sent = waveGoals_.find(unit);
+    Position goal = holding && sent != waveGoals_.end() ? sent->second : nextWaveGoal(unit);
     if (goal == Positions::None) {
+      if (holding) unit->stop();
+      waveGoals_.erase(unit);
       it = wave_.erase(it);
       continue;
     }
     unit->attackPosition(goal);
+    waveGoals_[unit] = goal;
     ++it;
   }
+}
+
+bool ScriptedOpponent::waitsForEscort(const Unit* unit) const {
+  if (!escort_ || !escort_->exists() || !escort_->isCompleted()) return false;
+  auto sent = waveGoals_.find(unit);
+  if (sent == waveGoals_.end()) return false;
+  const bool holding = unit->getOrder() == Orders::HoldPosition;
+  const double apart = unit->getPosition().getDistance(escort_->getPosition());
+  if (apart <= (holding ? kEscortRejoinPx : kEscortLeashPx)) return false;
+  if (enemyNear(unit, kFightingPx, false)) return false;
+  // Only one ahead waits: one behind the detector catches up.
+  return unit->getDistanceToPosition(sent->second) < escort_->getDistanceToPosition(sent->second);
+}
+
+Position ScriptedOpponent::waveFront() const {
+  // The leader: the unit nearest the place it was sent to.
+  const Unit* leader = nullptr;
+  double leaderToGoal = 0.0;
+  for (const Unit* unit : wave_) {
+    auto sent = waveGoals_.find(unit);
+    if (sent == waveGoals_.end()) continue;
+    const double toGoal = unit->getDistanceToPosition(sent->second);
+    if (!leader || toGoal < leaderToGoal) leader = unit, leaderToGoal = toGoal;
+  }
+  if (!leader) return Positions::None;
+  int x = 0, y = 0, count = 0;
+  for (const Unit* unit : wave_) {
+    if (unit->getPosition().getDistance(leader->getPosition()) > kFrontPx) continue;
+    x += unit->getPosition().x;
+    y += unit->getPosition().y;
+    ++count;
+  }
+  return Position(x / count, y / count);
 }
 
 Position ScriptedOpponent::nextWaveGoal(const Unit* unit) {
@@ -169,21 +224,30 @@ Position ScriptedOpponent::nextWaveGoal(const Unit* unit) {
   if (best == Positions::None) visitedBases_.clear();  // all seen: look again next wave
   return best;
 }
-// A detector of its own follows a unit of the wave out, and comes home with none left.
+// Once detection is wanted, a detector of its own (the one nearest the wave) keeps to the
+// middle of the wave's front, and comes back to the rally point with no wave out.
 void ScriptedOpponent::escortWave() {
   UnitType type = escortType();
-  if (type == UnitTypes::None || wave_.empty()) return;
-  if (!escort_ || !escort_->exists()) {
-    escort_ = nullptr;
+  if (type == UnitTypes::None || !wantsDetection()) return;
+  if (escort_ && !escort_->exists()) escort_ = nullptr;
+  const Position centre = waveFront();
+  if (centre == Positions::None) {
+    if (!escort_) return;
+    const Position point = rally();
+    if (escort_->getDistanceToPosition(point) > kRallyPx &&
+        escort_->getTargetPosition().getDistance(point) >= kReorderPx)
+      escort_->rightClickPosition(point);
+    return;
+  }
+  if (!escort_) {
     for (Unit* unit : mine(type))
-      if (unit->isCompleted()) {
+      if (unit->isCompleted() &&
+          (!escort_ || unit->getDistanceToPosition(centre) < escort_->getDistanceToPosition(centre)))
         escort_ = unit;
-        break;
-      }
   }
   if (!escort_) return;
-  Unit* lead = *wave_.begin();
-  if (escort_->getTarget() != lead) escort_->follow(lead);
+  if (escort_->isIdle() || escort_->getTargetPosition().getDistance(centre) >= kReorderPx)
+    escort_->rightClickPosition(centre);
 }
 
 }  // namespace Sim

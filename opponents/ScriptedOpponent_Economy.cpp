@@ -19,7 +19,8 @@ constexpr int kWorkersPerRefinery = 3;
 constexpr int kRefusedSiteFrames = 2000;
 constexpr int kNoSiteFrames = 480;         // a type without a site is not looked for again
 constexpr int kBuildGiveUpFrames = 2400;   // a builder that has not placed by then is let go
-constexpr double kNearDepotPx = 8 * 32;     // a detector this near a depot guards it
+constexpr int kStuckFrames = 360;          // a builder still this near where it started by then
+constexpr double kStuckPx = 48;            // is stuck: let go, and not sent again for a while
 
 }  // namespace
 
@@ -147,7 +148,7 @@ Unit* ScriptedOpponent::freeWorkerNear(Position place) const {
     if (!unit->getType().isWorker() || !unit->isCompleted() || !unit->exists() || busy(unit))
       continue;
     if (unit->isCarryingMinerals() || unit->isCarryingGas() || unit->isConstructing()) continue;
-    if (unit->isGatheringGas()) continue;
+    if (unit->isGatheringGas() || stuckUntil_.count(unit)) continue;
     if (!best || unit->getDistanceToPosition(place) < best->getDistanceToPosition(place))
       best = unit;
   }
@@ -227,6 +228,16 @@ void ScriptedOpponent::trainAt(UnitType producer, UnitType unit) {
   }
 }
 
+void ScriptedOpponent::upgradeAt(UnitType building, UpgradeType upgrade) {
+  if (self().getUpgradeLevel(upgrade) > 0 || self().isUpgrading(upgrade)) return;
+  const int minerals = upgrade.mineralPriceBase(), gas = upgrade.gasPriceBase();
+  for (Unit* at : mine(building)) {
+    if (!at->isCompleted() || at->isUpgrading() || at->isResearching()) continue;
+    if (!canAfford(minerals, gas) || at->upgrade(upgrade)) spend(minerals, gas);
+    return;
+  }
+}
+
 // --- Buildings ----------------------------------------------------------------------------------
 
 void ScriptedOpponent::settlePendingBuilds() {
@@ -240,7 +251,14 @@ void ScriptedOpponent::settlePendingBuilds() {
     bool started = frame > it->frame + 2 * game_->getLatency() + kStepFrames;
     bool gaveUp = !it->worker->exists() || (started && !it->worker->isConstructing()) ||
                   frame > it->frame + kBuildGiveUpFrames;
+    bool stuck = it->worker->exists() && frame > it->frame + kStuckFrames &&
+                 it->worker->getDistanceToPosition(it->from) < kStuckPx &&
+                 it->worker->getDistanceToPosition(centreOf(it->tile, it->type)) > kStuckPx * 2;
     if (placed) {
+      it = pending_.erase(it);
+    } else if (stuck) {
+      stuckUntil_[it->worker] = frame + kRefusedSiteFrames;
+      it->worker->stop();
       it = pending_.erase(it);
     } else if (gaveUp) {
       refusedSites_[it->tile] = frame + kRefusedSiteFrames;
@@ -252,6 +270,8 @@ void ScriptedOpponent::settlePendingBuilds() {
   }
   for (auto it = refusedSites_.begin(); it != refusedSites_.end();)
     it = it->second <= frame ? refusedSites_.erase(it) : std::next(it);
+  for (auto it = stuckUntil_.begin(); it != stuckUntil_.end();)
+    it = it->second <= frame ? stuckUntil_.erase(it) : std::next(it);
 }
 
 bool ScriptedOpponent::build(UnitType type) {
@@ -271,7 +291,7 @@ bool ScriptedOpponent::build(UnitType type) {
 bool ScriptedOpponent::order(Unit* worker, TilePosition tile, UnitType type) {
   if (!worker->build(tile, type)) return false;
   gatherers_.erase(worker);
-  pending_.push_back({type, worker, tile, game_->getFrameCount()});
+  pending_.push_back({type, worker, tile, game_->getFrameCount(), worker->getPosition()});
   return true;
 }
 
@@ -300,28 +320,52 @@ bool ScriptedOpponent::wantsDetection() const {
   return cloakedSuspected_ || game_->getFrameCount() >= kDetectionFrame;
 }
 
-void ScriptedOpponent::buildAtDepots(UnitType type, int radius, UnitType alsoCounts) {
+bool ScriptedOpponent::guarded(const Unit* depot, UnitType kind, bool unfinishedOnly) const {
+  if (kind == UnitTypes::None) return false;
+  for (Unit* unit : mine(kind))
+    if ((!unfinishedOnly || !unit->isCompleted()) && unit->getDistanceToUnit(depot) <= kNearDepotPx)
+      return true;
+  for (const PendingBuild& p : pending_)
+    if (p.type == kind &&
+        gapTiles(p.tile, kind, depot->getTilePosition(), depot->getType()) <= kGuardReachTiles)
+      return true;
+  return false;
+}
+
+bool ScriptedOpponent::buildAtDepots(UnitType type, UnitType alsoCounts) {
+  const int frame = game_->getFrameCount();
+  bool everyDepot = true;
   for (Unit* depot : depots()) {
-    if (!depot->isCompleted()) continue;
-    auto near = [&](UnitType kind) {
-      if (kind == UnitTypes::None) return false;
-      for (Unit* unit : mine(kind))
-        if (unit->getDistanceToUnit(depot) <= kNearDepotPx) return true;
-      for (const PendingBuild& p : pending_)
-        if (p.type == kind && Position(p.tile).getDistance(depot->getPosition()) <= kNearDepotPx)
-          return true;
-      return false;
-    };
-    if (near(type) || near(alsoCounts)) continue;
+    if (!depot->isCompleted() || guarded(depot, type) || guarded(depot, alsoCounts)) continue;
+    everyDepot = false;
+    auto waiting = noGuardSiteUntil_.find({depot, type});
+    if (waiting != noGuardSiteUntil_.end() && waiting->second > frame) continue;
     if (!canAfford(type)) {
       spend(type);  // saved for
-      return;
+      return false;
     }
     Unit* worker = freeWorkerNear(depot->getPosition());
-    if (!worker) return;
-    TilePosition site = siteAround(type, worker, depot->getTilePosition(), radius);
-    if (site != TilePositions::None && order(worker, site, type)) return;
+    if (!worker) return false;
+    TilePosition site = guardSite(type, worker, depot, UnitTypes::None);
+    UnitType chosen = type;
+    // Without a powered site, a Pylon comes first (none while one by the depot is on its way).
+    const UnitType pylon = UnitTypes::Protoss_Pylon;
+    if (site == TilePositions::None && type.requiresPower()) {
+      if (guarded(depot, pylon, true)) continue;
+      chosen = pylon;
+      site = guardSite(pylon, worker, depot, type);
+    }
+    if (site == TilePositions::None) {
+      noGuardSiteUntil_[{depot, type}] = frame + kNoSiteFrames;
+      continue;
+    }
+    if (!canAfford(chosen)) {
+      spend(chosen);
+      return false;
+    }
+    if (order(worker, site, chosen)) return false;
   }
+  return everyDepot;
 }
 
 }  // namespace Sim

@@ -15,6 +15,8 @@ namespace {
 
 constexpr int kSiteRadiusTiles = 20;
 constexpr int kPoweredRadiusTiles = 7;
+constexpr int kMiningWayStepPx = 8;      // spacing of the points along a worker's way
+constexpr int kMiningWayClearPx = 12;    // a guard keeps this far off those points
 
 }  // namespace
 
@@ -92,4 +94,98 @@ bool ScriptedOpponent::roomyAndClear(TilePosition tile, UnitType type) const {
   }
   return true;
 }
+
+// --- Guards by the depots ----------------------------------------------------------------------
+
+double ScriptedOpponent::gapTiles(TilePosition a, UnitType aType, TilePosition b, UnitType bType) {
+  int dx = std::max({0, b.x - (a.x + aType.tileWidth()), a.x - (b.x + bType.tileWidth())});
+  int dy = std::max({0, b.y - (a.y + aType.tileHeight()), a.y - (b.y + bType.tileHeight())});
+  return std::sqrt(double(dx * dx + dy * dy));
+}
+
+std::vector<Position> ScriptedOpponent::miningWays(const Unit* depot) const {
+  std::vector<Position> points;
+  const Position from = depot->getPosition();
+  for (Unit* resource : game_->getAllUnits()) {
+    if (!resource->getType().isResourceContainer() ||
+        depot->getDistanceToUnit(resource) > kDepotReachPx)
+      continue;
+    const Position to = resource->getPosition();
+    const int steps = std::max(1, int(from.getDistance(to)) / kMiningWayStepPx);
+    for (int i = 0; i <= steps; ++i)
+      points.push_back(Position(from.x + (to.x - from.x) * i / steps,
+                                from.y + (to.y - from.y) * i / steps));
+  }
+  return points;
+}
+
+bool ScriptedOpponent::guardFits(TilePosition tile, UnitType type, const Unit* builder, Room room,
+                                 const std::vector<Position>& ways) const {
+  const int width = type.tileWidth(), height = type.tileHeight();
+  if (tile.x < 0 || tile.y < 0 || tile.x + width > game_->mapWidth() ||
+      tile.y + height > game_->mapHeight())
+    return false;
+  if (refusedSites_.count(tile) || !game_->canBuildHere(builder, tile, type)) return false;
+  const int margin = room == Room::Spacious ? 1 : 0;
+  const int left = tile.x - margin, top = tile.y - margin;
+  const int right = tile.x + width - 1 + margin, bottom = tile.y + height - 1 + margin;
+  for (const PendingBuild& p : pending_) {
+    int pr = p.tile.x + p.type.tileWidth() - 1, pb = p.tile.y + p.type.tileHeight() - 1;
+    if (p.tile.x <= right && pr >= left && p.tile.y <= bottom && pb >= top) return false;
+  }
+  if (room == Room::Anywhere) return true;
+  if (room == Room::Spacious) {
+    // A building that needs power may stand against its Pylon.
+    for (int y = top; y <= bottom; ++y)
+      for (int x = left; x <= right; ++x)
+        for (Unit* unit : game_->getUnitsOnTile(x, y)) {
+          UnitType other = unit->getType();
+          if (type.requiresPower() && other == UnitTypes::Protoss_Pylon &&
+              unit->getPlayer() == game_->self())
+            continue;
+          if (other.isBuilding() || other.isResourceContainer()) return false;
+        }
+  }
+  const Position corner(tile);
+  return std::none_of(ways.begin(), ways.end(), [&](Position point) {
+    return point.x >= corner.x - kMiningWayClearPx && point.y >= corner.y - kMiningWayClearPx &&
+           point.x < corner.x + width * 32 + kMiningWayClearPx &&
+           point.y < corner.y + height * 32 + kMiningWayClearPx;
+  });
+}
+
+TilePosition ScriptedOpponent::guardSite(UnitType type, const Unit* builder, const Unit* depot,
+                                         UnitType beside) const {
+  const TilePosition at = depot->getTilePosition();
+  const UnitType depotType = depot->getType();
+  auto nearDepot = [&](TilePosition tile) {
+    return gapTiles(tile, type, at, depotType) <= kGuardReachTiles;
+  };
+  // Every site within reach, nearest the depot first (rows, then columns, among equals).
+  std::vector<std::pair<double, TilePosition>> sites;
+  for (int y = at.y - kGuardReachTiles - type.tileHeight();
+       y <= at.y + depotType.tileHeight() + kGuardReachTiles; ++y)
+    for (int x = at.x - kGuardReachTiles - type.tileWidth();
+         x <= at.x + depotType.tileWidth() + kGuardReachTiles; ++x)
+      if (nearDepot(TilePosition(x, y)))
+        sites.push_back({gapTiles(TilePosition(x, y), type, at, depotType), TilePosition(x, y)});
+  std::stable_sort(sites.begin(), sites.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  const std::vector<Position> ways = miningWays(depot);
+  const TilePosition besides[] = {TilePosition(type.tileWidth(), 0), TilePosition(-type.tileWidth(), 0),
+                                  TilePosition(0, type.tileHeight()), TilePosition(0, -type.tileHeight())};
+  for (Room room : {Room::Spacious, Room::Tight, Room::Anywhere}) {
+    for (const auto& [gap, tile] : sites) {
+      if (!guardFits(tile, type, builder, room, ways)) continue;
+      if (beside == UnitTypes::None) return tile;
+      // The partner's site is tested as one of this type: it may need what is not there yet.
+      for (TilePosition offset : besides) {
+        TilePosition other = tile + offset;
+        if (nearDepot(other) && guardFits(other, type, builder, room, ways)) return tile;
+      }
+    }
+  }
+  return TilePositions::None;
+}
+
 }  // namespace Sim

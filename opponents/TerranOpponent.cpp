@@ -15,7 +15,6 @@ constexpr double kUnsiegePx = 13 * 32;  // packs up with none this near
 constexpr int kShopRetryFrames = 240;
 constexpr int kMoreProductionMinerals = 600;
 constexpr int kMostBarracks = 6;
-constexpr int kDetectorRadiusTiles = 6;  // a turret this near a Command Center
 
 }  // namespace
 
@@ -63,7 +62,7 @@ void TerranOpponent::buildDetection() {
     return;
   }
   if (completed(UnitTypes::Terran_Engineering_Bay) >= 1)
-    buildAtDepots(UnitTypes::Terran_Missile_Turret, kDetectorRadiusTiles);
+    buildAtDepots(UnitTypes::Terran_Missile_Turret);
 }
 
 void TerranOpponent::resumeUnfinished() {

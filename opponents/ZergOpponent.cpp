@@ -13,7 +13,6 @@ namespace {
 constexpr int kFirstDrones = 14;  // made before any army
 constexpr int kMacroHatcheryMinerals = 450;
 constexpr int kMostHatcheries = 5;
-constexpr int kDetectorRadiusTiles = 6;  // a Spore Colony this near a Hatchery
 
 }  // namespace
 
@@ -55,14 +54,16 @@ void ZergOpponent::trainArmy() {
   }
 }
 
-// An Evolution Chamber, then a Creep Colony at each base that becomes a Spore Colony.
+// An Evolution Chamber, then a Creep Colony at each base that becomes a Spore Colony; once
+// every base has one, a Lair for Pneumatized Carapace, so that the Overlord with the waves
+// holds them up less.
 void ZergOpponent::buildDetection() {
   if (planned(UnitTypes::Zerg_Evolution_Chamber) < 1) {
     build(UnitTypes::Zerg_Evolution_Chamber);
     return;
   }
   if (completed(UnitTypes::Zerg_Evolution_Chamber) < 1) return;
-  buildAtDepots(UnitTypes::Zerg_Creep_Colony, kDetectorRadiusTiles, UnitTypes::Zerg_Spore_Colony);
+  const bool everyBase = buildAtDepots(UnitTypes::Zerg_Creep_Colony, UnitTypes::Zerg_Spore_Colony);
   for (Unit* colony : mine(UnitTypes::Zerg_Creep_Colony)) {
     if (!colony->isCompleted() || colony->isMorphing()) continue;
     if (!canAfford(UnitTypes::Zerg_Spore_Colony)) {
@@ -72,6 +73,28 @@ void ZergOpponent::buildDetection() {
     if (game().canMake(colony, UnitTypes::Zerg_Spore_Colony) &&
         colony->morph(UnitTypes::Zerg_Spore_Colony))
       spend(UnitTypes::Zerg_Spore_Colony);
+  }
+  if (everyBase) speedUpOverlords();
+}
+
+void ZergOpponent::speedUpOverlords() {
+  const UnitType lair = UnitTypes::Zerg_Lair;
+  if (completed(lair) >= 1) {
+    upgradeAt(lair, UpgradeTypes::Pneumatized_Carapace);
+    return;
+  }
+  if (planned(lair) >= 1 || (lairFrom_ && lairFrom_->exists() && lairFrom_->isMorphing())) return;
+  for (Unit* hatchery : mine(UnitTypes::Zerg_Hatchery)) {
+    if (!hatchery->isCompleted() || hatchery->isMorphing()) continue;
+    if (!canAfford(lair)) {
+      spend(lair);  // saved for
+      return;
+    }
+    if (game().canMake(hatchery, lair) && hatchery->morph(lair)) {
+      spend(lair);
+      lairFrom_ = hatchery;
+      return;
+    }
   }
 }
 

@@ -26,9 +26,12 @@ protected:
 private:
   // Morphs a larva of any own Hatchery into the type; false when none could.
   bool morphLarva(BWAPI::UnitType type);
+  // A Hatchery becomes a Lair, which then researches Pneumatized Carapace.
+  void speedUpOverlords();
 
   std::set<BWAPI::Unit*> usedLarvae_;  // told to morph in this step
   int usedLarvaeFrame_ = -1;
+  BWAPI::Unit* lairFrom_ = nullptr;  // the Hatchery told to become a Lair
 };
 
 }  // namespace Sim

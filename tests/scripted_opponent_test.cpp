@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/BWAPI.h"
@@ -244,7 +246,7 @@ TEST(ScriptedOpponent, TheTerranSendsAnotherScvToABuildingLeftUnfinished) {
                                          UnitTypes::Terran_Barracks.buildTime() + 600));
 }
 
-TEST(ScriptedOpponent, EachRaceBuildsDetectionAndSendsADetectorWithItsWaves) {
+TEST(ScriptedOpponent, EachRaceBuildsDetectionAndItsDetectorKeepsUpWithItsWaves) {
   struct Case {
     Race race;
     UnitType detector;     // a building at its bases
@@ -255,6 +257,8 @@ TEST(ScriptedOpponent, EachRaceBuildsDetectionAndSendsADetectorWithItsWaves) {
       {Races::Zerg, UnitTypes::Zerg_Spore_Colony, UnitTypes::Zerg_Overlord},
       {Races::Protoss, UnitTypes::Protoss_Photon_Cannon, UnitTypes::Protoss_Observer},
   };
+  constexpr double kCloseToWavePx = 6 * 32;  // the escort is this near a unit of its wave
+  constexpr int kWatchFrames = 1600;         // after it joined the wave
   for (const Case& c : cases) {
     SCOPED_TRACE(nameOf(c.race));
     // Late waves, so that the bot's idle base stands until the first one leaves.
@@ -266,17 +270,94 @@ TEST(ScriptedOpponent, EachRaceBuildsDetectionAndSendsADetectorWithItsWaves) {
     g.game.step(ScriptedOpponent::kDetectionFrame - 100);
     EXPECT_EQ(count(c.detector), 0) << "none before it is wanted";
     ASSERT_TRUE(testing_support::stepUntil(g.game, [&] { return count(c.detector) >= 1; }, 4000));
-    if (c.escort == UnitTypes::None) continue;
-    // A detector follows a unit of the next wave.
-    EXPECT_TRUE(testing_support::stepUntil(
-        g.game,
-        [&] {
-          Sim::SimGame::ViewAs view(g.game, g.game.enemyPlayer());
-          for (Unit* unit : g.enemy()->getUnits())
-            if (unit->getType() == c.escort && unit->getOrder() == Orders::Follow) return true;
-          return false;
-        },
-        8000));
+    if (c.escort == UnitTypes::None) {
+      EXPECT_EQ(g.opponent->escort(), nullptr);
+      continue;
+    }
+    // A detector joins the next wave and stays with it: the wave waits for it.
+    auto apart = [&] {
+      Sim::SimGame::ViewAs view(g.game, g.game.enemyPlayer());
+      const Unit* escort = g.opponent->escort();
+      double nearest = -1.0;
+      if (!escort || !escort->exists()) return nearest;
+      for (const Unit* unit : g.opponent->wave())
+        if (nearest < 0 || escort->getDistanceToUnit(unit) < nearest)
+          nearest = escort->getDistanceToUnit(unit);
+      return nearest;
+    };
+    ASSERT_TRUE(testing_support::stepUntil(
+        g.game, [&] { return apart() >= 0 && apart() <= kCloseToWavePx; }, 8000));
+    EXPECT_EQ(g.opponent->escort()->getType(), c.escort);
+    int samples = 0, close = 0;
+    for (int frame = 0; frame < kWatchFrames && apart() >= 0; frame += 8, g.game.step(8)) {
+      ++samples;
+      close += apart() <= kCloseToWavePx;
+    }
+    EXPECT_GE(samples, kWatchFrames / 16) << "the wave was out for a while";
+    EXPECT_GE(close, samples * 9 / 10) << "the detector keeps up with its wave";
+  }
+}
+
+namespace {
+
+// The opponent's finished depots (a Hatchery becoming a Lair among them) and, for each, how
+// far its nearest completed detector of the type stands (pixels, edge to edge; -1 with none).
+std::vector<std::pair<Unit*, int>> detectorsByDepots(const OpponentGame& g, UnitType detector) {
+  Sim::SimGame::ViewAs view(g.game, g.game.enemyPlayer());
+  std::vector<std::pair<Unit*, int>> result;
+  for (Unit* depot : g.enemy()->getUnits()) {
+    if (!depot->getType().isResourceDepot() || !static_cast<Sim::SimUnit*>(depot)->operational())
+      continue;
+    int nearest = -1;
+    for (Unit* unit : g.enemy()->getUnits())
+      if (unit->getType() == detector && unit->isCompleted() &&
+          (nearest < 0 || unit->getDistanceToUnit(depot) < nearest))
+        nearest = unit->getDistanceToUnit(depot);
+    result.push_back({depot, nearest});
+  }
+  return result;
+}
+
+}  // namespace
+
+// The mains of a real map fill up with buildings before detection is wanted; the main and the
+// expansion still get their detector by the depot.
+TEST(ScriptedOpponent, ItsMainAndItsExpansionEachGetADetectorWithinEightTiles) {
+  struct Case {
+    Race race;
+    UnitType detector;
+  };
+  const Case cases[] = {
+      {Races::Terran, UnitTypes::Terran_Missile_Turret},
+      {Races::Zerg, UnitTypes::Zerg_Spore_Colony},
+      {Races::Protoss, UnitTypes::Protoss_Photon_Cannon},
+  };
+  constexpr int kNearPx = 8 * 32;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(nameOf(c.race));
+    OpponentGame g(c.race, AttackTiming::of(AttackTiming::Kind::Late), 1,
+                   testing_support::realMap("python.map"));
+    g.game.step(ScriptedOpponent::kDetectionFrame);
+    ASSERT_NE(g.opponent->expansion(), nullptr);
+    auto everyDepotGuarded = [&] {
+      auto depots = detectorsByDepots(g, c.detector);
+      return depots.size() >= 2 && std::all_of(depots.begin(), depots.end(), [&](const auto& d) {
+               return d.second >= 0 && d.second <= kNearPx;
+             });
+    };
+    EXPECT_TRUE(testing_support::stepUntil(g.game, everyDepotGuarded, 3000));
+    const Position main = Position(g.enemy()->getStartLocation()) + Position(64, 48);
+    bool mainSeen = false, expansionSeen = false;
+    for (auto [depot, nearest] : detectorsByDepots(g, c.detector)) {
+      const Position at = depot->getPosition();
+      const bool isMain = at.getDistance(main) < 32;
+      mainSeen |= isMain;
+      expansionSeen |= at.getDistance(g.opponent->expansion()->centre) < 10 * 32;
+      EXPECT_GE(nearest, 0) << (isMain ? "main" : "base") << " at " << at.x << "," << at.y;
+      EXPECT_LE(nearest, kNearPx) << (isMain ? "main" : "base") << " at " << at.x << "," << at.y;
+    }
+    EXPECT_TRUE(mainSeen);
+    EXPECT_TRUE(expansionSeen);
   }
 }
 
