@@ -13,8 +13,10 @@ namespace Arbitrator {
 template <class T, class BidType>
 class Controller {
 public:
-  // Owners delete controllers as their concrete classes; the destructor is virtual only so
-  // that deleting a concrete manager is never taken for a deletion through this interface.
+  // Virtual: a controller deleted by any pointer to it, this interface's included, runs its
+  // own class's destructor and hands the sized operator delete below its own size, which the
+  // record arena frees by. (The managers are polymorphic and not final: deleting one without
+  // it would also be a -Wdelete-non-virtual-dtor warning.)
   virtual ~Controller() = default;
 
   // Controllers are keyed by address (offers go out in that order; of equal bids, the one the

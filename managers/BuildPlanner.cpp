@@ -194,6 +194,9 @@ BWAPI::TilePosition BuildPlanner::takeSeedTile(BuildRequest& request, BWAPI::Til
   return tile;
 }
 
+// Also a tech the player has or is researching that the tech manager never planned (one that
+// needs no research, one researched before the request): planned, it would be handed to the
+// tech manager, which never starts what the host refuses, and its price counted as spent.
 bool BuildPlanner::techPaidFor(BWAPI::TechType tech) const {
   const BWAPI::Player* self = theGame->self();
   if (self && (self->hasResearched(tech) || self->isResearching(tech))) return true;

@@ -7,15 +7,16 @@
 
 #include "host/Game.h"
 #include "host/Unit.h"
+#include "host/UnitType.h"
+#include "terrain/TileGeometry.h"
 #include "util/TheGame.h"
 
 namespace {
 
-constexpr int kWalkTilePx = 8;
-constexpr int kWalkTilesPerTile = 4;
-// A resource depot's footprint, in build tiles (the same for every race).
-constexpr int kDepotWidthTiles = 4;
-constexpr int kDepotHeightTiles = 3;
+using ZEMT::kWalkPerTile;
+using ZEMT::kWalkPixels;
+// A resource depot's footprint is the same for every race.
+constexpr BWAPI::UnitType kDepotType = BWAPI::UnitTypes::Protoss_Nexus;
 
 // The walk tiles of a window of the map, x0 .. x1 - 1 and y0 .. y1 - 1, clipped to the map.
 struct Window {
@@ -34,12 +35,13 @@ struct WalkBox {
   int x0, y0, x1, y1;
 };
 
+WalkBox footprintAt(BWAPI::TilePosition tile, BWAPI::UnitType type) {
+  return {tile.x * kWalkPerTile, tile.y * kWalkPerTile, (tile.x + type.tileWidth()) * kWalkPerTile,
+          (tile.y + type.tileHeight()) * kWalkPerTile};
+}
+
 WalkBox footprintOf(const BWAPI::Unit* unit) {
-  const BWAPI::TilePosition tile = unit->getTilePosition();
-  const BWAPI::UnitType type = unit->getType();
-  return {tile.x * kWalkTilesPerTile, tile.y * kWalkTilesPerTile,
-          (tile.x + type.tileWidth()) * kWalkTilesPerTile,
-          (tile.y + type.tileHeight()) * kWalkTilesPerTile};
+  return footprintAt(unit->getTilePosition(), unit->getType());
 }
 
 class Flood {
@@ -118,15 +120,13 @@ std::set<BWAPI::Unit*> reachableFields(BWAPI::TilePosition depotTile,
                                        const std::set<BWAPI::Unit*>& fields, int windowPx) {
   std::set<BWAPI::Unit*> reached;
   if (!theGame || fields.empty()) return reached;
-  const WalkBox depot{depotTile.x * kWalkTilesPerTile, depotTile.y * kWalkTilesPerTile,
-                      (depotTile.x + kDepotWidthTiles) * kWalkTilesPerTile,
-                      (depotTile.y + kDepotHeightTiles) * kWalkTilesPerTile};
-  const int reach = windowPx / kWalkTilePx;
+  const WalkBox depot = footprintAt(depotTile, kDepotType);
+  const int reach = windowPx / kWalkPixels;
   const int centreX = (depot.x0 + depot.x1) / 2;
   const int centreY = (depot.y0 + depot.y1) / 2;
   const Window window{std::max(centreX - reach, 0), std::max(centreY - reach, 0),
-                      std::min(centreX + reach, theGame->mapWidth() * kWalkTilesPerTile),
-                      std::min(centreY + reach, theGame->mapHeight() * kWalkTilesPerTile)};
+                      std::min(centreX + reach, theGame->mapWidth() * kWalkPerTile),
+                      std::min(centreY + reach, theGame->mapHeight() * kWalkPerTile)};
   if (window.width() <= 0 || window.height() <= 0) return reached;
 
   Flood flood(window);

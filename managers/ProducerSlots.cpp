@@ -206,6 +206,8 @@ int ProducerSlots::computeOwnSupplyFrame(BWAPI::UnitType type) {
   if (!self) return kNever;
   const int needed = self->supplyUsed() + scheduledSupplyHalf + supply;
   if (needed <= self->supplyTotal()) return now();
+  // Beyond the cap no provider helps: the planned supply and the providers under construction
+  // add up past it, but the host's total never does.
   if (needed > SupplyPlanner::kMaxSupplyHalf || !supplyPlanner ||
       supplyPlanner->plannedSupply() < needed)
     return kNever;

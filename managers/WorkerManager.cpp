@@ -149,6 +149,8 @@ void WorkerManager::returnCargo(BWAPI::Unit* worker, WorkerTask& task, BWAPI::Un
   const int now = theGame->getFrameCount();
   const bool returning =
       order == BWAPI::Orders::ReturnGas || order == BWAPI::Orders::ReturnMinerals;
+  // At least 1 frame of latency: with a host that reports 0, an idle worker would be ordered
+  // every frame (commandLatencyFrames).
   const bool idleTooLong = order == BWAPI::Orders::PlayerGuard &&
                            now > task.lastReturnOrderFrame + 2 * commandLatencyFrames();
   if (!returning && !idleTooLong) return;

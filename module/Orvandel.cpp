@@ -254,6 +254,7 @@ void Orvandel::onEnd(bool isWinner) {
 
 void Orvandel::onUnitCreate(BWAPI::Unit* unit) {
   guard("onUnitCreate", [&] {
+    // Before onStart (as in a replay) no component exists to be told.
     if (theGame->isReplay() || !started) return;
     enemyIntel->noteShown(unit);
     UnitIndex::addUnit(unit);

@@ -78,7 +78,9 @@ private:
 
   // The army's rally point on the frontier; None from onStart on until the script sets it.
   BWAPI::Position attackTarget{0, 0};
-  // True once onStart has passed the replay test and the terrain is ready.
+  // True once onStart has passed the replay test and the terrain is ready. The unit callbacks
+  // do nothing before: the components they inform do not exist yet (null), and a host may tell
+  // of units before it calls onStart.
   bool started = false;
   // True once a callback failed: the bot does nothing more.
   bool stopped = false;

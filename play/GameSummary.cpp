@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "sim/SimGame.h"
+#include "util/TextEscape.h"
 
 namespace Sim {
 

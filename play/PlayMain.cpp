@@ -21,6 +21,7 @@
 #include "sim/MapData.h"
 #include "sim/SimGame.h"
 #include "util/Platform.h"
+#include "util/TextEscape.h"
 
 namespace {
 
@@ -230,7 +231,7 @@ void showScreenLines(const Sim::SimGame& game, std::uint64_t& shown, bool termin
     const Sim::TextRecord& text = texts[shown - game.textsDropped()];
     if (text.kind != Sim::TextKind::Printf) continue;
     std::cerr << (terminal ? "\r" : "") << "orvandel-play: the bot printed at frame " << text.frame << ": "
-              << Sim::escapeControlBytes(text.text) << "\n";
+              << escapeControlBytes(text.text) << "\n";
   }
 }
 

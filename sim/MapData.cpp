@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "util/Platform.h"
+#include "util/TextEscape.h"
 
 namespace Sim {
 namespace {
@@ -33,25 +34,8 @@ int keyOf(std::string_view word) {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-// A piece of a line fit for an error message: long text cut, control bytes and bytes of 0x80
-// and above escaped (a cut could split a UTF-8 sequence, and the text may be no UTF-8 at all).
-std::string quote(std::string_view text) {
-  std::string out = "'";
-  for (std::size_t i = 0; i < text.size() && i < kQuoteLimit; ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c >= 0x7f) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-      out += escaped;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  if (text.size() > kQuoteLimit) out += "...";
-  return out + "'";
-}
-
-bool isControlByte(unsigned char c) { return c < 0x20 || c == 0x7f; }
+// A piece of a line fit for an error message, in single quotes (quoteEscaped).
+std::string quote(std::string_view text) { return quoteEscaped(text, kQuoteLimit, '\''); }
 
 std::vector<std::string_view> splitWords(std::string_view line) {
   std::vector<std::string_view> words;
@@ -484,22 +468,6 @@ void writeGrid(std::string& out, const std::vector<std::uint8_t>& cells, int col
 }
 
 }  // namespace
-
-std::string escapeControlBytes(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char byte : text) {
-    const auto c = static_cast<unsigned char>(byte);
-    if (isControlByte(c)) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-      out += escaped;
-    } else {
-      out += byte;
-    }
-  }
-  return out;
-}
 
 bool MapData::isWalkable(int walkX, int walkY) const {
   const int columns = width * kWalkPerTile;

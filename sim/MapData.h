@@ -19,10 +19,6 @@ public:
   using std::runtime_error::runtime_error;
 };
 
-// The text with its control bytes (below 0x20, and 0x7f) written as \xNN, for echoing a
-// line from a file on a terminal; other bytes (UTF-8 among them) stay as they are.
-std::string escapeControlBytes(std::string_view text);
-
 // A neutral resource that stands on the map at the start.
 struct MapResource {
   BWAPI::UnitType type;       // Resource_Mineral_Field or Resource_Vespene_Geyser

@@ -96,9 +96,10 @@ struct GameOptions {
 //   boxes (0 when they touch or overlap); getDistanceToPosition the pixels from the unit's box
 //   to the point. Thresholds such as "within 100 pixels" apply to these numbers.
 // - Motion: units go at their type's top speed from the first frame (no acceleration, no
-//   turning) and pass through one another; an arrived unit is idle (PlayerGuard). Ground
-//   paths: PathFinder. A goal that cannot be reached takes the unit as near as the ground
-//   allows; one cut off entirely leaves it idle where it stands.
+//   turning); ground units take room and do not overlap (Crowd: flyers, lifted buildings,
+//   larvae and workers on their gathering round excepted); an arrived unit is idle
+//   (PlayerGuard). Ground paths: PathFinder. A goal that cannot be reached takes the unit as
+//   near as the ground allows; one cut off entirely leaves it idle where it stands.
 // - Callbacks: each player hears of the units it sees. onUnitCreate for a building when it is
 //   placed and for a unit when its training starts, to the players that see it then;
 //   onUnitShow and onUnitHide when a unit comes into or goes out of a player's sight (also by

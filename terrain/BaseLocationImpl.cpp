@@ -2,14 +2,11 @@
 
 #include "host/Unit.h"
 #include "terrain/ResultArena.h"
+#include "terrain/TileGeometry.h"
 
 namespace ZEMT {
 
 namespace {
-
-// The depot's centre seen from its top-left tile, in pixels (4 x 3 tiles of 32).
-constexpr int kDepotCentreX = 64;
-constexpr int kDepotCentreY = 48;
 
 int resourcesLeft(const std::set<BWAPI::Unit*>& units) {
   int sum = 0;
@@ -27,7 +24,7 @@ double distanceOrUnknown(const std::map<BaseLocation*, double>& distances, BaseL
 BaseLocationImpl::BaseLocationImpl() = default;
 
 BaseLocationImpl::BaseLocationImpl(BWAPI::TilePosition tile)
-    : tilePosition(tile), position(tile.x * 32 + kDepotCentreX, tile.y * 32 + kDepotCentreY) {}
+    : tilePosition(tile), position(tile.x * kTilePixels + kDepotCentreOffsetPx.x, tile.y * kTilePixels + kDepotCentreOffsetPx.y) {}
 
 BWAPI::Position BaseLocationImpl::getPosition() const { return position; }
 

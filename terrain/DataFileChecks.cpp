@@ -22,6 +22,7 @@
 #include "terrain/ResultMaps.h"
 #include "terrain/SegmentDelaunayGraph.h"
 #include "terrain/TerrainState.h"
+#include "terrain/TileGeometry.h"
 #include "util/Grid2D.h"
 
 namespace ZEMT {
@@ -35,11 +36,6 @@ constexpr std::int64_t kBuildTilesPerRegion = 64;
 constexpr std::int64_t kMinRegionLimit = 64;
 // Region outline points per Voronoi site, all regions together.
 constexpr std::int64_t kRegionPointsPerSite = 16;
-// Walk tiles per build tile, along each axis.
-constexpr int kWalkPerTile = 4;
-// A depot site's size in build tiles.
-constexpr int kDepotWidthTiles = 4;
-constexpr int kDepotHeightTiles = 3;
 // At most this share of the build tiles that the regions mark has its centre inside an
 // obstacle polygon (real maps: under 0.01; maps cut up on purpose: up to 0.1).
 constexpr double kMaxRegionObstacleShare = 0.25;
@@ -54,8 +50,6 @@ constexpr double kChokepointPointTolerance = 6.0;
 constexpr std::size_t kOwnPointsPerChokepoint = 2;
 // Cells of the index of the sites and the walls, in walk tiles.
 constexpr double kIndexCellWalk = 8.0;
-// Pixels per walk tile.
-constexpr int kWalkPixels = 8;
 // A distance loaded from the file keeps 6 significant digits.
 constexpr double kDistanceTolerance = 1e-5;
 

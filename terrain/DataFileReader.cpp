@@ -8,6 +8,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "util/TextEscape.h"
+
 namespace ZEMT {
 
 namespace {
@@ -27,26 +29,11 @@ bool parseWhole(std::string_view line, T& value) {
   return result.ec == std::errc() && result.ptr == last;
 }
 
-// A piece of a line fit for a message on a terminal or in the terrain log: the first
-// kQuoteLimit bytes in double quotes, control bytes and bytes of 0x80 and above as \xNN (a
-// cut could split a UTF-8 sequence, and a data file holds none).
+// A piece of a line fit for a message on a terminal or in the terrain log, in double quotes
+// (quoteEscaped); its first kQuoteLimit bytes.
 constexpr std::size_t kQuoteLimit = 40;
 
-std::string quoted(std::string_view line) {
-  std::string out = "\"";
-  for (std::size_t i = 0; i < line.size() && i < kQuoteLimit; ++i) {
-    const auto c = static_cast<unsigned char>(line[i]);
-    if (c < 0x20 || c >= 0x7f) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-      out += escaped;
-    } else {
-      out += char(c);
-    }
-  }
-  if (line.size() > kQuoteLimit) out += "...";
-  return out + "\"";
-}
+std::string quoted(std::string_view line) { return quoteEscaped(line, kQuoteLimit, '"'); }
 
 }  // namespace
 

@@ -6,14 +6,13 @@
 #include "host/Game.h"
 #include "host/Unit.h"
 #include "terrain/TerrainState.h"
+#include "terrain/TileGeometry.h"
 #include "util/TheGame.h"
 
 namespace ZEMT {
 
 namespace {
 
-// Walk tiles per build tile along each side.
-constexpr int kWalkPerTile = 4;
 // Mineral fields with more than this many minerals at the start form clusters.
 constexpr int kClusterMineralMinimum = 200;
 

@@ -12,6 +12,7 @@
 #include "terrain/BaseLocationImpl.h"
 #include "terrain/CellGrid.h"
 #include "terrain/DistanceMaps.h"
+#include "terrain/TileGeometry.h"
 
 namespace ZEMT {
 
@@ -25,9 +26,6 @@ constexpr int kMostJoinWalkTiles = kJoinWalkTiles + kGeyserExtraJoinWalkTiles;
 // A cluster needs more resources than this.
 constexpr std::size_t kMaxDroppedClusterSize = 3;
 
-// A resource depot's footprint in build tiles.
-constexpr int kDepotWidth = 4;
-constexpr int kDepotHeight = 3;
 // The boxes around a resource's top-left tile that a depot's top-left tile must keep out of
 // (inclusive offsets): a mineral field's, and a geyser's.
 constexpr int kMineralBoxLeft = 6, kMineralBoxRight = 4, kMineralBoxUp = 5, kMineralBoxDown = 3;
@@ -116,8 +114,8 @@ void nearestPerTile(const WalkSearchGrid& search, int x0, int y0, int x1, int y1
 // search reached none of it.
 double footprintDistance(const Grid2D<int>& tileNearest, int x, int y) {
   int best = kNoWalkDistance;
-  for (int i = x; i < std::min(x + kDepotWidth, tileNearest.width()); ++i) {
-    for (int j = y; j < std::min(y + kDepotHeight, tileNearest.height()); ++j) best = std::min(best, tileNearest.column(i)[j]);
+  for (int i = x; i < std::min(x + kDepotWidthTiles, tileNearest.width()); ++i) {
+    for (int j = y; j < std::min(y + kDepotHeightTiles, tileNearest.height()); ++j) best = std::min(best, tileNearest.column(i)[j]);
   }
   return best == kNoWalkDistance ? kUnreachedFootprint : double(best);
 }
@@ -181,7 +179,7 @@ TileBox depotReach(const BWAPI::Unit* resource, int w, int h) {
 bool overlapsBaseLocation(const std::set<BaseLocation*>& locations, BWAPI::TilePosition tile) {
   return std::any_of(locations.begin(), locations.end(), [&](BaseLocation* location) {
     const BWAPI::TilePosition other = location->getTilePosition();
-    return std::abs(other.x - tile.x) < kDepotWidth && std::abs(other.y - tile.y) < kDepotHeight;
+    return std::abs(other.x - tile.x) < kDepotWidthTiles && std::abs(other.y - tile.y) < kDepotHeightTiles;
   });
 }
 
@@ -245,9 +243,9 @@ void calculateBaseBuildMap(const Grid2D<bool>& buildable, const std::vector<Mine
   out.resize(w, h);
   for (int x = 0; x < w; ++x) {
     for (int y = 0; y < h; ++y) {
-      bool clear = x + kDepotWidth - 1 < w && y + kDepotHeight - 1 < h;
-      for (int i = x; clear && i < x + kDepotWidth; ++i) {
-        for (int j = y; clear && j < y + kDepotHeight; ++j) clear = buildable.column(i)[j];
+      bool clear = x + kDepotWidthTiles - 1 < w && y + kDepotHeightTiles - 1 < h;
+      for (int i = x; clear && i < x + kDepotWidthTiles; ++i) {
+        for (int j = y; clear && j < y + kDepotHeightTiles; ++j) clear = buildable.column(i)[j];
       }
       out.column(x)[y] = clear;
     }
@@ -284,7 +282,7 @@ void calculateBaseLocations(const Grid2D<bool>& walkable, const Grid2D<bool>& ba
       if (candidates.in(reach) == 0) continue;
       scored.add(reach);
       search.fromPoint(p, kSiteSearchBound);
-      nearestPerTile(search, reach.x0, reach.y0, reach.x1 + kDepotWidth - 1, reach.y1 + kDepotHeight - 1,
+      nearestPerTile(search, reach.x0, reach.y0, reach.x1 + kDepotWidthTiles - 1, reach.y1 + kDepotHeightTiles - 1,
                      tileNearest);
       for (int x = reach.x0; x <= reach.x1; ++x) {
         for (int y = reach.y0; y <= reach.y1; ++y) {

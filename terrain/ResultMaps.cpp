@@ -22,6 +22,7 @@
 #include "terrain/Polygon.h"
 #include "terrain/RegionImpl.h"
 #include "terrain/TerrainState.h"
+#include "terrain/TileGeometry.h"
 #include "util/Grid2D.h"
 #include "util/TheGame.h"
 
@@ -41,9 +42,6 @@ struct BaseSearch {
 // A resource is attached to a base location within this walk distance (tenths of a walk tile)
 // of its depot site: 40 walk tiles.
 constexpr int kResourceReachWalk = 400;
-// The depot site in walk tiles: 4 x 3 build tiles.
-constexpr int kDepotWalkWidth = 16;
-constexpr int kDepotWalkHeight = 12;
 // A resource's centre in walk tiles, from its top-left walk tile: geysers are 4 x 2 build
 // tiles, mineral fields 2 x 1.
 constexpr BWAPI::Position kGeyserCentreWalk{8, 4};
@@ -51,8 +49,6 @@ constexpr BWAPI::Position kMineralCentreWalk{4, 2};
 // A base location is a start location when a start location's depot centre lies closer than
 // this to its position (pixels).
 constexpr double kStartLocationRadiusPx = 320.0;
-// A depot's centre pixel from its top-left tile's corner.
-constexpr BWAPI::Position kDepotCentreOffsetPx{64, 48};
 // The ground searches of a base location start inside its depot site; those of a chokepoint at
 // the tile of its centre.
 constexpr BWAPI::TilePosition kDepotSearchOffset{1, 1};
@@ -371,7 +367,8 @@ void setDistances(BaseLocationImpl* base, const std::vector<BaseLocation*>& base
 void setStartLocationFlag(BaseLocationImpl* base) {
   base->startLocation = false;
   for (const BWAPI::TilePosition& start : startTiles) {
-    const BWAPI::Position depotCentre(32 * start.x + kDepotCentreOffsetPx.x, 32 * start.y + kDepotCentreOffsetPx.y);
+    const BWAPI::Position depotCentre(kTilePixels * start.x + kDepotCentreOffsetPx.x,
+                                      kTilePixels * start.y + kDepotCentreOffsetPx.y);
     if (depotCentre.getDistance(base->getPosition()) < kStartLocationRadiusPx) base->startLocation = true;
   }
   if (base->startLocation) startBaseLocations.insert(base);
@@ -444,8 +441,8 @@ void attachResourcesToBaseLocations(const std::set<BaseLocation*>& locations) {
   for (BaseLocation* location : locations) {
     BaseLocationImpl* base = impl(location);
     const BWAPI::TilePosition tile = base->getTilePosition();
-    search.fromRectangle(BWAPI::Position(4 * tile.x, 4 * tile.y), kDepotWalkWidth, kDepotWalkHeight,
-                         kResourceReachWalk);
+    search.fromRectangle(BWAPI::Position(kWalkPerTile * tile.x, kWalkPerTile * tile.y),
+                         kWalkPerTile * kDepotWidthTiles, kWalkPerTile * kDepotHeightTiles, kResourceReachWalk);
     for (std::vector<Claim>* claims : {&geysers, &minerals}) {
       for (Claim& claim : *claims) {
         const int distance = reachDistance(search, claim.centre);

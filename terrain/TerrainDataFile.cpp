@@ -24,6 +24,7 @@
 #include "terrain/ResultMaps.h"
 #include "terrain/TerrainLog.h"
 #include "terrain/TerrainState.h"
+#include "terrain/TileGeometry.h"
 #include "util/Grid2D.h"
 #include "util/Platform.h"
 
@@ -53,13 +54,6 @@ constexpr std::size_t kVersionBytes = 32;
 constexpr std::size_t kHeaderBytes = 64;
 constexpr int kBaseCountLine = 3;
 
-// The depot's centre seen from its top-left tile, in pixels, and its size in build tiles.
-constexpr int kDepotCentreX = 64;
-constexpr int kDepotCentreY = 48;
-constexpr int kDepotWidthTiles = 4;
-constexpr int kDepotHeightTiles = 3;
-constexpr int kTilePixels = 32;
-constexpr int kWalkPerTile = 4;
 // A region's outline, when it has points, has at least this many (a face's boundary). An
 // obstacle's may have fewer: simplifying a thin one can leave one or two points. A hole is
 // traced around at least 256 square walk tiles, and simplifying within a walk tile leaves at
@@ -67,8 +61,6 @@ constexpr int kWalkPerTile = 4;
 constexpr int kMinRegionOutlinePoints = 3;
 constexpr int kMinObstacleOutlinePoints = 1;
 constexpr int kMinHolePoints = 2;
-// Pixels per walk tile.
-constexpr int kWalkPixels = 8;
 // A width read back keeps 6 significant digits of the distance of the sides.
 constexpr double kWidthTolerance = 1e-5;
 
@@ -466,8 +458,8 @@ void readBaseLocations(DataFileReader& in, const LoadedObjects& objects, const H
     base.tilePosition = BWAPI::TilePosition(tile.x, tile.y);
     if (in.ok() && !withinBox(tile, {header.width - kDepotWidthTiles, header.height - kDepotHeightTiles})) {
       in.fail("the base location's depot site lies off the map");
-    } else if (in.ok() && base.position != BWAPI::Position(tile.x * kTilePixels + kDepotCentreX,
-                                                           tile.y * kTilePixels + kDepotCentreY)) {
+    } else if (in.ok() && base.position != BWAPI::Position(tile.x * kTilePixels + kDepotCentreOffsetPx.x,
+                                                           tile.y * kTilePixels + kDepotCentreOffsetPx.y)) {
       in.fail("the base location's position is not the centre of its depot site");
     }
     const int region = in.readObjectNumber(int(objects.regions.size()), true, "the base location's region");

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
@@ -823,6 +824,24 @@ TEST(Controller, AnOverriddenShortNameIsUsed) {
   } worker;
   UnitController* asController = &worker;
   EXPECT_EQ(asController->getShortName(), "Work");
+}
+
+TEST(Controller, OneDeletedThroughTheInterfaceRunsItsOwnDestructorAndGivesBackItsRecord) {
+  class Owned : public Named {
+  public:
+    explicit Owned(bool& destroyed) : Named("Owned"), destroyed(destroyed) {}
+    ~Owned() { destroyed = true; }
+
+  private:
+    bool& destroyed;
+  };
+  const std::size_t before = liveRecords();
+  bool destroyed = false;
+  std::unique_ptr<UnitController> controller = std::make_unique<Owned>(destroyed);
+  EXPECT_EQ(liveRecords(), before + 1);
+  controller.reset();
+  EXPECT_TRUE(destroyed);
+  EXPECT_EQ(liveRecords(), before);
 }
 
 }  // namespace

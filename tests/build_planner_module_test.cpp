@@ -94,44 +94,69 @@ TEST(BuildPlannerInTheBot, DebugSwitchesThePlannersLinesOnAndOff) {
   EXPECT_EQ(plannerLines(), 0);
 }
 
-TEST(BuildPlannerInTheBot, ATypedArchonIsRefusedWithoutCostAndStaysRequested) {
+TEST(BuildPlannerInTheBot, ATypedUnitWhoseStartIsRefusedCostsNothingAndStaysRequested) {
   // Meanwhile the bot buys its opening (against an enemy of no known race, one Gateway) and
-  // its supply: the typed Archon must add nothing to what the same game spends without it.
+  // its supply: the typed unit must add nothing to what the same game spends without it. The
+  // dispatcher refuses both starts, their producers making nothing: an Archon, which is free,
+  // and a Siege Tank in siege mode, which has a price, on a Siege Tank taken over (mind
+  // control). A Pylon beside the tank holds the supply the supply planner would otherwise
+  // buy for the tank's request.
+  using Units = std::vector<std::pair<UnitType, TilePosition>>;
+  struct Case {
+    UnitType typed;
+    Units producers;
+    Units others;
+  };
+  const Case cases[] = {
+      {UnitTypes::Protoss_Archon,
+       {{UnitTypes::Protoss_High_Templar, {20, 20}}, {UnitTypes::Protoss_High_Templar, {21, 20}}},
+       {}},
+      {UnitTypes::Terran_Siege_Tank_Siege_Mode,
+       {{UnitTypes::Terran_Siege_Tank_Tank_Mode, {20, 20}}},
+       {{UnitTypes::Protoss_Pylon, {24, 20}}}},
+  };
   struct Spent {
-    int beforePylon;
+    int mineralsBeforePylon;
+    int gasBeforePylon;
     int afterPylon;
   };
-  auto play = [](bool typeArchon) {
+  auto play = [](const Case& c, bool typeIt) {
     Sim::GameOptions options;
     options.enemyRace = Races::Random;
     BotGame g(options);
     // No Probes for the miners.
     g.bot().getWorkerManager()->autoBuildWorkers = false;
-    Unit* first = g.game.spawn(g.self(), UnitTypes::Protoss_High_Templar, {20, 20});
-    Unit* second = g.game.spawn(g.self(), UnitTypes::Protoss_High_Templar, {21, 20});
+    std::vector<Unit*> producers;
+    for (const auto& [type, tile] : c.producers) producers.push_back(g.game.spawn(g.self(), type, tile));
+    for (const auto& [type, tile] : c.others) g.game.spawn(g.self(), type, tile);
     gatherMinerals(g.self(), 500);
-    if (typeArchon) g.game.typeText("protoss archon");
+    g.self()->gatheredGasCount += 500;
+    g.self()->gasCount += 500;
+    if (typeIt) g.game.typeText(c.typed.getName());
     g.step(BuildPlanner::kReplanIntervalFrames + 1);
     BuildPlanner& planner = *g.bot().getBuildPlanner();
-    EXPECT_EQ(planner.busyUntil(first), 0);
-    EXPECT_EQ(planner.busyUntil(second), 0);
-    const BuildRequest* request = requestIn(planner, 300, UnitTypes::Protoss_Archon);
-    EXPECT_EQ(request != nullptr, typeArchon);
+    for (Unit* producer : producers) EXPECT_EQ(planner.busyUntil(producer), 0);
+    const BuildRequest* request = requestIn(planner, 300, c.typed);
+    EXPECT_EQ(request != nullptr, typeIt);
     if (request) {
       EXPECT_EQ(planner.remainingCount(*request, -1), 1) << "to be planned again";
     }
 
-    Spent spent{planner.mineralsSpent(), 0};
+    Spent spent{planner.mineralsSpent(), planner.gasSpent(), 0};
     g.game.typeText("protoss pylon");
     g.step();
     spent.afterPylon = planner.mineralsSpent();
     return spent;
   };
-  const Spent with = play(true);
-  const Spent without = play(false);
-  EXPECT_EQ(with.beforePylon, without.beforePylon) << "the Archon cost nothing";
-  // The money is still there for what can be made.
-  EXPECT_EQ(with.afterPylon - with.beforePylon, UnitTypes::Protoss_Pylon.mineralPrice());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed.getName());
+    const Spent with = play(c, true);
+    const Spent without = play(c, false);
+    EXPECT_EQ(with.mineralsBeforePylon, without.mineralsBeforePylon) << "the refused start cost nothing";
+    EXPECT_EQ(with.gasBeforePylon, without.gasBeforePylon);
+    // The money is still there for what can be made.
+    EXPECT_EQ(with.afterPylon - with.mineralsBeforePylon, UnitTypes::Protoss_Pylon.mineralPrice());
+  }
 }
 
 TEST(BuildPlannerInTheBot, ARequestedGatewayIsPlannedStartedAndBuilt) {

@@ -181,6 +181,28 @@ TEST(Module, AReplayRunsStartFramesAndEndWithoutEnemyOrSelf) {
   EXPECT_EQ(bot.moduleLog(), "onEnd(0)\n");
 }
 
+TEST(Module, UnitCallbacksBeforeTheStartAreIgnoredAndTheGameThenPlays) {
+  // A host may tell of units before it calls onStart, when no component exists yet.
+  BotGame bot;
+  Unit* probe = testing_support::firstOfType(bot.game.self(), UnitTypes::Protoss_Probe);
+  ASSERT_NE(probe, nullptr);
+  AIModule& module = *bot.game.module();
+  module.onUnitCreate(probe);
+  module.onUnitShow(probe);
+  module.onUnitMorph(probe);
+  module.onUnitRenegade(probe);
+  module.onUnitHide(probe);
+  module.onUnitDestroy(probe);
+  EXPECT_FALSE(static_cast<Orvandel&>(module).isStarted());
+  EXPECT_TRUE(bot.texts(Sim::TextKind::Printf).empty()) << "nothing failed";
+
+  bot.game.start();
+  bot.game.step(50);
+  EXPECT_TRUE(static_cast<Orvandel&>(module).isStarted());
+  EXPECT_GT(testing_support::commandMark(bot.game), 0u) << "the bot plays";
+  EXPECT_TRUE(bot.texts(Sim::TextKind::Printf).empty());
+}
+
 TEST(Module, EndAppendsTheWinFlagToTheModuleLog) {
   BotGame bot;
   bot.game.start();

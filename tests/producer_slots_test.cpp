@@ -272,6 +272,41 @@ TEST(ProducerSlots, AProductIsStartableOnlyWithItsOwnSupply) {
   }
 }
 
+TEST(ProducerSlots, NoProductIsStartableBeyondTheSupplyCap) {
+  // 25 Pylons give the cap of 400 half supplies; a 26th under construction would bring 416,
+  // which the host never grants. A Zealot takes 4.
+  struct Case {
+    const char* what;
+    int usedBeyondCarriers;  // half units on top of 33 Carriers (396)
+    int expectedOffset;      // -1: never
+  };
+  const Case cases[] = {
+      {"up to the cap", 0, 0},
+      {"beyond the cap, whatever the Pylon under way brings", 2, -1},
+  };
+  for (const Case& c : cases) {
+    PlannerGame g;
+    for (int i = 0; i < 25; ++i) g.spawn(UnitTypes::Protoss_Pylon, {20 + 2 * (i % 10), 20 + 2 * (i / 10)});
+    Sim::SimUnit* pylon = g.spawn(UnitTypes::Protoss_Pylon, {20, 26});
+    pylon->completed = false;
+    pylon->remainingBuildFrames = 300;
+    g.planner->requestExtra(1, UnitTypes::Protoss_Pylon, 50, TilePositions::None);
+    for (int i = 0; i < 33; ++i) g.spawn(UnitTypes::Protoss_Carrier, {44, 44});
+    for (int used = 0; used < c.usedBeyondCarriers; used += 2)
+      g.spawn(UnitTypes::Protoss_Probe, {10 + used / 2, 40});
+    g.spawn(UnitTypes::Protoss_Gateway, {20, 30});
+    ASSERT_EQ(g.self()->supplyTotal(), SupplyPlanner::kMaxSupplyHalf) << c.what;
+    ASSERT_EQ(g.self()->supplyUsed(), 396 + c.usedBeyondCarriers) << c.what;
+    ASSERT_GT(g.supply->plannedSupply(), SupplyPlanner::kMaxSupplyHalf) << c.what;
+    ProducerSlots slots(&g.dispatcher(), g.supply.get());
+    slots.rebuild();
+    ASSERT_EQ(slots.slotsOfType(UnitTypes::Protoss_Gateway).size(), 1u) << c.what;
+    const BuilderSlot& slot = *slots.slotsOfType(UnitTypes::Protoss_Gateway).front();
+    const int expected = c.expectedOffset < 0 ? -1 : g.now() + c.expectedOffset;
+    EXPECT_EQ(slots.productionReadyFrame(slot, UnitTypes::Protoss_Zealot), expected) << c.what;
+  }
+}
+
 TEST(ProducerSlots, ATechUnderResearchIsNeverStartable) {
   PlannerGame g;
   Unit* archives = g.spawn(UnitTypes::Protoss_Templar_Archives, {20, 20});

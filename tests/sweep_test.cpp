@@ -265,6 +265,39 @@ TEST(SweepTable, HasARowPerGameAndATotalLine) {
             std::string::npos);
 }
 
+TEST(SweepTable, MarkdownTotalsGiveEachEnemyRaceAndAllGamesWithTheirDigests) {
+  const std::vector<Sweep::GameRow> rows = {
+      row("fortress", "terran", "", "", "result=win end-frame=15000 digest=00000000000000a1"),
+      row("fortress", "zerg", "", "", "result=draw end-frame=23999 digest=00000000000000b2"),
+      row("python", "terran", "", "", "result=loss end-frame=12000 digest=00000000000000c3"),
+      row("python", "zerg", "", "", ""),
+  };
+  // The digest of the total line of the main table of these games.
+  auto tableDigest = [](const std::vector<Sweep::GameRow>& games) {
+    std::ostringstream out;
+    Sweep::writeTable(games, out);
+    std::istringstream lines(out.str());
+    std::string line, total;
+    while (std::getline(lines, line))
+      if (line.starts_with("total")) total = line;
+    std::istringstream words(total);
+    std::vector<std::string> cells;
+    for (std::string word; words >> word;) cells.push_back(word);
+    return cells.size() >= 2 ? cells[cells.size() - 2] : std::string();
+  };
+  const std::vector<Sweep::GameRow> terran = {rows[0], rows[2]};
+  const std::vector<Sweep::GameRow> zerg = {rows[1], rows[3]};
+  std::ostringstream out;
+  Sweep::writeMarkdownTotals(rows, out);
+  EXPECT_EQ(out.str(), "| enemy race | games | won | lost | drawn | digest |\n"
+                       "|---|---:|---:|---:|---:|---|\n"
+                       "| Terran | 2 | 1 | 1 | 0 | " + tableDigest(terran) + " |\n"
+                       "| Zerg | 2 | 0 | 0 | 1 | " + tableDigest(zerg) + " |\n"
+                       "| total | 4 | 1 | 1 | 1 | " + tableDigest(rows) + " |\n");
+  EXPECT_EQ(tableDigest(rows).size(), 16u);
+  EXPECT_NE(tableDigest(terran), tableDigest(zerg));
+}
+
 TEST(SweepCommandLine, HandsTheOpponentOnAndSaysWhenTheBotLost) {
   TempDirectory dir;
   const std::string maps = (dir.path() / "maps").string();
@@ -323,4 +356,41 @@ TEST(SweepCommandLine, HandsTheOpponentOnAndSaysWhenTheBotLost) {
     EXPECT_EQ(run.exitCode, 2) << c.error;
     EXPECT_EQ(run.err, c.error);
   }
+}
+
+TEST(SweepCommandLine, MarkdownPrintsTheTotalsAfterTheTableOnlyWhenAskedFor) {
+  TempDirectory dir;
+  const std::string maps = (dir.path() / "maps").string();
+  std::filesystem::create_directories(maps);
+  std::ofstream(maps + "/fortress.map");
+  std::ofstream(maps + "/python.map");
+  // The stand-in wins against Zerg and loses against Terran.
+  const std::string player = writePlayer(
+      dir, "player",
+      "case \"$*\" in *'--enemy-race zerg'*) r=win ;; *) r=loss ;; esac\n"
+      "echo \"Figures: result=$r end-frame=5000 supply=20 digest=00000000000000a1\"");
+  const std::vector<std::string> common = {"--maps", maps, "--race", "zerg", "--race", "terran",
+                                           "--player", player, "--jobs", "2"};
+  const SweepRun plain = runSweep(common, dir);
+  EXPECT_EQ(plain.exitCode, 0) << plain.out << plain.err;
+  EXPECT_EQ(plain.out.find("| enemy race |"), std::string::npos) << plain.out;
+
+  std::vector<std::string> withMarkdown = common;
+  withMarkdown.push_back("--markdown");
+  const SweepRun run = runSweep(withMarkdown, dir);
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_TRUE(run.out.starts_with(plain.out)) << "the table as without it:\n" << run.out;
+  const std::size_t table = run.out.find("\n| enemy race | games | won | lost | drawn | digest |\n");
+  ASSERT_NE(table, std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("| Zerg | 2 | 2 | 0 | 0 | ", table), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("| Terran | 2 | 0 | 2 | 0 | ", table), std::string::npos) << run.out;
+  EXPECT_LT(run.out.find("| Zerg |", table), run.out.find("| Terran |", table)) << "as asked for";
+  const std::size_t total = run.out.find("| total | 4 | 2 | 2 | 0 | ", table);
+  ASSERT_NE(total, std::string::npos) << run.out;
+  const std::string digest = run.out.substr(total + std::string("| total | 4 | 2 | 2 | 0 | ").size(), 16);
+  EXPECT_NE(plain.out.find("  " + digest + "  "), std::string::npos)
+      << "the total digest of the table: " << digest << "\n" << plain.out;
+
+  const SweepRun help = runSweep({"--help"}, dir);
+  EXPECT_NE(help.out.find("--markdown"), std::string::npos) << help.out;
 }

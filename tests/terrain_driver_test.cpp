@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,12 +20,14 @@
 #include "support/TestGame.h"
 #include "terrain/ResultArena.h"
 #include "terrain/MapCapture.h"
+#include "terrain/ObstaclePolygons.h"
 #include "terrain/Polygon.h"
 #include "terrain/RegionImpl.h"
 #include "terrain/Terrain.h"
 #include "terrain/TerrainDataFile.h"
 #include "terrain/TerrainLog.h"
 #include "terrain/TerrainState.h"
+#include "tools/GeneratedMaps.h"
 #include "util/TheGame.h"
 
 using BWAPI::TilePosition;
@@ -63,6 +66,9 @@ const std::vector<std::string> kAnalysisLines = {
     "Analyzed map.",
     "Saved map data.",
 };
+
+// Millionths, as Tools::generatedMap takes a density.
+constexpr std::uint32_t kNoisePercent = 10000;
 
 bool isClusterLine(const std::string& line) {
   const std::string head = "Found ";
@@ -393,6 +399,30 @@ TEST(TerrainDriver, ADataFileThatDoesNotLoadIsAnalysedInstead) {
                                        terrainDataPath(mapHash) + ": file ends before the polygon count"};
   expected.insert(expected.end(), kAnalysisLines.begin(), kAnalysisLines.end());
   EXPECT_EQ(framedLines(host.terrainLogLines()), expected);
+}
+
+TEST(TerrainDriver, AMapCutUpBeyondTheVoronoiBudgetIsCoarsenedBeforeTheVoronoiStep) {
+  HostOnly host(Tools::generatedMap(Tools::TerrainKind::Noise, 128, 10 * kNoisePercent, 1));
+  captureMapInfo();
+  loadOrAnalyzeTerrain();
+  const std::vector<std::string> lines = framedLines(host.terrainLogLines());
+  const auto extracted = std::find(lines.begin(), lines.end(), "Extracted polygons.");
+  ASSERT_NE(extracted, lines.end());
+  ASSERT_NE(std::next(extracted), lines.end());
+  const std::string& coarsened = *std::next(extracted);
+  int scale = 0;
+  std::size_t sites = 0;
+  ASSERT_EQ(std::sscanf(coarsened.c_str(), "Coarsened the obstacles to a scale of %d walk tiles: %zu sites.", &scale,
+                        &sites),
+            2)
+      << coarsened;
+  EXPECT_GE(scale, 2);
+  EXPECT_LE(sites, kMaxSkeletonSites);
+  // The obstacles the analysis keeps are the coarsened ones.
+  std::vector<Polygon> kept;
+  for (const Polygon* polygon : polygons) kept.push_back(*polygon);
+  EXPECT_EQ(skeletonSiteCount(kept), sites);
+  EXPECT_EQ(std::next(std::next(extracted)), std::find(lines.begin(), lines.end(), "Created voronoi diagram."));
 }
 
 TEST(TerrainDriver, TheAnalysisDoesNotReseedTheRandomGenerator) {

@@ -486,6 +486,37 @@ TEST(WorkerManager, CargoIsNeverTakenToADepotUnderConstruction) {
         << "frame " << command.frame;
 }
 
+TEST(WorkerManager, AWorkerIdleWithCargoIsSentToItsDepotAtMostOnceInTwoLatencies) {
+  // The order waits twice the host's latency; a host that reports none is taken as 1.
+  struct Case {
+    int latency;
+    int gapFrames;  // between two orders
+  };
+  for (const Case& c : {Case{2, 5}, Case{0, 3}}) {
+    SCOPED_TRACE(c.latency);
+    MiningGame g;
+    testing_support::LatencyGame host(g.game, c.latency);
+    theGame = &host;
+    g.settle();
+    Unit* depot = testing_support::firstOfType(g.self(), BWAPI::UnitTypes::Protoss_Nexus);
+    Unit* probe = g.probes().front();
+    ASSERT_TRUE(g.frameUntil([&] { return probe->isCarryingMinerals(); }, 600));
+    const int from = g.game.getFrameCount();
+    // Stopped after every frame: it stands idle with its cargo at the base.
+    for (int i = 0; i < 30; ++i) {
+      probe->stop();
+      g.frame();
+    }
+    std::vector<int> orders;
+    for (const Sim::CommandRecord& command : g.game.commands())
+      if (command.frame > from && command.unit == probe && command.targetUnit == depot)
+        orders.push_back(command.frame);
+    ASSERT_GE(orders.size(), 3u);
+    for (std::size_t i = 1; i < orders.size(); ++i) EXPECT_EQ(orders[i] - orders[i - 1], c.gapFrames);
+    theGame = &g.game;
+  }
+}
+
 // The open map with two more bases of four fields and a geyser each for self to take: one
 // near the start (fields at tiles (24, 2) to (30, 2)), one far off (fields at (26, 38) to
 // (32, 38)).

@@ -15,11 +15,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "tools/DataFileVariants.h"
+#include "tools/OptionCheck.h"
 
 namespace {
 
@@ -63,17 +65,8 @@ std::string readText(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
-    if (argument == "--help" || argument == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (argument.starts_with("-")) {
-      std::fprintf(stderr, "orvandel-data-variants: unknown option '%s'\n%s", argument.c_str(), kUsage);
-      return 2;
-    }
-  }
+  if (const std::optional<int> status = Tools::checkOptions("orvandel-data-variants", argc, argv, kUsage))
+    return *status;
   if (argc < 3) {
     std::fputs(kUsage, stderr);
     return 2;

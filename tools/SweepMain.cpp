@@ -37,6 +37,7 @@ const char* const kUsage =
     "                      [--seeds N] [--first-seed S] [--jobs N] [--min-supply S]\n"
     "                      [--timeout SECONDS] [--workdir DIR] [--player PROGRAM]\n"
     "                      [--opponent scripted|idle] [--opponent-timing early|middle|late]\n"
+    "                      [--markdown]\n"
     "Plays the bot with orvandel-play on every map (*.map) of DIR against each race, for N\n"
     "frames and N seeds (S, S+1, ...), several games at once, and prints one row per game and\n"
     "a total line. Defaults: the project's real maps, every race (terran, zerg, protoss),\n"
@@ -46,6 +47,8 @@ const char* const kUsage =
     "--map keeps only the maps of that file name (without .map); --race keeps that race.\n"
     "--opponent and --opponent-timing are handed to orvandel-play only when given; without\n"
     "them it plays its default opponent. A timing is refused with the idle opponent.\n"
+    "--markdown prints, after the table, its totals as a Markdown table: per enemy race and\n"
+    "in all, the games, those won, lost and drawn, and the digest of their digests.\n"
     "A game's status: ok; lost (the bot lost); low (not won, and less supply than S at the\n"
     "end, in whole supply as the game shows it; a won game is never low, since a quick win\n"
     "ends with a small army); crash, exit, hang or no figures when the player failed.\n"
@@ -66,6 +69,7 @@ struct Arguments {
   std::string player;
   std::string opponent;
   std::string opponentTiming;
+  bool markdown = false;
 };
 
 template <class Number>
@@ -77,7 +81,7 @@ std::optional<Number> parseNumber(const std::string& text, Number min, Number ma
   return value;
 }
 
-// The options; each takes a value, given as "--option VALUE".
+// The options that take a value, given as "--option VALUE".
 const std::vector<std::string> kOptions = {
     "--maps", "--map", "--race", "--frames", "--seeds", "--first-seed", "--jobs", "--min-supply",
     "--timeout", "--workdir", "--player", "--opponent", "--opponent-timing"};
@@ -89,6 +93,10 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
     if (option == "--help" || option == "-h") {
       std::cout << kUsage;
       std::exit(0);
+    }
+    if (option == "--markdown") {
+      args.markdown = true;
+      continue;
     }
     if (std::find(kOptions.begin(), kOptions.end(), option) == kOptions.end()) {
       if (option.starts_with("-")) {
@@ -279,6 +287,10 @@ int main(int argc, char** argv) {
 
   playAll(rows, *args, workDir, player);
   Sweep::writeTable(rows, std::cout);
+  if (args->markdown) {
+    std::cout << "\n";
+    Sweep::writeMarkdownTotals(rows, std::cout);
+  }
 
   // A lost game ends with no supply: it fails only a sweep that holds games to a floor.
   const bool allOk = std::all_of(rows.begin(), rows.end(), [&args](const Sweep::GameRow& row) {

@@ -1,8 +1,10 @@
 #include "tools/SweepTable.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -100,16 +102,27 @@ std::string resultOf(const GameRow& row) {
   return it == row.outcome.figures.end() ? std::string(kMissing) : it->second;
 }
 
-// "2W 1L 3D": the games won, lost and drawn as the bot sees them.
-std::string resultTotal(const std::vector<GameRow>& rows) {
+// The games won, lost and drawn as the bot sees them.
+struct Results {
   int won = 0, lost = 0, drawn = 0;
+};
+
+Results resultsOf(const std::vector<GameRow>& rows) {
+  Results results;
   for (const GameRow& row : rows) {
     const std::string result = resultOf(row);
-    won += result == "win";
-    lost += result == "loss";
-    drawn += result == "draw";
+    results.won += result == "win";
+    results.lost += result == "loss";
+    results.drawn += result == "draw";
   }
-  return std::to_string(won) + "W " + std::to_string(lost) + "L " + std::to_string(drawn) + "D";
+  return results;
+}
+
+// "2W 1L 3D".
+std::string resultTotal(const std::vector<GameRow>& rows) {
+  const Results results = resultsOf(rows);
+  return std::to_string(results.won) + "W " + std::to_string(results.lost) + "L " +
+         std::to_string(results.drawn) + "D";
 }
 
 std::string digestOf(const GameRow& row) {
@@ -220,6 +233,29 @@ std::vector<Column> sweepColumns() {
       },
       refusedKindsTotal));
   return columns;
+}
+
+void writeMarkdownTotals(const std::vector<GameRow>& rows, std::ostream& out) {
+  std::vector<std::string> races;
+  for (const GameRow& row : rows)
+    if (std::find(races.begin(), races.end(), row.setup.race) == races.end())
+      races.push_back(row.setup.race);
+  auto writeRow = [&out](const std::string& name, const std::vector<GameRow>& games) {
+    const Results results = resultsOf(games);
+    out << "| " << name << " | " << games.size() << " | " << results.won << " | " << results.lost
+        << " | " << results.drawn << " | " << digestTotal(games) << " |\n";
+  };
+  out << "| enemy race | games | won | lost | drawn | digest |\n"
+      << "|---|---:|---:|---:|---:|---|\n";
+  for (const std::string& race : races) {
+    std::vector<GameRow> games;
+    std::copy_if(rows.begin(), rows.end(), std::back_inserter(games),
+                 [&race](const GameRow& row) { return row.setup.race == race; });
+    std::string name = race;
+    if (!name.empty()) name[0] = char(std::toupper(static_cast<unsigned char>(name[0])));
+    writeRow(name, games);
+  }
+  writeRow("total", rows);
 }
 
 void writeTable(const std::vector<GameRow>& rows, std::ostream& out) {

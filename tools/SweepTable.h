@@ -31,6 +31,12 @@ std::vector<Column> sweepColumns();
 // says how the total line sums each column up.
 void writeTable(const std::vector<GameRow>& rows, std::ostream& out);
 
+// The totals as a Markdown table, to be quoted as it stands: one row per enemy race in the
+// order the races first come in the rows ("Terran"), then a total row; each with its games,
+// those won, lost and drawn as the bot sees them, and the digest of its games' digests in the
+// rows' order (the total row's is the table's total digest).
+void writeMarkdownTotals(const std::vector<GameRow>& rows, std::ostream& out);
+
 // The refused commands by kind of several games, added up: "kind:count,..." ("-" for none).
 std::string addRefusedKinds(const std::vector<std::string>& perGame);
 

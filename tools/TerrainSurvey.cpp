@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <list>
+#include <optional>
 #include <set>
 #include <string>
 #include <system_error>
@@ -54,6 +55,7 @@
 #include "terrain/TerrainState.h"
 #include "terrain/VoronoiEdges.h"
 #include "tools/GeneratedMaps.h"
+#include "tools/OptionCheck.h"
 #include "util/TheGame.h"
 
 namespace fs = std::filesystem;
@@ -422,22 +424,11 @@ void printResultTable(const std::vector<Row>& rows) {
 }
 
 int main(int argc, char** argv) {
+  if (const std::optional<int> status =
+          Tools::checkOptions("orvandel-terrain-survey", argc, argv, kUsage, {"--generated"}))
+    return *status;
   bool generated = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
-    if (argument == "--help" || argument == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (argument == "--generated") {
-      generated = true;
-      continue;
-    }
-    if (argument.starts_with("-")) {
-      std::fprintf(stderr, "orvandel-terrain-survey: unknown option '%s'\n%s", argument.c_str(), kUsage);
-      return 2;
-    }
-  }
+  for (int i = 1; i < argc; ++i) generated = generated || std::string(argv[i]) == "--generated";
   std::string pattern = (fs::temp_directory_path() / "orvandel-terrain-survey-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) {
     std::fprintf(stderr, "orvandel-terrain-survey: cannot make a scratch directory in %s\n",
