@@ -1,8 +1,12 @@
 // Whole fights in the simulated host, each played once per iteration: who is left and when the
 // fight ended, as counters. Each army is made 40 pixels apart and first moved to one point (as
 // an army sent somewhere is), then the attacker attack-moves onto the defender, which stands
-// idle. The fight ends when one side has no unit left (a spotter not counted), or after
-// kFightFrames.
+// idle or attack-moves onto the attacker too. The fight ends when one side has no unit left (a
+// spotter not counted), or after kFightFrames.
+//
+// Besides the fights, a crowd through a gap: Dragoons sent with a move order through a
+// one-walk-tile wall's 32-pixel gap (a Dragoon's width), with how many crossed and when the
+// last one did.
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +22,15 @@ namespace {
 
 constexpr int kFightFrames = 6000;
 constexpr int kGatherFrames = 400;
+// The crowd through a gap: the map (build tiles), the wall's walk column and gap (walk tiles),
+// the frames it has to cross.
+constexpr int kGapMapWidth = 64, kGapMapHeight = 32;
+constexpr int kGapWallWalkX = 128;
+constexpr int kGapWalk = 4;
+constexpr int kGapFrames = 2000;
+
+// How the defender meets the attack.
+enum class Defence { Stands, AttackMoves };
 
 struct Army {
   UnitType type;
@@ -48,7 +61,7 @@ std::vector<Sim::SimUnit*> raise(Sim::SimGame& game, Sim::SimPlayer* owner, cons
 }
 
 // `spotter`: a unit of the defender's (an Observer, say) placed 160 pixels in front of it.
-Outcome fight(const Army& attacking, const Army& defending, UnitType spotter = UnitTypes::None) {
+Outcome fight(const Army& attacking, const Army& defending, UnitType spotter, Defence defence) {
   Sim::GameOptions options;
   options.startingUnits = false;
   Sim::SimGame game(Sim::MapData::grid(96, 64), options);
@@ -65,6 +78,9 @@ Outcome fight(const Army& attacking, const Army& defending, UnitType spotter = U
     if (unit->type.canMove()) unit->rightClickPosition(defending.at);
   game.step(kGatherFrames);
   for (Sim::SimUnit* unit : attackers) unit->attackPosition(defending.at);
+  if (defence == Defence::AttackMoves)
+    for (Sim::SimUnit* unit : defenders)
+      if (unit->type.canMove()) unit->attackPosition(attacking.at);
   Outcome outcome;
   int start = game.getFrameCount();
   while (game.getFrameCount() - start < kFightFrames && alive(attackers) > 0 &&
@@ -77,9 +93,9 @@ Outcome fight(const Army& attacking, const Army& defending, UnitType spotter = U
 }
 
 void play(benchmark::State& state, const Army& attacking, const Army& defending,
-          UnitType spotter = UnitTypes::None) {
+          UnitType spotter = UnitTypes::None, Defence defence = Defence::Stands) {
   Outcome outcome;
-  for (auto _ : state) outcome = fight(attacking, defending, spotter);
+  for (auto _ : state) outcome = fight(attacking, defending, spotter, defence);
   state.counters["attackers_left"] = outcome.attackers;
   state.counters["defenders_left"] = outcome.defenders;
   state.counters["frames"] = outcome.frames;
@@ -108,6 +124,69 @@ void BM_ZealotsAgainstMarines(benchmark::State& state) {
 void BM_ZealotsAgainstZerglings(benchmark::State& state) {
   play(state, {UnitTypes::Protoss_Zealot, 8, kWest}, {UnitTypes::Zerg_Zergling, 16, kEast});
 }
+// Both sides attack-moving onto each other.
+void BM_ZealotsAgainstMarinesMutual(benchmark::State& state) {
+  play(state, {UnitTypes::Protoss_Zealot, 12, kWest}, {UnitTypes::Terran_Marine, 24, kEast},
+       UnitTypes::None, Defence::AttackMoves);
+}
+// Equal cost: 600 minerals each.
+void BM_ZealotsAgainstZerglingsAtEqualCost(benchmark::State& state) {
+  play(state, {UnitTypes::Protoss_Zealot, 6, kWest}, {UnitTypes::Zerg_Zergling, 24, kEast});
+}
+void BM_ZealotsAgainstDragoons(benchmark::State& state) {
+  play(state, {UnitTypes::Protoss_Zealot, 8, kWest}, {UnitTypes::Protoss_Dragoon, 8, kEast});
+}
+
+struct Crossing {
+  int crossed = 0;
+  int lastFrame = 0;  // from the move order to the last crossing; 0 when none crossed
+};
+
+// A wall one walk tile thick from the top of the map to the bottom, open for kGapWalk walk
+// tiles in the middle.
+Sim::MapData wallWithAGap() {
+  Sim::MapData map = Sim::MapData::grid(kGapMapWidth, kGapMapHeight);
+  const int walkWidth = 4 * kGapMapWidth, walkHeight = 4 * kGapMapHeight;
+  const int gapTop = (walkHeight - kGapWalk) / 2;
+  for (int y = 0; y < walkHeight; ++y)
+    if (y < gapTop || y >= gapTop + kGapWalk)
+      map.walkable[std::size_t(y) * walkWidth + kGapWallWalkX] = 0;
+  return map;
+}
+
+Crossing crossGap(UnitType type, int count) {
+  Sim::GameOptions options;
+  options.startingUnits = false;
+  Sim::SimGame game(wallWithAGap(), options);
+  game.start();
+  const int middleY = kGapMapHeight * 16;
+  const int wallPx = kGapWallWalkX * 8;
+  std::vector<Sim::SimUnit*> crowd =
+      raise(game, game.selfPlayer(), {type, count, Position(wallPx - 400, middleY)});
+  const Position goal(wallPx + 400, middleY);
+  for (Sim::SimUnit* unit : crowd) unit->rightClickPosition(goal);
+  // Across once its centre is beyond the wall's walk column.
+  const int farSidePx = wallPx + 8;
+  std::vector<bool> across(crowd.size(), false);
+  Crossing crossing;
+  for (int frame = 1; frame <= kGapFrames && crossing.crossed < count; ++frame) {
+    game.step();
+    for (std::size_t i = 0; i < crowd.size(); ++i) {
+      if (across[i] || !crowd[i]->alive || crowd[i]->x < farSidePx) continue;
+      across[i] = true;
+      ++crossing.crossed;
+      crossing.lastFrame = frame;
+    }
+  }
+  return crossing;
+}
+
+void BM_DragoonsThroughAGap(benchmark::State& state) {
+  Crossing crossing;
+  for (auto _ : state) crossing = crossGap(UnitTypes::Protoss_Dragoon, 24);
+  state.counters["crossed"] = crossing.crossed;
+  state.counters["last_crossed_frame"] = crossing.lastFrame;
+}
 
 }  // namespace
 
@@ -117,3 +196,7 @@ BENCHMARK(BM_GuardiansAgainstDragoons)->Unit(benchmark::kMillisecond)->Iteration
 BENCHMARK(BM_GuardiansAgainstDragoonsWithAnObserver)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ZealotsAgainstMarines)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ZealotsAgainstZerglings)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ZealotsAgainstMarinesMutual)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ZealotsAgainstZerglingsAtEqualCost)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ZealotsAgainstDragoons)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DragoonsThroughAGap)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -11,7 +11,7 @@ using namespace BWAPI;
 namespace {
 
 constexpr UnitSize kSizes[] = {
-#define UNIT_SIZE(name, size) UnitSize::size,
+#define UNIT_SIZE(name, size, left, top, right, bottom) UnitSize::size,
 #include "sim/UnitSizeTable.def"
 #undef UNIT_SIZE
 };

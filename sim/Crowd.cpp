@@ -17,7 +17,8 @@ namespace {
 
 // Units are filed by their centre in squares of this many pixels.
 constexpr int kBucketPx = 64;
-// Pixels from a ground unit's centre to the farthest edge of its box, at most (an Ultralisk's).
+// Pixels from a ground unit's centre to the farthest edge of its box, at most (19 are the most:
+// an Ultralisk's, a Dark Templar's).
 constexpr int kMostReachPx = 32;
 constexpr double kPi = 3.14159265358979323846;
 

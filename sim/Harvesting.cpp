@@ -9,6 +9,7 @@
 #include "sim/SimGame.h"
 #include "sim/SimPlayer.h"
 #include "sim/SimUnit.h"
+#include "sim/UnitBox.h"
 
 namespace Sim {
 
@@ -171,9 +172,9 @@ void Harvesting::leaveRefinery(SimUnit& worker, SimUnit& refinery) {
   SimUnit* depot = nearestDepot(worker);
   double towardX = depot ? depot->x : refinery.x,
          towardY = depot ? depot->y : refinery.bottom() + 64;
-  int reach = worker.type.tileWidth() * 16;
-  int left = refinery.left() - reach, right = refinery.right() + reach;
-  int top = refinery.top() - reach, bottom = refinery.bottom() + reach;
+  UnitBox box = unitBox(worker.type);
+  int left = refinery.left() - box.right - 1, right = refinery.right() + box.left + 1;
+  int top = refinery.top() - box.bottom - 1, bottom = refinery.bottom() + box.top + 1;
   std::vector<std::pair<double, Position>> places;
   for (int x = left; x <= right; x += kExitStepPx)
     for (int y : {top, bottom}) places.push_back({0.0, Position(x, y)});

@@ -4,19 +4,11 @@
 
 #include "sim/SimGame.h"
 #include "sim/SimUnit.h"
+#include "sim/UnitBox.h"
 
 namespace Sim {
 
 using namespace BWAPI;
-
-namespace {
-
-// Pixels between the places of neighbouring larvae, and from the Hatchery's edge to a larva's
-// centre.
-constexpr int kLarvaSpacingPx = 24;
-constexpr int kLarvaEdgeGapPx = 8;
-
-}  // namespace
 
 bool Larvae::isHatcheryKind(UnitType type) {
   return type == UnitTypes::Zerg_Hatchery || type == UnitTypes::Zerg_Lair ||
@@ -44,10 +36,12 @@ SimUnit* Larvae::spawn(SimUnit& hatchery) {
 }
 
 Position Larvae::freePlace(const SimUnit& hatchery) const {
-  // Along the lower edge, then the upper one: the first open place no larva of it takes.
+  // Along the lower edge, then the upper one: the first open place no larva of it takes. The
+  // places are an egg's box apart, and that box clear of the Hatchery.
+  const UnitBox egg = unitBox(UnitTypes::Zerg_Egg);
   std::vector<Position> places;
-  for (int row : {hatchery.bottom() + kLarvaEdgeGapPx, hatchery.top() - kLarvaEdgeGapPx})
-    for (int i = -1; i <= 1; ++i) places.emplace_back(int(hatchery.x) + i * kLarvaSpacingPx, row);
+  for (int row : {hatchery.bottom() + egg.top + 1, hatchery.top() - egg.bottom - 1})
+    for (int i = -1; i <= 1; ++i) places.emplace_back(int(hatchery.x) + i * egg.widthPx(), row);
   for (const Position& place : places) {
     if (!game_.paths().passable(place.x / 8, place.y / 8)) continue;
     bool taken = false;

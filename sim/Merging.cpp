@@ -1,5 +1,6 @@
 #include "sim/Merging.h"
 
+#include "sim/Crowd.h"
 #include "sim/Locomotion.h"
 #include "sim/SimGame.h"
 #include "sim/SimUnit.h"
@@ -10,6 +11,9 @@ namespace Sim {
 using namespace BWAPI;
 
 namespace {
+
+// Pixels from the pair's middle within which the Archon, bigger than a templar, finds room.
+constexpr int kArchonRoomPx = 64;
 
 Order mergeOrder(TechType tech) {
   return tech == TechTypes::Dark_Archon_Meld ? Orders::DarkArchonMeld : Orders::ArchonWarp;
@@ -74,6 +78,11 @@ void Merging::fuse(SimUnit& leader, SimUnit& partner) {
   leader.moving = false;
   partner.becomeIdle();
   game_.kill(&partner);
+  Position room = game_.crowd().freePlaceNear(
+      leader, Position(int(leader.x), int(leader.y)), kArchonRoomPx);
+  leader.x = room.x;
+  leader.y = room.y;
+  game_.crowd().moved(leader);
 }
 
 }  // namespace Sim

@@ -15,8 +15,9 @@ class SimUnit;
 // DarkArchonMeld), each with the other as its target, and both walk towards each other. The
 // templar that was given the command becomes the Archon: when the two meet, its type changes
 // (same Unit*, onUnitMorph; order WarpingArchon or WarpingDarkArchon, incomplete, the
-// Archon's build time counting down in getRemainingBuildTime) and the partner is destroyed
-// (onUnitDestroy). Supply does not change (two times 4 half units become 8). If either
+// Archon's build time counting down in getRemainingBuildTime), the partner is destroyed
+// (onUnitDestroy) and the Archon stands at the pair's middle, or at the nearest place where
+// its box has room. Supply does not change (two times 4 half units become 8). If either
 // templar dies or takes another order before they meet, the other stands idle.
 class Merging {
 public:

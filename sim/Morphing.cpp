@@ -14,8 +14,8 @@ namespace {
 
 // Pixels between a pair hatched from one egg.
 constexpr int kTwinOffsetPx = 12;
-// Pixels from its egg within which the second unit of a pair finds room.
-constexpr int kTwinRoomPx = 64;
+// Pixels from its egg within which a hatched unit finds room.
+constexpr int kHatchRoomPx = 64;
 
 }  // namespace
 
@@ -91,6 +91,7 @@ void Morphing::finish(SimUnit& unit) {
   unit.shields = product.maxShields();
   unit.energy = product.isSpellcaster() ? Spells::maxEnergy(unit) / 4 : 0;
   unit.becomeIdle();
+  makeRoom(unit, Position(int(unit.x), int(unit.y)));
   if (product.spawnsTwoPerEgg()) hatchTwin(unit);
 }
 
@@ -100,12 +101,16 @@ void Morphing::hatchTwin(const SimUnit& unit) {
     at = Position(int(unit.x) - kTwinOffsetPx, int(unit.y));
   if (!unit.flies() && !game_.paths().passable(at.x / 8, at.y / 8)) at = unit.getPosition();
   SimUnit* twin = game_.spawnAt(unit.owner, unit.type, at);
-  if (!twin || twin->flies()) return;
   // Beside its egg, where it has room.
-  Position room = game_.crowd().freePlaceNear(*twin, at, kTwinRoomPx);
-  twin->x = room.x;
-  twin->y = room.y;
-  game_.crowd().moved(*twin);
+  if (twin) makeRoom(*twin, at);
+}
+
+void Morphing::makeRoom(SimUnit& unit, Position at) {
+  if (unit.flies()) return;
+  Position room = game_.crowd().freePlaceNear(unit, at, kHatchRoomPx);
+  unit.x = room.x;
+  unit.y = room.y;
+  game_.crowd().moved(unit);
 }
 
 }  // namespace Sim

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/Position.h"
 #include "host/UnitType.h"
 
 namespace Sim {
@@ -12,8 +13,8 @@ class SimUnit;
 //
 // - A larva becomes an Egg, a Hydralisk a Lurker Egg, a Mutalisk a Cocoon (onUnitMorph), and
 //   that hatches into the ordered type (onUnitMorph again), complete and idle where the egg
-//   lay; a Zergling or Scourge egg brings a second unit beside it (onUnitCreate). An egg counts
-//   its product's supply.
+//   lay, or at the nearest place where its box has room; a Zergling or Scourge egg brings a
+//   second unit beside it (onUnitCreate). An egg counts its product's supply.
 // - A building (a Hatchery into a Lair, a Lair into a Hive, a Spire into a Greater Spire, a
 //   Creep Colony into a Sunken or Spore Colony) takes the new type at once (onUnitMorph) and
 //   works on as its old kind meanwhile (SimUnit::operational).
@@ -42,6 +43,8 @@ public:
 private:
   void finish(SimUnit& unit);
   void hatchTwin(const SimUnit& unit);
+  // Moves a hatched ground unit to the nearest place to `at` where it has room.
+  void makeRoom(SimUnit& unit, BWAPI::Position at);
 
   SimGame& game_;
 };

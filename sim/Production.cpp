@@ -6,6 +6,7 @@
 #include "sim/SimPlayer.h"
 #include "sim/SimUnit.h"
 #include "sim/Spells.h"
+#include "sim/UnitBox.h"
 
 namespace Sim {
 
@@ -141,10 +142,10 @@ void Production::unitLost(SimUnit& unit) {
 }
 
 Position Production::exitPoint(const SimUnit& producer, UnitType type) const {
-  // Below the producer's middle first, then round its edge, each a unit's reach clear of it.
-  int reachX = type.tileWidth() * 16, reachY = type.tileHeight() * 16;
-  int left = producer.left() - reachX, right = producer.right() + reachX;
-  int top = producer.top() - reachY, bottom = producer.bottom() + reachY;
+  // Below the producer's middle first, then round its edge, the unit's box just clear of it.
+  UnitBox box = unitBox(type);
+  int left = producer.left() - box.right - 1, right = producer.right() + box.left + 1;
+  int top = producer.top() - box.bottom - 1, bottom = producer.bottom() + box.top + 1;
   Position below(int(producer.x), bottom);
   const PathFinder& paths = game_.paths();
   auto open = [&](Position p) { return type.isFlyer() || paths.passable(p.x / 8, p.y / 8); };

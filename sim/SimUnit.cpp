@@ -5,26 +5,11 @@
 
 #include "sim/SimGame.h"
 #include "sim/SimPlayer.h"
+#include "sim/UnitBox.h"
 #include "sim/Vision.h"
 
 namespace Sim {
 namespace {
-
-// Pixels from the centre to the left (top) edge of a unit's bounding box, and to the right
-// (bottom) edge. Buildings fill their footprint; other units reach 5 pixels less than half
-// their tile size each way (a Probe's box is 23 x 23 pixels).
-int leftReach(BWAPI::UnitType type) {
-  return type.isBuilding() ? type.tileWidth() * 16 : type.tileWidth() * 16 - 5;
-}
-int rightReach(BWAPI::UnitType type) {
-  return type.isBuilding() ? type.tileWidth() * 16 - 1 : type.tileWidth() * 16 - 5;
-}
-int topReach(BWAPI::UnitType type) {
-  return type.isBuilding() ? type.tileHeight() * 16 : type.tileHeight() * 16 - 5;
-}
-int bottomReach(BWAPI::UnitType type) {
-  return type.isBuilding() ? type.tileHeight() * 16 - 1 : type.tileHeight() * 16 - 5;
-}
 
 // Pixels from an interval [a0, a1] to a point b of pixels (0 inside).
 int gap(int a0, int a1, int b) { return std::max({0, b - a1, a0 - b}); }
@@ -66,10 +51,10 @@ void SimUnit::becomeIdle() {
   orderTimer = 0;
 }
 
-int SimUnit::left() const { return int(x) - leftReach(type); }
-int SimUnit::top() const { return int(y) - topReach(type); }
-int SimUnit::right() const { return int(x) + rightReach(type); }
-int SimUnit::bottom() const { return int(y) + bottomReach(type); }
+int SimUnit::left() const { return int(x) - unitBox(type).left; }
+int SimUnit::top() const { return int(y) - unitBox(type).top; }
+int SimUnit::right() const { return int(x) + unitBox(type).right; }
+int SimUnit::bottom() const { return int(y) + unitBox(type).bottom; }
 
 bool SimUnit::seen() const {
   const SimPlayer* viewer = game.viewer();

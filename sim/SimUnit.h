@@ -145,8 +145,8 @@ public:
   // Moves straight through the air: a flyer, or a lifted building.
   bool flies() const { return type.isFlyer() || lifted; }
   bool cloaked() const { return type.isPermanentlyCloaked() || inCloakingField; }
-  // Bounding box in pixels, edges inclusive. A building's is its footprint; another unit's
-  // reaches its tile size less 5 pixels from the centre each way (a Probe's is 23 x 23).
+  // Bounding box in pixels, edges inclusive: its type's box (UnitBox) around its centre. A
+  // building's is its footprint; another unit's the game's own (a Zergling's is 16 x 16).
   int left() const;
   int top() const;
   int right() const;

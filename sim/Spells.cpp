@@ -62,7 +62,9 @@ void Spells::order(SimUnit& caster, TechType tech, Position at) {
 void Spells::advanceCaster(SimUnit& caster, int frame) {
   Position at = caster.targetPosition;
   if (caster.getDistanceToPosition(at) > kCastRangePx) {
-    if (motion_.toBox(caster, at.x, at.y, at.x, at.y, kCastRangePx) == Travel::Stuck)
+    // toBox counts the pixels strictly between the caster's box and the point's own pixel:
+    // one fewer than the caster's distance to the point.
+    if (motion_.toBox(caster, at.x, at.y, at.x, at.y, kCastRangePx - 1) == Travel::Stuck)
       caster.becomeIdle();
     return;
   }

@@ -12,6 +12,7 @@
 
 #include "host/BWAPI.h"
 #include "sim/CombatFacts.h"
+#include "sim/UnitBox.h"
 #include "support/TestGame.h"
 
 using namespace BWAPI;
@@ -71,8 +72,7 @@ struct Battlefield {
 // The centre at which a unit of the type stands with its box `gapPx` pixels right of the
 // other unit's box.
 Position rightOf(const SimUnit* other, UnitType type, int gapPx) {
-  int reach = type.isBuilding() ? type.tileWidth() * 16 : type.tileWidth() * 16 - 5;
-  return {other->right() + 1 + gapPx + reach, int(other->y)};
+  return {other->right() + 1 + gapPx + Sim::unitBox(type).left, int(other->y)};
 }
 
 }  // namespace
@@ -89,9 +89,26 @@ TEST(CombatFacts, TheTablesHoldTheGameFacts) {
       {"Independent", Sim::UnitSize::Independent}};
   for (std::size_t id = 0; id < sizes.size(); ++id) {
     UnitType type{int(id)};
+    SCOPED_TRACE(type.getName());
     EXPECT_EQ(type.getName(), sizes[id]["name"]);
-    EXPECT_EQ(Sim::unitSize(type), sizeNames.at(sizes[id]["size"])) << type.getName();
+    EXPECT_EQ(Sim::unitSize(type), sizeNames.at(sizes[id]["size"]));
+    const Sim::UnitBox box = Sim::unitBox(type);
+    EXPECT_EQ(box.left, std::stoi(sizes[id]["box_left"]));
+    EXPECT_EQ(box.top, std::stoi(sizes[id]["box_top"]));
+    EXPECT_EQ(box.right, std::stoi(sizes[id]["box_right"]));
+    EXPECT_EQ(box.bottom, std::stoi(sizes[id]["box_bottom"]));
+    // Buildings, resources and the spells that cover an area fill their footprint, as
+    // placement and the walk grid count them.
+    const bool area = type.isBuilding() || type == UnitTypes::Spell_Disruption_Web ||
+                      type == UnitTypes::Spell_Dark_Swarm;
+    if (area) {
+      EXPECT_EQ(box.left, type.tileWidth() * 16);
+      EXPECT_EQ(box.top, type.tileHeight() * 16);
+      EXPECT_EQ(box.widthPx(), type.tileWidth() * 32);
+      EXPECT_EQ(box.heightPx(), type.tileHeight() * 32);
+    }
   }
+  EXPECT_EQ(Sim::unitBox(UnitTypes::None).widthPx(), 1);
 
   auto weapons = readFacts("weapons.csv");
   ASSERT_FALSE(weapons.empty());
@@ -330,13 +347,15 @@ TEST(Combat, SplashHitsTheUnitsAroundTheTargetByTheirDistance) {
   Battlefield b;
   SimUnit* tank = b.own(UnitTypes::Terran_Siege_Tank_Siege_Mode, {200, 500});
   SimUnit* target = b.enemy(UnitTypes::Zerg_Zergling, {500, 500});
-  // Zergling boxes reach 11 pixels from their centres; the gaps are from the target's centre.
-  auto at = [&](int gapPx) { return Position(500 + 11 + gapPx, 500); };
+  // Zergling boxes reach 8 pixels left of their centres; the gaps are from the target's
+  // centre.
+  auto at = [&](int gapPx) { return Position(500 + 8 + gapPx, 500); };
   SimUnit* inner = b.enemy(UnitTypes::Zerg_Zergling, at(5));
   SimUnit* medium = b.enemy(UnitTypes::Zerg_Zergling, at(20));
   SimUnit* outer = b.enemy(UnitTypes::Zerg_Zergling, at(35));
   SimUnit* beyond = b.enemy(UnitTypes::Zerg_Zergling, at(60));
-  SimUnit* ownMarine = b.own(UnitTypes::Terran_Marine, Position(500, 500 - 8 - 11));
+  // A Marine's box reaches 10 pixels below its centre: 8 pixels above the target's.
+  SimUnit* ownMarine = b.own(UnitTypes::Terran_Marine, Position(500, 500 - 8 - 10));
   for (SimUnit* unit : {target, inner, medium, outer, beyond, ownMarine})
     unit->order = Orders::Stop;
   ASSERT_TRUE(tank->attackUnit(target));
@@ -349,6 +368,38 @@ TEST(Combat, SplashHitsTheUnitsAroundTheTargetByTheirDistance) {
   EXPECT_EQ(outer->hitPoints, 27) << "35 - 17 / 2 = 26.5";
   EXPECT_EQ(beyond->hitPoints, 35);
   EXPECT_EQ(ownMarine->hitPoints, 5) << "40 - 70 / 2";
+}
+
+TEST(Combat, SplashReachesTheUnitsByTheirOwnBoxes) {
+  Battlefield b;
+  SimUnit* tank = b.own(UnitTypes::Terran_Siege_Tank_Siege_Mode, {200, 500});
+  SimUnit* target = b.enemy(UnitTypes::Protoss_Dragoon, {500, 500});
+  // Dragoons around the target, by the pixels from the shell's point (the target's centre) to
+  // the nearest edge of their boxes (15 left, 15 up, 16 right, 16 down of their centres).
+  struct Around {
+    const char* what;
+    Position offset;
+    int shieldsLeft;
+  };
+  const Around around[] = {
+      {"right, 54 - 15 = 39: a quarter of 70", {54, 0}, 80 - 17},
+      {"right, 57 - 15 = 42: beyond", {57, 0}, 80},
+      {"left, 56 - 16 = 40: a quarter", {-56, 0}, 80 - 17},
+      {"above, 40 - 16 = 24: half", {0, -40}, 80 - 35},
+      {"below, 55 - 15 = 40: a quarter", {0, 55}, 80 - 17},
+  };
+  std::vector<SimUnit*> dragoons;
+  for (const Around& a : around)
+    dragoons.push_back(b.enemy(UnitTypes::Protoss_Dragoon, target->getPosition() + a.offset));
+  target->order = Orders::Stop;
+  for (SimUnit* dragoon : dragoons) dragoon->order = Orders::Stop;
+  ASSERT_TRUE(tank->attackUnit(target));
+  ASSERT_EQ(b.untilFired(tank), 1);
+  EXPECT_EQ(target->shields, 80 - 70);
+  for (std::size_t i = 0; i < dragoons.size(); ++i) {
+    EXPECT_EQ(dragoons[i]->shields, around[i].shieldsLeft) << around[i].what;
+    EXPECT_EQ(dragoons[i]->hitPoints, 100) << around[i].what;
+  }
 }
 
 TEST(Combat, SplashOfAnEnemiesOnlyWeaponSparesTheAttackersOwnUnits) {
@@ -395,6 +446,38 @@ TEST(Combat, ASiegedTankCannotHitWhatStandsWithinItsMinimumRange) {
   EXPECT_TRUE(tank->isIdle()) << "it gives the target up";
 }
 
+TEST(Combat, AMeleeUnitReachesItsTargetsOwnEdge) {
+  // A Zealot's box reaches 11 pixels right of its centre and 5 up; its blades reach 15 pixels
+  // beyond. Each target stands with its box 15 pixels from the Zealot's (in reach) or 16.
+  struct Case {
+    const char* what;
+    UnitType target;
+    Position offset;  // of the target's centre from the Zealot's
+    bool inReach;
+  };
+  const Case cases[] = {
+      {"a Dragoon to the right: 11 + 1 + 15 + 15", UnitTypes::Protoss_Dragoon, {42, 0}, true},
+      {"a Dragoon a pixel further", UnitTypes::Protoss_Dragoon, {43, 0}, false},
+      {"a Dragoon above: 5 + 1 + 15 + 16", UnitTypes::Protoss_Dragoon, {0, -37}, true},
+      {"a Dragoon above, a pixel further", UnitTypes::Protoss_Dragoon, {0, -38}, false},
+      {"a Zergling to the right: 11 + 1 + 15 + 8", UnitTypes::Zerg_Zergling, {35, 0}, true},
+      {"a Zergling a pixel further", UnitTypes::Zerg_Zergling, {36, 0}, false},
+      {"an Ultralisk to the right: 11 + 1 + 15 + 19", UnitTypes::Zerg_Ultralisk, {46, 0}, true},
+      {"an Ultralisk a pixel further", UnitTypes::Zerg_Ultralisk, {47, 0}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Battlefield b;
+    SimUnit* zealot = b.enemy(UnitTypes::Protoss_Zealot, {300, 300});
+    SimUnit* target = b.own(c.target, Position(300, 300) + c.offset);
+    target->order = Orders::Stop;
+    ASSERT_TRUE(zealot->attackUnit(target));
+    b.game.step();
+    EXPECT_EQ(zealot->groundCooldownFrames > 0, c.inReach) << "it struck at once";
+    EXPECT_EQ(zealot->getPosition() == Position(300, 300), c.inReach) << "it stood";
+  }
+}
+
 // --- What units fight of their own accord -------------------------------------------------------
 
 TEST(Combat, IdleUnitsAcquireEnemiesWithinTheirSeekRangeButIdleWorkersDoNot) {
@@ -404,7 +487,8 @@ TEST(Combat, IdleUnitsAcquireEnemiesWithinTheirSeekRangeButIdleWorkersDoNot) {
   // A Zergling 80 pixels off (the Zealot's seek range is 96) and one 150 pixels off, both
   // standing still; one beside the Probe.
   SimUnit* near = b.enemy(UnitTypes::Zerg_Zergling, rightOf(zealot, UnitTypes::Zerg_Zergling, 80));
-  SimUnit* far = b.enemy(UnitTypes::Zerg_Zergling, Position(300, 300 - 11 - 150 - 11));
+  // Above the Zealot (its box reaches 5 pixels up, a Zergling's 11 down).
+  SimUnit* far = b.enemy(UnitTypes::Zerg_Zergling, Position(300, 300 - 5 - 1 - 150 - 11));
   SimUnit* byProbe = b.enemy(UnitTypes::Zerg_Zergling, rightOf(probe, UnitTypes::Zerg_Zergling, 0));
   for (SimUnit* unit : {near, far, byProbe}) unit->order = Orders::Stop;
   ASSERT_TRUE(b.until([&] { return !near->alive; }, 300));
@@ -439,9 +523,10 @@ TEST(Combat, AUnitHitFromBeyondItsSeekRangeAnswersButAWorkerDoesNot) {
 TEST(Combat, AnAttackMovingUnitHitFromAfarTurnsOnItsAttacker) {
   Battlefield b;
   SimUnit* dragoon = b.own(UnitTypes::Protoss_Dragoon, {200, 300});
-  // A Guardian 240 pixels off, beyond the Dragoon's seek range and leash (128 + 64).
+  // A Guardian 240 pixels below, beyond the Dragoon's seek range and leash (128 + 64): the
+  // Dragoon's box reaches 16 pixels down, the Guardian's 22 up.
   SimUnit* guardian =
-      b.enemy(UnitTypes::Zerg_Guardian, Position(200, 300 + 11 + 240 + 27));
+      b.enemy(UnitTypes::Zerg_Guardian, Position(200, 300 + 16 + 1 + 240 + 22));
   ASSERT_TRUE(dragoon->attackPosition({900, 300}));
   b.game.step();
   ASSERT_TRUE(guardian->attackUnit(dragoon));

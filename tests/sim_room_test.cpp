@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -60,6 +61,98 @@ bool allIdle(const std::vector<SimUnit*>& units) {
 }
 
 }  // namespace
+
+TEST(Room, EachUnitTypeHasItsOwnBox) {
+  // The game's boxes: pixels from the centre to the left, top, right and bottom edge. A
+  // building's box is its footprint.
+  struct Case {
+    UnitType type;
+    int left, top, right, bottom;
+    int widthPx, heightPx;
+  };
+  const Case cases[] = {
+      {UnitTypes::Zerg_Zergling, 8, 4, 7, 11, 16, 16},
+      {UnitTypes::Terran_Marine, 8, 9, 8, 10, 17, 20},
+      {UnitTypes::Protoss_Dragoon, 15, 15, 16, 16, 32, 32},
+      {UnitTypes::Zerg_Ultralisk, 19, 16, 18, 15, 38, 32},
+      {UnitTypes::Protoss_Zealot, 11, 5, 11, 13, 23, 19},
+      {UnitTypes::Protoss_Probe, 11, 11, 11, 11, 23, 23},
+      {UnitTypes::Protoss_Nexus, 64, 48, 63, 47, 128, 96},
+      {UnitTypes::Resource_Mineral_Field, 32, 16, 31, 15, 64, 32},
+  };
+  Field f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type.getName());
+    SimUnit* unit = f.game.spawnAt(f.game.selfPlayer(), c.type, {600, 600});
+    EXPECT_EQ(unit->left(), 600 - c.left);
+    EXPECT_EQ(unit->top(), 600 - c.top);
+    EXPECT_EQ(unit->right(), 600 + c.right);
+    EXPECT_EQ(unit->bottom(), 600 + c.bottom);
+    EXPECT_EQ(unit->right() - unit->left() + 1, c.widthPx);
+    EXPECT_EQ(unit->bottom() - unit->top() + 1, c.heightPx);
+    f.game.kill(unit);
+  }
+}
+
+TEST(Room, AUnitStandsBesideAnotherAsCloseAsTheirBoxesAllow) {
+  // Two units of a type side by side need their box's width between their centres, one above
+  // the other its height: a pixel less and the boxes overlap.
+  struct Case {
+    UnitType type;
+    int widthPx, heightPx;
+  };
+  const Case cases[] = {
+      {UnitTypes::Zerg_Zergling, 16, 16},
+      {UnitTypes::Terran_Marine, 17, 20},
+      {UnitTypes::Protoss_Zealot, 23, 19},
+      {UnitTypes::Protoss_Dragoon, 32, 32},
+      {UnitTypes::Zerg_Ultralisk, 38, 32},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type.getName());
+    Field f;
+    SimUnit* standing = f.own(c.type, 1, {600, 600})[0];
+    SimUnit* other = f.own(c.type, 1, {900, 900})[0];
+    f.game.step();
+    const Sim::Crowd& crowd = f.game.crowd();
+    EXPECT_TRUE(crowd.free(*other, 600 + c.widthPx, 600));
+    EXPECT_TRUE(crowd.free(*other, 600 - c.widthPx, 600));
+    EXPECT_FALSE(crowd.free(*other, 600 + c.widthPx - 1, 600));
+    EXPECT_FALSE(crowd.free(*other, 600 - c.widthPx + 1, 600));
+    EXPECT_TRUE(crowd.free(*other, 600, 600 + c.heightPx));
+    EXPECT_TRUE(crowd.free(*other, 600, 600 - c.heightPx));
+    EXPECT_FALSE(crowd.free(*other, 600, 600 + c.heightPx - 1));
+    EXPECT_FALSE(crowd.free(*other, 600, 600 - c.heightPx + 1));
+    EXPECT_EQ(crowd.blocker(*other, 600 + c.widthPx - 1, 600), standing);
+  }
+}
+
+TEST(Room, ZerglingsPackTighterThanZealots) {
+  // Twelve of each sent to one point: the Zerglings' 16 x 16 boxes gather closer around it
+  // than the Zealots' 23 x 19.
+  auto gathered = [](UnitType type) {
+    Field f;
+    std::vector<SimUnit*> units = f.own(type, 12, {300, 300});
+    const Position point(900, 600);
+    for (SimUnit* unit : units) unit->rightClickPosition(point);
+    f.game.step();
+    EXPECT_TRUE(f.until([&] { return allIdle(units); }, 600)) << type.getName();
+    EXPECT_EQ(overlaps(units), 0) << type.getName();
+    // The area of the smallest rectangle that holds every box.
+    int left = 1 << 20, top = 1 << 20, right = 0, bottom = 0;
+    for (const SimUnit* unit : units) {
+      left = std::min(left, unit->left()), top = std::min(top, unit->top());
+      right = std::max(right, unit->right()), bottom = std::max(bottom, unit->bottom());
+    }
+    return (right - left + 1) * (bottom - top + 1);
+  };
+  const int zerglings = gathered(UnitTypes::Zerg_Zergling);
+  const int zealots = gathered(UnitTypes::Protoss_Zealot);
+  // Their boxes alone: 12 x 256 against 12 x 437 square pixels.
+  EXPECT_GE(zerglings, 12 * 16 * 16);
+  EXPECT_GE(zealots, 12 * 23 * 19);
+  EXPECT_LT(zerglings * 3, zealots * 2) << zerglings << " against " << zealots;
+}
 
 TEST(Room, AGroupSentToOnePointGathersAroundItWithoutOverlapping) {
   Field f;
@@ -119,7 +212,7 @@ TEST(Room, MeleeAttackersTakeTheFreePlacesAroundTheirTarget) {
     mostAtOnce = std::max(mostAtOnce, inReach);
   }
   EXPECT_FALSE(ultralisk->alive);
-  // The Ultralisk's 55-pixel box has room around it for about eight 23-pixel Zealots.
+  // The Ultralisk's 38 x 32 box has room around it for about eight 23 x 19 Zealots.
   EXPECT_GE(mostAtOnce, 6) << "they spread around it";
   EXPECT_LE(mostAtOnce, 9) << "no more than fit";
 }
@@ -181,6 +274,22 @@ TEST(Room, ATankShellCatchesOnlyTheDragoonsInItsSplash) {
   // Within 40 pixels of the shell's point stand the target and its neighbours only.
   EXPECT_GE(hit, 2);
   EXPECT_LE(hit, 6);
+}
+
+TEST(Room, AnArchonMergedInACrowdTakesTheNearestPlaceWithRoom) {
+  Field f;
+  // Two High Templar (24 x 24) 6 pixels apart, a Zealot touching them above and one below: the
+  // Archon's 32 x 32 box at the pair's middle would overlap both Zealots.
+  SimUnit* first = f.own(UnitTypes::Protoss_High_Templar, 1, {600, 600})[0];
+  SimUnit* second = f.own(UnitTypes::Protoss_High_Templar, 1, {630, 600})[0];
+  std::vector<SimUnit*> crowd = {f.own(UnitTypes::Protoss_Zealot, 1, {615, 600 - 10 - 1 - 13})[0],
+                                 f.own(UnitTypes::Protoss_Zealot, 1, {615, 600 + 13 + 1 + 5})[0]};
+  ASSERT_EQ(overlaps({first, second, crowd[0], crowd[1]}), 0);
+  ASSERT_TRUE(first->useTechOnUnit(TechTypes::Archon_Warp, second));
+  ASSERT_TRUE(f.until([&] { return first->getType() == UnitTypes::Protoss_Archon; }, 100));
+  crowd.push_back(first);
+  EXPECT_EQ(overlaps(crowd), 0);
+  EXPECT_LE(first->getPosition().getDistance({615, 600}), 64.0) << "near the pair's middle";
 }
 
 TEST(Room, ProductsComeOutWhereTheyHaveRoom) {

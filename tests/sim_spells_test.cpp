@@ -58,7 +58,7 @@ TEST(Spells, AStormHurtsEveryUnitInItButBuildingsAndStormsDoNotStack) {
   SimUnit* ownMarine = g.own(UnitTypes::Terran_Marine, kPoint + Position(0, 30));
   ownMarine->order = Orders::Stop;
   // Its box 60 pixels from the point: outside the storm's 48.
-  SimUnit* outside = g.enemy(UnitTypes::Zerg_Zergling, kPoint + Position(-60 - 11, 0));
+  SimUnit* outside = g.enemy(UnitTypes::Zerg_Zergling, kPoint + Position(-60 - 7, 0));
   SimUnit* first = g.caster(UnitTypes::Protoss_High_Templar, {300, 500}, 75);
   SimUnit* second = g.caster(UnitTypes::Protoss_High_Templar, {300, 540}, 75);
 

@@ -292,14 +292,15 @@ TEST(Cloaking, AnEnemyObserverIsSeenOnlyNearADetector) {
 }
 
 TEST(Cloaking, APhotonCannonDetectsWithinSevenTilesOfItsBox) {
-  // Observers of the enemy at 220 and 230 pixels from the cannon's box (detection reaches 224).
+  // Observers of the enemy at 220 and 230 pixels from the cannon's box (detection reaches 224);
+  // an Observer's box reaches 16 pixels left of its centre.
   for (auto [gapPx, detected] : {std::pair{220, true}, std::pair{230, false}}) {
     SCOPED_TRACE(gapPx);
     SightGame g;
     SimUnit* cannon = g.game.spawn(g.game.selfPlayer(), UnitTypes::Protoss_Photon_Cannon, {8, 8});
     g.game.spawn(g.game.selfPlayer(), UnitTypes::Protoss_Pylon, {8, 10});
     SimUnit* observer =
-        g.enemy(UnitTypes::Protoss_Observer, Position(cannon->right() + 1 + gapPx + 11, int(cannon->y)));
+        g.enemy(UnitTypes::Protoss_Observer, Position(cannon->right() + 1 + gapPx + 16, int(cannon->y)));
     // Something of self's stands beside it, so sight is not the question.
     g.own(UnitTypes::Protoss_Zealot, Position(int(observer->x), int(observer->y) + 30));
     EXPECT_EQ(observer->exists(), detected);

@@ -196,6 +196,35 @@ TEST(SimZerg, ALarvaBecomesAnEggAndThenAPairOfZerglings) {
   EXPECT_TRUE(twin->rightClickPosition(Position(600, 600)));
 }
 
+TEST(SimZerg, EggsStandClearOfTheirHatcheryAndEachOtherAndHatchWhereTheyHaveRoom) {
+  // Ultralisks (38 x 32) hatch from eggs (32 x 32) that stand side by side.
+  Zerg z;
+  z.spawn(UnitTypes::Zerg_Ultralisk_Cavern, kPoolSite);
+  for (int i = 0; i < 2; ++i) z.spawn(UnitTypes::Zerg_Overlord, {20, 20 + 2 * i});
+  std::vector<Sim::SimUnit*> eggs;
+  for (Unit* larva : z.hatchery->getLarva()) eggs.push_back(static_cast<Sim::SimUnit*>(larva));
+  ASSERT_EQ(eggs.size(), 3u);
+  for (Sim::SimUnit* egg : eggs) ASSERT_TRUE(egg->morph(UnitTypes::Zerg_Ultralisk));
+  z.game.step();
+  auto overlap = [](const Sim::SimUnit& a, const Sim::SimUnit& b) {
+    return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() &&
+           b.top() <= a.bottom();
+  };
+  for (std::size_t i = 0; i < eggs.size(); ++i) {
+    ASSERT_EQ(eggs[i]->getType(), UnitTypes::Zerg_Egg);
+    EXPECT_FALSE(overlap(*eggs[i], *z.hatchery)) << "egg " << i;
+    for (std::size_t j = i + 1; j < eggs.size(); ++j)
+      EXPECT_FALSE(overlap(*eggs[i], *eggs[j])) << "eggs " << i << " and " << j;
+  }
+  ASSERT_TRUE(
+      z.until([&] { return eggs[0]->isCompleted(); }, UnitTypes::Zerg_Ultralisk.buildTime()));
+  for (std::size_t i = 0; i < eggs.size(); ++i) {
+    ASSERT_EQ(eggs[i]->getType(), UnitTypes::Zerg_Ultralisk);
+    for (std::size_t j = i + 1; j < eggs.size(); ++j)
+      EXPECT_FALSE(overlap(*eggs[i], *eggs[j])) << "Ultralisks " << i << " and " << j;
+  }
+}
+
 TEST(SimZerg, LarvaeMorphOnlyWhatTheHostAllows) {
   struct Case {
     const char* what;

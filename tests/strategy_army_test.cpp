@@ -189,10 +189,10 @@ TEST(BaseDefence, OnlyAnArmedEnemyUnitNearAnOwnBuildingSendsTheIdleArmy) {
       {"an SCV", UnitTypes::Terran_SCV, ThreatenedMain::kAtPylon, 48, false},
       {"a Missile Turret", UnitTypes::Terran_Missile_Turret, {160, 496}, 48, false},
       {"a Marine far from the buildings", UnitTypes::Terran_Marine, {1400, 300}, 48, false},
-      // The Nexus's box ends at x = 255; a Marine's reaches 11 pixels left of its centre.
-      {"a Marine 320 pixels from the Nexus", UnitTypes::Terran_Marine, {255 + 1 + 320 + 11, 240},
+      // The Nexus's box ends at x = 255; a Marine's reaches 8 pixels left of its centre.
+      {"a Marine 320 pixels from the Nexus", UnitTypes::Terran_Marine, {255 + 1 + 320 + 8, 240},
        48, true},
-      {"a Marine 321 pixels from the Nexus", UnitTypes::Terran_Marine, {255 + 1 + 321 + 11, 240},
+      {"a Marine 321 pixels from the Nexus", UnitTypes::Terran_Marine, {255 + 1 + 321 + 8, 240},
        48, false},
   };
   for (const Case& c : cases) {

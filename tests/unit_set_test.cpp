@@ -528,7 +528,7 @@ TEST_F(UnitSets, FiltersKeepTheUnitsThatPassTheirCodes) {
 }
 
 TEST_F(UnitSets, RadiusFilterIncludesAUnitExactlyAtTheRadius) {
-  // A Zealot's box reaches 11 pixels from its centre: its left edge is 50 px from the point.
+  // A Zealot's box reaches 11 pixels left of its centre: its left edge is 50 px from the point.
   Sim::SimUnit* zealot = own(UnitTypes::Protoss_Zealot);
   game.setPosition(zealot, Position(500, 300));
   const Position point(500 - 11 - 50, 300);
