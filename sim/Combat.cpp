@@ -35,6 +35,7 @@ const WeaponFacts* factsOf(const Weapon& weapon) {
 }
 
 // 0: armed units (the threats); 1: other units; 2: buildings without a weapon.
+constexpr int kKinds = 3;
 int targetKind(const SimUnit& unit) {
   UnitType type = unit.type;
   bool armed = type.groundWeapon().exists() || type.airWeapon().exists() ||
@@ -173,9 +174,19 @@ bool Combat::engage(SimUnit& unit, bool mayChase) {
   int keepPx = unit.answering && mayChase ? std::numeric_limits<int>::max()
                                           : range + (mayChase ? kLeashPx : 0);
   if (unit.foe && !keepsFoe(unit, *unit.foe, keepPx)) unit.foe = nullptr;
+  // A chase that gets no nearer (its way is blocked) turns to an enemy the unit can hit where
+  // it stands.
+  if (unit.foe && mayChase && unit.chaseStallFrames >= kBlockedTurnFrames) {
+    if (SimUnit* inReach = acquire(unit, range, true)) {
+      unit.foe = inReach;
+      unit.answering = false;
+      unit.chaseStallFrames = 0;
+    }
+  }
   if (!unit.foe && (frame_ + unit.id) % kAcquirePeriodFrames == 0) {
-    unit.foe = acquire(unit, range);
+    unit.foe = acquire(unit, range, false);
     unit.answering = false;
+    unit.chaseStallFrames = 0;
   }
   if (!unit.foe) return false;
   if (!strike(unit, *unit.foe, attackOn(unit, *unit.foe), mayChase)) {
@@ -190,20 +201,25 @@ bool Combat::keepsFoe(const SimUnit& unit, const SimUnit& foe, int rangePx) cons
          aimAt(unit, foe).distance <= rangePx;
 }
 
-SimUnit* Combat::acquire(const SimUnit& unit, int rangePx) const {
+SimUnit* Combat::acquire(const SimUnit& unit, int rangePx, bool hitNowOnly) const {
   SimUnit* best = nullptr;
-  int bestKind = 3;
+  int bestRank = std::numeric_limits<int>::max();
   double bestDistance = std::numeric_limits<double>::max();
   forEachNear(unit.left() - rangePx, unit.top() - rangePx, unit.right() + rangePx,
               unit.bottom() + rangePx, [&](SimUnit& other) {
                 if (!unit.owner->isEnemy(other.owner) || !targetable(*unit.owner, other)) return;
                 double distance = aimAt(unit, other).distance;
                 if (distance > rangePx) return;
-                int kind = targetKind(other);
-                if (kind > bestKind || (kind == bestKind && distance >= bestDistance)) return;
                 Attack attack = attackOn(unit, other);
                 if (!attack.weapon || distance < attack.minRangePx) return;
-                best = &other, bestKind = kind, bestDistance = distance;
+                bool hitNow = distance <= attack.rangePx;
+                if (hitNowOnly && !hitNow) return;
+                int kind = targetKind(other);
+                // Buildings without a weapon last; before them, what it can hit where it
+                // stands.
+                int rank = kind == 2 ? 2 * kKinds : (hitNow ? 0 : kKinds) + kind;
+                if (rank > bestRank || (rank == bestRank && distance >= bestDistance)) return;
+                best = &other, bestRank = rank, bestDistance = distance;
               });
   return best;
 }
@@ -223,10 +239,16 @@ bool Combat::strike(SimUnit& unit, SimUnit& target, const Attack& attack, bool m
     } else if (cooldown == 0) {
       fire(unit, target, attack);
     }
+    unit.chaseStallFrames = 0;
     return true;
   }
   if (!mayChase) return false;
-  return motion_.toUnit(unit, *aim.at, attack.rangePx) != Travel::Stuck;
+  if (motion_.toUnit(unit, *aim.at, attack.rangePx) == Travel::Stuck) return false;
+  if (distanceBetween(unit, *aim.at) < aim.distance)
+    unit.chaseStallFrames = 0;
+  else
+    ++unit.chaseStallFrames;
+  return true;
 }
 
 Combat::Aim Combat::aimAt(const SimUnit& attacker, const SimUnit& target) const {
@@ -463,6 +485,7 @@ void Combat::answer(SimUnit& victim, SimUnit& attacker) const {
     return;
   victim.foe = &attacker;
   victim.answering = true;
+  victim.chaseStallFrames = 0;
 }
 
 bool Combat::targetable(const SimPlayer& player, const SimUnit& unit) {

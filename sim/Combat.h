@@ -33,14 +33,18 @@ class UnitArena;
 // from their seek range.
 //
 // What a unit fights: the unit an AttackUnit order names, chased while its owner can target
-// it; under AttackMove and Patrol, and while idle (PlayerGuard), what it acquires: every
-// kAcquirePeriodFrames it picks the best target within its seek range (or weapon range, when
-// larger) and chases it until the target is kLeashPx beyond that; under HoldPosition, and for
-// buildings with a weapon, what comes within weapon range, without moving. Idle workers
-// acquire nothing; workers fight when ordered to. Best: armed units first, then other units,
-// then buildings, the nearest of a kind first. A unit hit while idle, holding or under
-// AttackMove answers its attacker when it can hit it (workers do not); a unit that may chase
-// goes after it wherever it stands, as long as its owner can target it.
+// it (it turns to no other); under AttackMove and Patrol, and while idle (PlayerGuard), what
+// it acquires: every kAcquirePeriodFrames it picks the best target within its seek range (or
+// weapon range, when larger) and chases it until the target is kLeashPx beyond that; under
+// HoldPosition, and for buildings with a weapon, what comes within weapon range, without
+// moving. Idle workers acquire nothing; workers fight when ordered to. Best: of the enemies
+// but buildings without a weapon, those it can hit where it stands (within weapon range)
+// first, then the others; buildings without a weapon last; within each, armed units (not
+// workers) before the others, the nearest first. A chase that has got no nearer to its foe
+// for kBlockedTurnFrames (its way is blocked by other units) turns to the best enemy it can
+// hit where it stands, if there is one. A unit hit while idle, holding or under AttackMove
+// answers its attacker when it can hit it (workers do not); a unit that may chase goes after
+// it wherever it stands, as long as its owner can target it.
 //
 // A player targets a unit that it sees and, when the unit is cloaked, detects (Vision); never
 // a unit in stasis, inside another unit, or invincible.
@@ -78,6 +82,8 @@ class Combat {
 
   static constexpr int kAcquirePeriodFrames = 8;
   static constexpr int kLeashPx = 64;
+  // Frames a chase may stand blocked before the unit turns to an enemy it can hit now.
+  static constexpr int kBlockedTurnFrames = 4;
   static constexpr int kCarrierVolleyFrames = 30;
   static constexpr int kReaverReloadFrames = 60;
   static constexpr int kShieldRegenFrames = 37;  // about 7/256 of a point per frame
@@ -116,7 +122,9 @@ class Combat {
   int reachPx(const SimUnit& unit) const;
   bool engage(SimUnit& unit, bool mayChase);
   bool keepsFoe(const SimUnit& unit, const SimUnit& foe, int rangePx) const;
-  SimUnit* acquire(const SimUnit& unit, int rangePx) const;
+  // The best enemy to fight within rangePx (see above); with hitNowOnly, of those it can hit
+  // where it stands. Null when there is none.
+  SimUnit* acquire(const SimUnit& unit, int rangePx, bool hitNowOnly) const;
   bool strike(SimUnit& unit, SimUnit& target, const Attack& attack, bool mayChase);
   void fire(SimUnit& attacker, SimUnit& target, const Attack& attack);
   void splash(SimUnit& attacker, const SimUnit& target, const Attack& attack);

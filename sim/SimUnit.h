@@ -104,6 +104,7 @@ public:
   int airCooldownFrames = 0;
   SimUnit* foe = nullptr;        // what it fights of its own accord: acquired, or answered
   bool answering = false;        // the foe hit it: chased without a leash
+  int chaseStallFrames = 0;      // frames in a row its chase got no nearer to its target
   int kills = 0;
   // A Carrier's Interceptors: the unit they swarm around and the last frame they are out;
   // the hit points and shields of the one in front (the others are whole).

@@ -1,9 +1,11 @@
 // Fights in the simulated host: the tables they come from, what one hit does, whole fights
-// worked out by hand from the tables, splash, acquiring targets and answering attacks,
-// Carriers, Reavers, Siege Mode, and what a death frees.
+// worked out by hand from the tables, splash, acquiring targets (and turning from one that
+// cannot be reached) and answering attacks, Carriers, Reavers, Siege Mode, and what a death
+// frees.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -69,10 +71,38 @@ struct Battlefield {
   }
 };
 
+// The least share of their engaged frames in which Zealots hit (they hit in about 90% of them;
+// units that stay on a target they cannot reach, in about 79%).
+constexpr double kEngagedHittingFloor = 0.85;
+
 // The centre at which a unit of the type stands with its box `gapPx` pixels right of the
 // other unit's box.
 Position rightOf(const SimUnit* other, UnitType type, int gapPx) {
   return {other->right() + 1 + gapPx + Sim::unitBox(type).left, int(other->y)};
+}
+
+// The centre at which the unit stands with its box touching the other unit's box on the left.
+Position touchingLeftOf(const SimUnit* other, const SimUnit* unit) {
+  return {other->left() - 1 - (unit->right() - int(unit->x)), int(other->y)};
+}
+
+// A column of nine units of the type across the way, its boxes touching, `gapPx` pixels right
+// of the unit's box: the unit's own holding their ground, or the enemy's standing still.
+std::vector<SimUnit*> wallRightOf(Battlefield& b, const SimUnit* unit, UnitType type, int gapPx,
+                                  bool own) {
+  std::vector<SimUnit*> wall;
+  for (int i = -4; i <= 4; ++i) {
+    Position at = rightOf(unit, type, gapPx);
+    SimUnit* brick = own ? b.own(type, at) : b.enemy(type, at);
+    int height = brick->bottom() - brick->top() + 1;
+    b.game.setPosition(brick, Position(at.x, int(unit->y) + i * height));
+    if (own)
+      brick->holdPosition();
+    else
+      brick->order = Orders::Stop;
+    wall.push_back(brick);
+  }
+  return wall;
 }
 
 }  // namespace
@@ -607,6 +637,113 @@ TEST(Combat, AdrenalGlandsShortenAZerglingsCooldown) {
     ASSERT_EQ(b.untilFired(zergling), 1);
     EXPECT_EQ(zergling->groundCooldownFrames, level ? 6 : 8);
   }
+}
+
+// A Zealot goes for a Marine (armed, so first) behind a wall it cannot pass: enemy Probes, or
+// Zealots of its own holding their ground with an enemy Zergling coming up from behind. It turns
+// to the enemy it touches within a few frames, where it would otherwise walk along the wall
+// (or wait at it) for the Marine.
+TEST(Combat, AMeleeUnitWalledOffFromItsTargetTurnsToAnEnemyItCanHit) {
+  for (bool ownWall : {false, true}) {
+    SCOPED_TRACE(ownWall ? "a wall of its own side" : "a wall of enemies");
+    Battlefield b;
+    SimUnit* zealot = b.own(UnitTypes::Protoss_Zealot, {300, 400});
+    SimUnit* marine =
+        b.enemy(UnitTypes::Terran_Marine, rightOf(zealot, UnitTypes::Terran_Marine, 80));
+    marine->order = Orders::Stop;
+    std::vector<SimUnit*> wall = wallRightOf(
+        b, zealot, ownWall ? UnitTypes::Protoss_Zealot : UnitTypes::Protoss_Probe, 40, ownWall);
+    SimUnit* zergling = nullptr;
+    if (ownWall) {
+      zergling = b.enemy(UnitTypes::Zerg_Zergling, {100, 400});
+      zergling->order = Orders::Stop;
+    }
+    ASSERT_TRUE(b.until([&] { return zealot->getTarget() == marine; }, 20));
+    ASSERT_TRUE(b.until([&] { return zealot->getDistanceToUnit(wall[4]) <= 4; }, 60))
+        << "it comes up against the wall";
+    if (zergling) {
+      b.game.setPosition(zergling, touchingLeftOf(zealot, zergling));
+      ASSERT_TRUE(zergling->attackUnit(zealot));
+    }
+    int touched = b.game.getFrameCount();
+    ASSERT_TRUE(b.until(
+        [&] {
+          const Unit* target = zealot->getTarget();
+          return target && target != marine &&
+                 zealot->getDistanceToUnit(target) <= zealot->type.groundWeapon().maxRangePx;
+        },
+        5 * Sim::Combat::kBlockedTurnFrames))
+        << "frames since it came up against the wall: " << b.game.getFrameCount() - touched;
+    EXPECT_TRUE(zealot->getTarget() == zergling ||
+                std::find(wall.begin(), wall.end(), zealot->getTarget()) != wall.end());
+    b.game.step(100);
+    EXPECT_EQ(marine->hitPoints, 40) << "it never got through";
+  }
+}
+
+// An idle or attack-moving Zealot with a Probe at its side and a Marine (armed, so first
+// otherwise) behind a wall of its own holding Zealots goes for the Probe.
+TEST(Combat, AUnitPrefersAnEnemyItCanHitNowToOneItCannotReach) {
+  for (bool attackMoving : {false, true}) {
+    SCOPED_TRACE(attackMoving ? "attack-moving" : "idle");
+    Battlefield b;
+    SimUnit* zealot = b.own(UnitTypes::Protoss_Zealot, {300, 400});
+    wallRightOf(b, zealot, UnitTypes::Protoss_Zealot, 2, true);
+    SimUnit* marine =
+        b.enemy(UnitTypes::Terran_Marine, rightOf(zealot, UnitTypes::Terran_Marine, 70));
+    marine->order = Orders::Stop;
+    // Made near, in sight from the start, then moved to touch the Zealot's box on the left,
+    // out of the wall's reach.
+    SimUnit* probe = b.enemy(UnitTypes::Protoss_Probe, {250, 400});
+    b.game.setPosition(probe, touchingLeftOf(zealot, probe));
+    probe->order = Orders::Stop;
+    ASSERT_EQ(zealot->getDistanceToUnit(probe), 0);
+    ASSERT_LE(zealot->getDistanceToUnit(marine), UnitTypes::Protoss_Zealot.seekRange());
+    if (attackMoving) {
+      ASSERT_TRUE(zealot->attackPosition({900, 400}));
+    }
+    ASSERT_TRUE(b.until([&] { return zealot->getTarget() != nullptr; }, 20));
+    EXPECT_EQ(zealot->getTarget(), probe);
+  }
+}
+
+// 12 Zealots attack-move onto 24 idle Marines. Each frame, every Zealot with an enemy within its
+// weapon range is engaged; it hits when what it fights stands within that range too (rather
+// than one it cannot reach behind the others).
+TEST(Combat, ZealotsEngagedWithMarinesHitInMostOfTheirFrames) {
+  Battlefield b;
+  auto grid = [&](Sim::SimPlayer* owner, UnitType type, int count, Position at) {
+    std::vector<SimUnit*> units;
+    for (int i = 0; i < count; ++i)
+      units.push_back(b.game.spawnAt(owner, type, at + Position(i % 4 * 40, i / 4 * 40)));
+    return units;
+  };
+  std::vector<SimUnit*> zealots =
+      grid(b.game.selfPlayer(), UnitTypes::Protoss_Zealot, 12, {200, 400});
+  std::vector<SimUnit*> marines =
+      grid(b.game.enemyPlayer(), UnitTypes::Terran_Marine, 24, {600, 360});
+  for (SimUnit* zealot : zealots) ASSERT_TRUE(zealot->attackPosition({720, 460}));
+  const int rangePx = UnitTypes::Protoss_Zealot.groundWeapon().maxRangePx;
+  auto alive = [](const std::vector<SimUnit*>& units) {
+    return std::count_if(units.begin(), units.end(), [](SimUnit* u) { return u->alive; });
+  };
+  int engaged = 0, hitting = 0;
+  for (int frame = 0; frame < 2000 && alive(zealots) > 0 && alive(marines) > 0; ++frame) {
+    b.game.step();
+    for (SimUnit* zealot : zealots) {
+      if (!zealot->alive) continue;
+      bool near = std::any_of(marines.begin(), marines.end(), [&](SimUnit* marine) {
+        return marine->alive && zealot->getDistanceToUnit(marine) <= rangePx;
+      });
+      if (!near) continue;
+      ++engaged;
+      const Unit* target = zealot->getTarget();
+      hitting += target && target->exists() && zealot->getDistanceToUnit(target) <= rangePx;
+    }
+  }
+  ASSERT_GT(engaged, 500) << "a fight at close quarters";
+  EXPECT_GE(double(hitting) / engaged, kEngagedHittingFloor)
+      << hitting << " of " << engaged << " engaged Zealot frames";
 }
 
 TEST(Combat, AnAttackMoveFightsWhatItMeetsAndGoesOnToItsPoint) {

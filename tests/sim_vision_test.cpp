@@ -347,6 +347,37 @@ TEST(Cloaking, AnArbiterCloaksTheUnitsAroundIt) {
   EXPECT_TRUE(near->exists());
 }
 
+TEST(Cloaking, AnArbitersFieldCloaksOnlyItsOwnersUnitsAndOnlyOnceTheArbiterIsFinished) {
+  struct Case {
+    const char* what;
+    bool arbiterFinished;
+    bool ownersUnit;  // the unit beside it is the Arbiter's owner's, else the other player's
+    UnitType type;
+    bool cloaked;
+  };
+  const Case cases[] = {
+      {"its owner's Zealot", true, true, UnitTypes::Protoss_Zealot, true},
+      {"the other player's Zealot", true, false, UnitTypes::Protoss_Zealot, false},
+      {"its owner's Pylon", true, true, UnitTypes::Protoss_Pylon, false},
+      {"its owner's Zealot beside an unfinished Arbiter", false, true, UnitTypes::Protoss_Zealot,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SightGame g;
+    SimUnit* arbiter = g.enemy(UnitTypes::Protoss_Arbiter, {500, 500});
+    arbiter->completed = c.arbiterFinished;
+    Sim::SimPlayer* owner = c.ownersUnit ? g.game.enemyPlayer() : g.game.selfPlayer();
+    // Within a tile of the Arbiter's box, well inside the field.
+    SimUnit* unit = c.type.isBuilding()
+                        ? g.game.spawn(owner, c.type, TilePosition(arbiter->right() / 32 + 1, 15))
+                        : g.game.spawnAt(owner, c.type, {arbiter->right() + 30, 500});
+    ASSERT_LE(unit->getDistanceToUnit(arbiter), 32);
+    g.game.step();
+    EXPECT_EQ(unit->isCloaked(), c.cloaked);
+  }
+}
+
 TEST(Vision, SightIsMeasuredFromTheCentreTileOnly) {
   // A Nexus on tiles 10-13 x 10-12 sees from its centre's tile (12, 11), 11 tiles each way.
   SightGame g;

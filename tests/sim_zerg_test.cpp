@@ -1,7 +1,7 @@
 // Zerg specifics of the simulated host: creep, larvae and eggs, Drones becoming buildings,
-// morphs, and units killed in those states. Scenarios on a plain open 64 x 64 map, self Zerg
-// at the top-left start (Hatchery at (4, 6), centre (192, 240); four Drones, an Overlord,
-// three larvae; geyser at (11, 6)).
+// morphs, units killed in those states, and the Hydralisk's upgrades. Scenarios on a plain
+// open 64 x 64 map, self Zerg at the top-left start (Hatchery at (4, 6), centre (192, 240);
+// four Drones, an Overlord, three larvae; geyser at (11, 6)); the upgrades' on an empty one.
 
 #include <gtest/gtest.h>
 
@@ -612,4 +612,60 @@ TEST(SimZerg, UnitsKilledInTheZergStatesLeaveNothingBehind) {
     c.check(z, victim);
     z.game.step(600);
   }
+}
+
+// --- Zerg upgrades ------------------------------------------------------------------------------
+
+namespace {
+
+// An open 64 x 64 map with no starting units, started.
+struct UpgradeField {
+  Sim::SimGame game;
+
+  UpgradeField() : game(Sim::MapData::grid(64, 64), options()) { game.start(); }
+  static Sim::GameOptions options() {
+    Sim::GameOptions o;
+    o.startingUnits = false;
+    return o;
+  }
+};
+
+}  // namespace
+
+TEST(SimZerg, MuscularAugmentsMakeAHydraliskHalfAsFastAgain) {
+  UpgradeField f;
+  Sim::SimUnit* hydralisk =
+      f.game.spawnAt(f.game.selfPlayer(), UnitTypes::Zerg_Hydralisk, {100, 100});
+  ASSERT_TRUE(hydralisk->rightClickPosition({1900, 100}));
+  f.game.step(10);
+  // A Hydralisk goes 3.66 pixels a frame.
+  EXPECT_NEAR(hydralisk->x - 100, 10 * 3.66, 1e-6) << "without the upgrade";
+  f.game.selfPlayer()->upgradeLevels[UpgradeTypes::Muscular_Augments] = 1;
+  double before = hydralisk->x;
+  f.game.step(10);
+  EXPECT_NEAR(hydralisk->x - before, 10 * 3.66 * 1.5, 1e-6);
+}
+
+TEST(SimZerg, GroovedSpinesLetAHydraliskFire32PixelsFarther) {
+  UpgradeField f;
+  Sim::SimUnit* hydralisk =
+      f.game.spawnAt(f.game.selfPlayer(), UnitTypes::Zerg_Hydralisk, {300, 300});
+  // Marines standing still, their boxes 150 pixels right of the Hydralisk's and 170 below it
+  // (its range is 128 pixels, 160 with the upgrade).
+  Sim::SimUnit* near = f.game.spawnAt(f.game.enemyPlayer(), UnitTypes::Terran_Marine, {600, 300});
+  Sim::SimUnit* far = f.game.spawnAt(f.game.enemyPlayer(), UnitTypes::Terran_Marine, {300, 600});
+  f.game.setPosition(near, {hydralisk->right() + 1 + 150 + int(near->x) - near->left(), 300});
+  f.game.setPosition(far, {300, hydralisk->bottom() + 1 + 170 + int(far->y) - far->top()});
+  ASSERT_EQ(hydralisk->getDistanceToUnit(near), 150);
+  ASSERT_EQ(hydralisk->getDistanceToUnit(far), 170);
+  near->order = Orders::Stop;
+  far->order = Orders::Stop;
+  ASSERT_TRUE(hydralisk->holdPosition());
+  f.game.step(40);
+  EXPECT_EQ(near->hitPoints, 40) << "out of range without the upgrade";
+  f.game.selfPlayer()->upgradeLevels[UpgradeTypes::Grooved_Spines] = 1;
+  ASSERT_TRUE(stepUntil(f.game, [&] { return !near->alive; }, 400));
+  f.game.step(40);
+  EXPECT_EQ(far->hitPoints, 40) << "beyond 160 pixels";
+  EXPECT_EQ(hydralisk->getPosition(), Position(300, 300));
 }
