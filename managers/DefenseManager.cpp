@@ -20,11 +20,12 @@ bool isCandidate(const BWAPI::Unit* unit) {
 
 // Armed enemy units, neither workers nor buildings, within the radius of an own building.
 UnitSet threatsToBases(double radius) {
-  const UnitSet armed = filterUnitsNot(
-      filterUnitsNot(filterUnits(getEnemyUnits(), UnitFilterCode::CanAttack),
-                     UnitFilterCode::IsWorker),
-      UnitFilterCode::IsBuilding);
-  const UnitSet buildings = filterUnits(getOwnUnits(), UnitFilterCode::IsBuilding);
+  const UnitSet armed = filterUnitsWhere(getEnemyUnits(), [](BWAPI::Unit* unit) {
+    return unitMatches(unit, UnitFilterCode::CanAttack) &&
+           !unitMatches(unit, UnitFilterCode::IsWorker) &&
+           !unitMatches(unit, UnitFilterCode::IsBuilding);
+  });
+  const UnitSet buildings = getOwnUnitsMatching(UnitFilterCode::IsBuilding);
   UnitSet threats;
   for (BWAPI::Unit* building : buildings)
     for (BWAPI::Unit* enemy : armed)

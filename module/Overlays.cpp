@@ -107,16 +107,17 @@ void drawBaseOverlay() {
 }
 
 void drawProgressBars() {
-  const UnitSet own = getOwnUnits();
-  const UnitSet unfinished =
-      filterUnitsNot(filterUnits(own, UnitFilterCode::IsBuilding), UnitFilterCode::IsCompleted);
+  const UnitSet unfinished = getOwnUnitsWhere([](BWAPI::Unit* unit) {
+    return unitMatches(unit, UnitFilterCode::IsBuilding) &&
+           !unitMatches(unit, UnitFilterCode::IsCompleted);
+  });
   for (BWAPI::Unit* building : unfinished)
     drawProgressBar(building->getPosition(),
                     passedFraction(building->getRemainingBuildTime(),
                                    building->getType().buildTime()),
                     kBuildingBarColor);
 
-  for (BWAPI::Unit* producer : filterUnits(own, UnitFilterCode::IsTraining)) {
+  for (BWAPI::Unit* producer : getOwnUnitsMatching(UnitFilterCode::IsTraining)) {
     const int remaining = producer->getRemainingTrainTime();
     if (remaining <= 0) continue;
     // An empty queue has no first type to measure by.
@@ -165,8 +166,10 @@ void drawBidOverlay(const Arbitrator::BidEngine& arbitrator) {
 }
 
 void drawDamageCircles() {
-  const UnitSet pylonsAndGateways = filterUnitsEither(
-      getOwnUnits(), UnitFilterCode::Protoss_Pylon, UnitFilterCode::Protoss_Gateway);
+  const UnitSet pylonsAndGateways = getOwnUnitsWhere([](BWAPI::Unit* unit) {
+    return unitMatches(unit, UnitFilterCode::Protoss_Pylon) ||
+           unitMatches(unit, UnitFilterCode::Protoss_Gateway);
+  });
   for (BWAPI::Unit* unit : filterUnitsByAttribute(pylonsAndGateways, UnitAttributeCode::HitPoints,
                                                   "<=", kDamagedHitPoints)) {
     const BWAPI::Position p = unit->getPosition();
