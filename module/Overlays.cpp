@@ -74,8 +74,11 @@ int bidForText(double bid) {
 void drawRegionOverlay() {
   for (ZEMT::Region* region : ZEMT::allRegions()) {
     const std::vector<BWAPI::Position>& outline = region->getPolygon().outline();
-    const std::size_t n = outline.size();
-    for (std::size_t i = 0; i < n; ++i) drawLine(outline[i], outline[(i + 1) % n], kRegionColor);
+    if (outline.empty()) continue;
+    // Each vertex to the next, the last back to the first.
+    for (std::size_t i = 0; i + 1 < outline.size(); ++i)
+      drawLine(outline[i], outline[i + 1], kRegionColor);
+    drawLine(outline.back(), outline.front(), kRegionColor);
   }
   for (ZEMT::Region* region : ZEMT::allRegions()) {
     for (ZEMT::Chokepoint* chokepoint : region->getChokepoints()) {

@@ -1,5 +1,7 @@
 #include "terrain/BaseLocationImpl.h"
 
+#include <iterator>
+
 #include "host/Unit.h"
 #include "terrain/ResultArena.h"
 
@@ -41,8 +43,10 @@ int BaseLocationImpl::getGasAmount() const { return resourcesLeft(geysers); }
 
 const std::set<BWAPI::Unit*>& BaseLocationImpl::getMinerals() {
   std::erase_if(currentMinerals, [](BWAPI::Unit* unit) { return !unit->exists(); });
+  // Both sets are in address order: each field goes in (or is found) just before `next`.
+  auto next = currentMinerals.begin();
   for (BWAPI::Unit* unit : minerals) {
-    if (unit->exists()) currentMinerals.insert(unit);
+    if (unit->exists()) next = std::next(currentMinerals.insert(next, unit));
   }
   return currentMinerals;
 }
