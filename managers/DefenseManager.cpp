@@ -64,8 +64,9 @@ void DefenseManager::onRevoke(BWAPI::Unit* unit, double) {
 void DefenseManager::update() {
   placeBids();
 
-  const std::set<ZEMT::Chokepoint*> border =
-      frontier ? frontier->ownBorderChokepoints() : std::set<ZEMT::Chokepoint*>{};
+  static const std::set<ZEMT::Chokepoint*> kNoBorder;
+  const std::set<ZEMT::Chokepoint*>& border =
+      frontier ? frontier->ownBorderChokepoints() : kNoBorder;
   const bool changed = border != seenChokepoints_;
   if (changed) {
     seenChokepoints_ = border;

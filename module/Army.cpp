@@ -183,13 +183,12 @@ void holdFrontier(const StrategyComponents& c) {
 }
 
 void updateArmy(const StrategyComponents& c) {
-  const UnitSet own = getOwnUnits();
-  strategyArmy = filterUnitsWhere(own, [](BWAPI::Unit* unit) {
+  strategyArmy = getOwnUnitsWhere([](BWAPI::Unit* unit) {
     return !unitMatches(unit, UnitFilterCode::IsWorker) &&
            !unitMatches(unit, UnitFilterCode::Protoss_Scout) &&
            !unitMatches(unit, UnitFilterCode::Protoss_Dark_Templar);
   });
-  if (!anyOf(own, UnitFilterCode::Protoss_Cybernetics_Core)) return;
+  if (getOwnUnitsMatching(UnitFilterCode::Protoss_Cybernetics_Core).empty()) return;
 
   // The later test wins.
   const UnitSet enemies = getEnemyUnits();
