@@ -60,7 +60,17 @@ static_assert(std::size(kTable) == UnitTypeIds::Count);
 
 const UnitTypeData& row(int id) { return kTable[id]; }
 
+constexpr std::array<Detail::UnitTypeHotFacts, UnitTypeIds::Count> hotFactsById() {
+  std::array<Detail::UnitTypeHotFacts, UnitTypeIds::Count> facts{};
+  for (std::size_t id = 0; id < facts.size(); ++id)
+    facts[id] = {kTable[id].flags, kTable[id].tileWidth, kTable[id].tileHeight};
+  return facts;
+}
+
 }  // namespace
+
+const std::array<Detail::UnitTypeHotFacts, UnitTypeIds::Count> Detail::kUnitTypeHotFacts =
+    hotFactsById();
 
 const std::string& UnitType::getName() const {
   static const std::vector<std::string> names = [] {
@@ -97,8 +107,6 @@ int UnitType::gasPrice() const { return row(id_).gasPrice; }
 int UnitType::buildTime() const { return row(id_).buildTime; }
 int UnitType::supplyRequired() const { return row(id_).supplyRequired; }
 int UnitType::supplyProvided() const { return row(id_).supplyProvided; }
-int UnitType::tileWidth() const { return row(id_).tileWidth; }
-int UnitType::tileHeight() const { return row(id_).tileHeight; }
 int UnitType::maxHitPoints() const { return row(id_).maxHitPoints; }
 int UnitType::maxShields() const { return row(id_).maxShields; }
 int UnitType::maxEnergy() const { return row(id_).maxEnergy; }
@@ -108,7 +116,6 @@ int UnitType::sightRange() const { return row(id_).sightRange; }
 int UnitType::seekRange() const { return row(id_).seekRange; }
 const Weapon& UnitType::groundWeapon() const { return row(id_).groundWeapon; }
 const Weapon& UnitType::airWeapon() const { return row(id_).airWeapon; }
-bool UnitType::hasFlag(Flag flag) const { return row(id_).flags >> flag & 1u; }
 
 namespace UnitTypes {
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <compare>
+#include <cstddef>
 #include <map>
 #include <set>
 #include <string>
@@ -23,6 +25,16 @@ enum : int {
   Count
 };
 }  // namespace UnitTypeIds
+
+// What the simulation and the bot ask of a unit type in their innermost loops, by type id,
+// read inline by UnitType's queries: the flag bits (bit n is UnitType::Flag n) and the size.
+namespace Detail {
+struct UnitTypeHotFacts {
+  unsigned flags;
+  int tileWidth, tileHeight;
+};
+extern const std::array<UnitTypeHotFacts, UnitTypeIds::Count> kUnitTypeHotFacts;
+}  // namespace Detail
 
 // One weapon of a unit type. An empty name means the type has no such weapon.
 struct Weapon {
@@ -61,8 +73,8 @@ public:
   int buildTime() const;       // frames
   int supplyRequired() const;  // half units
   int supplyProvided() const;  // half units
-  int tileWidth() const;
-  int tileHeight() const;
+  int tileWidth() const { return Detail::kUnitTypeHotFacts[std::size_t(id_)].tileWidth; }
+  int tileHeight() const { return Detail::kUnitTypeHotFacts[std::size_t(id_)].tileHeight; }
 
   int maxHitPoints() const;
   int maxShields() const;
@@ -82,7 +94,9 @@ public:
     SpawnsTwoPerEgg, IsBurrowable, IsCloakable, IsBuilding, IsAddon, CanLiftOff, IsNeutral,
     FlagCount
   };
-  bool hasFlag(Flag flag) const;
+  bool hasFlag(Flag flag) const {
+    return Detail::kUnitTypeHotFacts[std::size_t(id_)].flags >> flag & 1u;
+  }
 
   bool canProduce() const { return hasFlag(CanProduce); }
   bool canAttack() const { return hasFlag(CanAttack); }

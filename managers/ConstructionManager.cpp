@@ -115,8 +115,15 @@ void ConstructionManager::update() {
 }
 
 void ConstructionManager::placeBids() {
-  const UnitSet candidates = filterUnitsNotCarryingOrGatheringGas(
-      filterUnitsWithoutAddon(filterUnits(getOwnUnits(), UnitFilterCode::IsCompleted)));
+  const bool anyWaiting = std::any_of(waitingJobs.begin(), waitingJobs.end(),
+                                      [](const auto& entry) { return !entry.second.empty(); });
+  if (!anyWaiting) return;  // no candidate to look for
+  const UnitSet candidates = getOwnUnitsWhere([](BWAPI::Unit* unit) {
+    return unitMatches(unit, UnitFilterCode::IsCompleted) && unit->getAddon() == nullptr &&
+           !unitMatches(unit, UnitFilterCode::IsCarryingMinerals) &&
+           !unitMatches(unit, UnitFilterCode::IsCarryingGas) &&
+           !unitMatches(unit, UnitFilterCode::IsGatheringGas);
+  });
   for (const auto& [builderType, waiting] : waitingJobs) {
     if (waiting.empty()) continue;
     for (BWAPI::Unit* unit : candidates) {

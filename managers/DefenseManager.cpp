@@ -20,11 +20,12 @@ bool isCandidate(const BWAPI::Unit* unit) {
 
 // Armed enemy units, neither workers nor buildings, within the radius of an own building.
 UnitSet threatsToBases(double radius) {
-  const UnitSet armed = filterUnitsNot(
-      filterUnitsNot(filterUnits(getEnemyUnits(), UnitFilterCode::CanAttack),
-                     UnitFilterCode::IsWorker),
-      UnitFilterCode::IsBuilding);
-  const UnitSet buildings = filterUnits(getOwnUnits(), UnitFilterCode::IsBuilding);
+  const UnitSet armed = filterUnitsWhere(getEnemyUnits(), [](BWAPI::Unit* unit) {
+    return unitMatches(unit, UnitFilterCode::CanAttack) &&
+           !unitMatches(unit, UnitFilterCode::IsWorker) &&
+           !unitMatches(unit, UnitFilterCode::IsBuilding);
+  });
+  const UnitSet buildings = getOwnUnitsMatching(UnitFilterCode::IsBuilding);
   UnitSet threats;
   for (BWAPI::Unit* building : buildings)
     for (BWAPI::Unit* enemy : armed)
@@ -63,8 +64,9 @@ void DefenseManager::onRevoke(BWAPI::Unit* unit, double) {
 void DefenseManager::update() {
   placeBids();
 
-  const std::set<ZEMT::Chokepoint*> border =
-      frontier ? frontier->ownBorderChokepoints() : std::set<ZEMT::Chokepoint*>{};
+  static const std::set<ZEMT::Chokepoint*> kNoBorder;
+  const std::set<ZEMT::Chokepoint*>& border =
+      frontier ? frontier->ownBorderChokepoints() : kNoBorder;
   const bool changed = border != seenChokepoints_;
   if (changed) {
     seenChokepoints_ = border;

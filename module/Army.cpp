@@ -90,7 +90,16 @@ void attackTheEnemy(const UnitSet& group, const StrategyComponents& c) {
   if (target != BWAPI::Positions::None) attackPositionWithUnits(group, target);
 }
 
-bool anyOf(const UnitSet& units, int code) { return !filterUnits(units, code).empty(); }
+bool anyOf(const UnitSet& units, int code) { return anyUnitMatches(units, code); }
+
+// Own units that are neither buildings nor workers and stand idle.
+UnitSet idleArmy() {
+  return getOwnUnitsWhere([](BWAPI::Unit* unit) {
+    return !unitMatches(unit, UnitFilterCode::IsBuilding) &&
+           !unitMatches(unit, UnitFilterCode::IsWorker) &&
+           unitMatches(unit, UnitFilterCode::IsIdle);
+  });
+}
 
 }  // namespace
 
@@ -143,7 +152,7 @@ void sweepLateGame(const StrategyComponents& c) {
   if (c.planner)
     c.planner->requestTotal(kSweepScouts, Units::Protoss_Scout, kSweepScoutPriority,
                             BWAPI::TilePositions::None);
-  sweepGroup = filterUnits(getOwnUnits(), UnitFilterCode::Protoss_Scout);
+  sweepGroup = getOwnUnitsMatching(UnitFilterCode::Protoss_Scout);
   if (t % kSweepPeriod != 0 || sweepGroup.empty() || !(*sweepGroup.begin())->isIdle()) return;
   attackPositionWithUnits(sweepGroup, sweepPath[sweepIndex]);
   if (++sweepIndex > sweepLastIndex) sweepIndex = 0;
@@ -159,12 +168,11 @@ void holdFrontier(const StrategyComponents& c) {
   // (and the Protoss timetable waiting for it).
   if (c.attackTarget && rally == BWAPI::Positions::None && c.frontier &&
       !c.frontier->ownBorderChokepoints().empty() &&
-      int(filterUnits(getOwnUnits(), UnitFilterCode::Protoss_Nexus).size()) >= mark)
+      int(getOwnUnitsMatching(UnitFilterCode::Protoss_Nexus).size()) >= mark)
     rally = (*c.frontier->ownBorderChokepoints().begin())->getCenter();
   if (rally != BWAPI::Positions::None) {
     if (now() % kRallyPeriod == 0)
-      attackPositionWithUnits(
-          filterUnits(filterNonBuildingNonWorker(getOwnUnits()), UnitFilterCode::IsIdle), rally);
+      attackPositionWithUnits(idleArmy(), rally);
   } else if (c.defenseManager) {
     // Its bids are offered in the next frame's pass.
     c.defenseManager->update();
@@ -175,11 +183,12 @@ void holdFrontier(const StrategyComponents& c) {
 }
 
 void updateArmy(const StrategyComponents& c) {
-  const UnitSet own = getOwnUnits();
-  strategyArmy = filterUnitsNot(
-      filterUnitsNot(filterUnitsNot(own, UnitFilterCode::IsWorker), UnitFilterCode::Protoss_Scout),
-      UnitFilterCode::Protoss_Dark_Templar);
-  if (!anyOf(own, UnitFilterCode::Protoss_Cybernetics_Core)) return;
+  strategyArmy = getOwnUnitsWhere([](BWAPI::Unit* unit) {
+    return !unitMatches(unit, UnitFilterCode::IsWorker) &&
+           !unitMatches(unit, UnitFilterCode::Protoss_Scout) &&
+           !unitMatches(unit, UnitFilterCode::Protoss_Dark_Templar);
+  });
+  if (getOwnUnitsMatching(UnitFilterCode::Protoss_Cybernetics_Core).empty()) return;
 
   // The later test wins.
   const UnitSet enemies = getEnemyUnits();

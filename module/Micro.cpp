@@ -44,6 +44,7 @@ constexpr int kMergePeriod = 4;
 int now() { return theGame->getFrameCount(); }
 
 UnitSet ownOfType(const UnitSet& own, int code) { return filterUnits(own, code); }
+UnitSet ownOfType(int code) { return getOwnUnitsMatching(code); }
 
 // The position of a base location chosen at random; None when there is none.
 BWAPI::Position randomBaseLocationPosition() {
@@ -53,23 +54,28 @@ BWAPI::Position randomBaseLocationPosition() {
   return bases[std::size_t(std::rand()) % bases.size()]->getPosition();
 }
 
+// Enemy units that match one of these codes are not cast at.
+constexpr int kNoSpellTargetCodes[] = {
+    Codes::Zerg_Zergling, Codes::Terran_Firebat, Codes::Zerg_Overlord, Codes::Protoss_Observer,
+    Codes::IsBuilding, Codes::IsRefinery, Codes::Terran_Medic, Codes::Zerg_Devourer,
+    Codes::Zerg_Scourge, Codes::IsUnderStorm, Codes::Zerg_Larva,
+    Codes::Terran_Vulture_Spider_Mine, Codes::IsStasised, Codes::Zerg_Egg};
+
 UnitSet spellTargets() {
-  UnitSet targets = getEnemyUnits();
-  for (int code : {Codes::Zerg_Zergling, Codes::Terran_Firebat, Codes::Zerg_Overlord,
-                   Codes::Protoss_Observer, Codes::IsBuilding, Codes::IsRefinery,
-                   Codes::Terran_Medic, Codes::Zerg_Devourer, Codes::Zerg_Scourge,
-                   Codes::IsUnderStorm, Codes::Zerg_Larva, Codes::Terran_Vulture_Spider_Mine,
-                   Codes::IsStasised, Codes::Zerg_Egg})
-    targets = filterUnitsNot(targets, code);
-  return targets;
+  return filterUnitsWhere(getEnemyUnits(), [](BWAPI::Unit* unit) {
+    for (int code : kNoSpellTargetCodes)
+      if (unitMatches(unit, code)) return false;
+    return true;
+  });
 }
 
 // Every caster tries every target in turn; a cast or a stop does not end the caster's turn.
+// Called on the spell frames only.
 void castOnTargets(const UnitSet& casters, const UnitSet& targets, BWAPI::TechType spell,
                    double rangeSq) {
   for (BWAPI::Unit* caster : casters) {
     for (BWAPI::Unit* target : targets) {
-      if (target->isUnderStorm() || target->isStasised() || now() % kSpellPeriod != 0) continue;
+      if (target->isUnderStorm() || target->isStasised()) continue;
       const BWAPI::Position from = caster->getPosition();
       const BWAPI::Position at = target->getPosition();
       const double dx = double(at.x) - from.x;
@@ -97,7 +103,7 @@ void castOnTargets(const UnitSet& casters, const UnitSet& targets, BWAPI::TechTy
 
 void refillInterceptors() {
   if (now() % kCarrierPeriod != 0) return;
-  for (BWAPI::Unit* carrier : ownOfType(getOwnUnits(), Codes::Protoss_Carrier))
+  for (BWAPI::Unit* carrier : ownOfType(Codes::Protoss_Carrier))
     if (carrier->getInterceptorCount() < kFullInterceptors)
       carrier->train(Units::Protoss_Interceptor);
 }
@@ -105,15 +111,16 @@ void refillInterceptors() {
 void strikeBackWithWorkers() {
   if (now() % kStrikeBackPeriod != 0) return;
   const UnitSet enemies = getEnemyUnits();
-  for (BWAPI::Unit* worker : ownOfType(getOwnUnits(), Codes::IsWorker))
+  for (BWAPI::Unit* worker : ownOfType(Codes::IsWorker))
     for (BWAPI::Unit* enemy : enemies)
       if (enemy->getTarget() == worker) worker->attackPosition(enemy->getPosition());
 }
 
 void defendThreatenedNexus() {
+  if (now() % kNexusDefensePeriod != 0) return;
   const UnitSet own = getOwnUnits();
   const UnitSet darkTemplars = ownOfType(own, Codes::Protoss_Dark_Templar);
-  if (darkTemplars.empty() || now() % kNexusDefensePeriod != 0) return;
+  if (darkTemplars.empty()) return;
   const UnitSet threats =
       filterUnitsNot(filterUnits(getEnemyUnits(), Codes::CanAttack), Codes::IsWorker);
   const UnitSet defenders = filterUnitsAnyOf4(own, Codes::Protoss_Zealot, Codes::Protoss_Dragoon,
@@ -127,14 +134,15 @@ void defendThreatenedNexus() {
 }
 
 void raidWithLastDarkTemplar() {
-  const UnitSet darkTemplars = ownOfType(getOwnUnits(), Codes::Protoss_Dark_Templar);
-  if (darkTemplars.size() <= 1 || now() % kDarkTemplarRaidPeriod != 0) return;
+  if (now() % kDarkTemplarRaidPeriod != 0) return;
+  const UnitSet darkTemplars = ownOfType(Codes::Protoss_Dark_Templar);
+  if (darkTemplars.size() <= 1) return;
   const BWAPI::Position target = randomBaseLocationPosition();
   if (target != BWAPI::Positions::None) (*darkTemplars.rbegin())->attackPosition(target);
 }
 
 void followCloakedEnemies() {
-  const UnitSet observers = ownOfType(getOwnUnits(), Codes::Protoss_Observer);
+  const UnitSet observers = ownOfType(Codes::Protoss_Observer);
   if (observers.empty()) return;
   const UnitSet cloaked =
       filterUnitsAnyOf4(getEnemyUnits(), Codes::IsCloakable, Codes::IsPermanentlyCloaked,
@@ -144,18 +152,19 @@ void followCloakedEnemies() {
 
 void patrolWithObservers() {
   if (now() % kObserverPatrolPeriod != 0 || ZEMT::allBaseLocations().empty()) return;
-  const UnitSet observers = ownOfType(getOwnUnits(), Codes::Protoss_Observer);
+  const UnitSet observers = ownOfType(Codes::Protoss_Observer);
   if (observers.size() > 1) (*observers.rbegin())->patrol(randomBaseLocationPosition());
   if (observers.size() > 2) (*std::next(observers.begin()))->patrol(randomBaseLocationPosition());
 }
 
 void castAreaSpells() {
-  const UnitSet own = getOwnUnits();
-  const UnitSet targets = spellTargets();
+  if (now() % kSpellPeriod != 0) return;
   const UnitSet stormCasters = filterUnitsByAttribute(
-      ownOfType(own, Codes::Protoss_High_Templar), UnitAttributeCode::Energy, ">=", kStormEnergy);
+      ownOfType(Codes::Protoss_High_Templar), UnitAttributeCode::Energy, ">=", kStormEnergy);
   const UnitSet stasisCasters = filterUnitsByAttribute(
-      ownOfType(own, Codes::Protoss_Arbiter), UnitAttributeCode::Energy, ">=", kStasisEnergy);
+      ownOfType(Codes::Protoss_Arbiter), UnitAttributeCode::Energy, ">=", kStasisEnergy);
+  if (stormCasters.empty() && stasisCasters.empty()) return;
+  const UnitSet targets = spellTargets();
   const bool shortStorms =
       opponentRace == BWAPI::Races::Protoss && now() < kLongStormRangeFrame;
   castOnTargets(stormCasters, targets, BWAPI::TechTypes::Psionic_Storm,
@@ -166,7 +175,7 @@ void castAreaSpells() {
 void mergeDrainedTemplar() {
   if (now() % kMergePeriod != 0) return;
   const UnitSet drained =
-      filterUnitsByAttribute(ownOfType(getOwnUnits(), Codes::Protoss_High_Templar),
+      filterUnitsByAttribute(ownOfType(Codes::Protoss_High_Templar),
                              UnitAttributeCode::Energy, "<=", kDrainedEnergy);
   if (drained.size() > 1)
     (*drained.begin())->useTechOnUnit(BWAPI::TechTypes::Archon_Warp, *drained.rbegin());

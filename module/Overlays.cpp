@@ -74,8 +74,11 @@ int bidForText(double bid) {
 void drawRegionOverlay() {
   for (ZEMT::Region* region : ZEMT::allRegions()) {
     const std::vector<BWAPI::Position>& outline = region->getPolygon().outline();
-    const std::size_t n = outline.size();
-    for (std::size_t i = 0; i < n; ++i) drawLine(outline[i], outline[(i + 1) % n], kRegionColor);
+    if (outline.empty()) continue;
+    // Each vertex to the next, the last back to the first.
+    for (std::size_t i = 0; i + 1 < outline.size(); ++i)
+      drawLine(outline[i], outline[i + 1], kRegionColor);
+    drawLine(outline.back(), outline.front(), kRegionColor);
   }
   for (ZEMT::Region* region : ZEMT::allRegions()) {
     for (ZEMT::Chokepoint* chokepoint : region->getChokepoints()) {
@@ -107,16 +110,17 @@ void drawBaseOverlay() {
 }
 
 void drawProgressBars() {
-  const UnitSet own = getOwnUnits();
-  const UnitSet unfinished =
-      filterUnitsNot(filterUnits(own, UnitFilterCode::IsBuilding), UnitFilterCode::IsCompleted);
+  const UnitSet unfinished = getOwnUnitsWhere([](BWAPI::Unit* unit) {
+    return unitMatches(unit, UnitFilterCode::IsBuilding) &&
+           !unitMatches(unit, UnitFilterCode::IsCompleted);
+  });
   for (BWAPI::Unit* building : unfinished)
     drawProgressBar(building->getPosition(),
                     passedFraction(building->getRemainingBuildTime(),
                                    building->getType().buildTime()),
                     kBuildingBarColor);
 
-  for (BWAPI::Unit* producer : filterUnits(own, UnitFilterCode::IsTraining)) {
+  for (BWAPI::Unit* producer : getOwnUnitsMatching(UnitFilterCode::IsTraining)) {
     const int remaining = producer->getRemainingTrainTime();
     if (remaining <= 0) continue;
     // An empty queue has no first type to measure by.
@@ -165,8 +169,10 @@ void drawBidOverlay(const Arbitrator::BidEngine& arbitrator) {
 }
 
 void drawDamageCircles() {
-  const UnitSet pylonsAndGateways = filterUnitsEither(
-      getOwnUnits(), UnitFilterCode::Protoss_Pylon, UnitFilterCode::Protoss_Gateway);
+  const UnitSet pylonsAndGateways = getOwnUnitsWhere([](BWAPI::Unit* unit) {
+    return unitMatches(unit, UnitFilterCode::Protoss_Pylon) ||
+           unitMatches(unit, UnitFilterCode::Protoss_Gateway);
+  });
   for (BWAPI::Unit* unit : filterUnitsByAttribute(pylonsAndGateways, UnitAttributeCode::HitPoints,
                                                   "<=", kDamagedHitPoints)) {
     const BWAPI::Position p = unit->getPosition();

@@ -502,8 +502,8 @@ void runProtossTimetable(const StrategyComponents& c) {
   static const std::vector<ScriptStep> kStageOneBurst = protossStageOneBurst();
   raidWithDarkTemplars(c);
   const int t = now();
-  if (!filterUnits(getOwnUnits(), UnitFilterCode::Protoss_Forge).empty() &&
-      protossScriptStage == kClockNotStarted) {
+  if (protossScriptStage == kClockNotStarted &&
+      !getOwnUnitsMatching(UnitFilterCode::Protoss_Forge).empty()) {
     runStep(expand(kForgeExpandPriority), c);
     timingStart = t;
     protossScriptStage = t;

@@ -1,7 +1,5 @@
 #include "sim/UnitArena.h"
 
-#include <cassert>
-
 #include "util/Platform.h"
 
 namespace Sim {
@@ -14,11 +12,6 @@ UnitArena::UnitArena() {
 UnitArena::~UnitArena() {
   for (std::size_t i = 0; i < count_; ++i) at(i)->~SimUnit();
   Platform::releaseAddressSpace(base_, kCapacity * kSlot);
-}
-
-SimUnit* UnitArena::at(std::size_t index) const {
-  assert(index < count_);
-  return std::launder(reinterpret_cast<SimUnit*>(base_ + kSlot * index));
 }
 
 }  // namespace Sim

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <new>
 #include <utility>
@@ -31,7 +32,10 @@ public:
     return unit;
   }
   // Units made so far, in creation order.
-  SimUnit* at(std::size_t index) const;
+  SimUnit* at(std::size_t index) const {
+    assert(index < count_);
+    return std::launder(reinterpret_cast<SimUnit*>(base_ + kSlot * index));
+  }
   std::size_t size() const { return count_; }
 
 private:

@@ -1,5 +1,7 @@
 #include "terrain/BaseLocationImpl.h"
 
+#include <iterator>
+
 #include "host/Unit.h"
 #include "terrain/ResultArena.h"
 #include "terrain/TileGeometry.h"
@@ -37,9 +39,15 @@ int BaseLocationImpl::getMineralAmount() const { return resourcesLeft(minerals);
 int BaseLocationImpl::getGasAmount() const { return resourcesLeft(geysers); }
 
 const std::set<BWAPI::Unit*>& BaseLocationImpl::getMinerals() {
-  std::erase_if(currentMinerals, [](BWAPI::Unit* unit) { return !unit->exists(); });
+  // The current fields are some of the attached ones, both in address order: one walk through
+  // both takes out the fields gone and puts in those that came back, each asked once.
+  auto current = currentMinerals.begin();
   for (BWAPI::Unit* unit : minerals) {
-    if (unit->exists()) currentMinerals.insert(unit);
+    const bool listed = current != currentMinerals.end() && *current == unit;
+    if (unit->exists())
+      current = listed ? std::next(current) : std::next(currentMinerals.insert(current, unit));
+    else if (listed)
+      current = currentMinerals.erase(current);
   }
   return currentMinerals;
 }

@@ -171,6 +171,32 @@ TEST_F(TerrainObjects, MineralsLeaveTheCurrentSetWhenMinedOutButStayInTheTotals)
   EXPECT_EQ(base.getMinerals(), (std::set<BWAPI::Unit*>{minerals[2]}));
 }
 
+TEST_F(TerrainObjects, MineralsOutOfExistenceLeaveTheCurrentSetAndComeBackWithIt) {
+  Sim::SimGame game(testing_support::openMapWithTwoStarts());
+  std::vector<BWAPI::Unit*> m(game.getStaticMinerals().begin(), game.getStaticMinerals().end());
+  ASSERT_GE(m.size(), 5u);
+  BaseLocationImpl base({4, 6});
+  base.minerals = {m[0], m[1], m[2], m[3], m[4]};
+  struct Step {
+    std::vector<BWAPI::Unit*> hidden, shown;
+    std::set<BWAPI::Unit*> current;
+  };
+  const Step steps[] = {
+      {{m[1], m[3]}, {}, {m[0], m[2], m[4]}},
+      {{}, {m[1]}, {m[0], m[1], m[2], m[4]}},
+      {{m[0], m[4]}, {m[3]}, {m[1], m[2], m[3]}},
+      {{m[1], m[2], m[3]}, {}, {}},
+      {{}, {m[0], m[1], m[2], m[3], m[4]}, base.minerals},
+  };
+  int k = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(k++);
+    for (BWAPI::Unit* field : step.hidden) game.hide(field);
+    for (BWAPI::Unit* field : step.shown) game.show(field);
+    EXPECT_EQ(base.getMinerals(), step.current);
+  }
+}
+
 TEST_F(TerrainObjects, PointerOrderFollowsCreationOrderWhereverTheHeapHasRoom) {
   const auto holes = churnTheHeap(3);
   // Kinds interleaved, as an analysis makes them.

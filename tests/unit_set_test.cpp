@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/BWAPI.h"
+#include "support/ForwardingGame.h"
 #include "support/TestGame.h"
 #include "tools/GeneratedMaps.h"
 #include "util/TheGame.h"
@@ -527,6 +528,47 @@ TEST_F(UnitSets, FiltersKeepTheUnitsThatPassTheirCodes) {
   EXPECT_TRUE(filterUnits({}, F::Exists).empty());
 }
 
+TEST_F(UnitSets, OneFilterPassTellsWhatAChainOfFiltersTells) {
+  Sim::SimUnit* zealot = own(UnitTypes::Protoss_Zealot, {10, 10});
+  Sim::SimUnit* probe = own(UnitTypes::Protoss_Probe, {12, 10});
+  Sim::SimUnit* idleDragoon = own(UnitTypes::Protoss_Dragoon, {14, 10});
+  Sim::SimUnit* gateway = own(UnitTypes::Protoss_Gateway, {10, 20});
+  zealot->order = Orders::Move;
+  const UnitSet all{zealot, probe, idleDragoon, gateway};
+
+  const auto idleArmy = [](Unit* unit) {
+    return !unitMatches(unit, F::IsBuilding) && !unitMatches(unit, F::IsWorker) &&
+           unitMatches(unit, F::IsIdle);
+  };
+  EXPECT_EQ(filterUnitsWhere(all, idleArmy),
+            filterUnits(filterNonBuildingNonWorker(all), F::IsIdle));
+  EXPECT_EQ(filterUnitsWhere(all, idleArmy), (UnitSet{idleDragoon}));
+  EXPECT_EQ(filterUnitsWhere(all, [](Unit*) { return true; }), all);
+  EXPECT_TRUE(filterUnitsWhere(all, [](Unit*) { return false; }).empty());
+
+  EXPECT_TRUE(anyUnitMatches(all, F::Protoss_Gateway));
+  EXPECT_TRUE(anyUnitMatches(all, -F::IsBuilding));
+  EXPECT_FALSE(anyUnitMatches(all, F::Protoss_Nexus));
+  EXPECT_FALSE(anyUnitMatches({}, -F::Protoss_Nexus)) << "an empty set has no unit to match";
+}
+
+TEST_F(UnitSets, OwnUnitsWhereAPredicateHoldsAreThoseTheFilterKeeps) {
+  own(UnitTypes::Protoss_Zealot, {10, 10});
+  own(UnitTypes::Protoss_Probe, {12, 10})->completed = false;
+  own(UnitTypes::Protoss_Gateway, {10, 20});
+  game.kill(own(UnitTypes::Protoss_Zealot, {14, 10}));
+  enemy(UnitTypes::Protoss_Zealot, {40, 40});
+  for (int code : {F::Protoss_Zealot, F::IsBuilding, -F::IsBuilding, F::IsCompleted,
+                   -F::IsCompleted, F::Protoss_Nexus, F::Zerg_Larva, 0}) {
+    SCOPED_TRACE(code);
+    const UnitSet expected = filterUnits(getOwnUnits(), code);
+    EXPECT_EQ(getOwnUnitsMatching(code), expected);
+    EXPECT_EQ(getOwnUnitsWhere([code](Unit* unit) { return unitMatches(unit, code); }), expected);
+  }
+  EXPECT_EQ(getOwnUnitsWhere([](Unit*) { return true; }), getOwnUnits());
+  EXPECT_FALSE(getOwnUnits().empty());
+}
+
 TEST_F(UnitSets, RadiusFilterIncludesAUnitExactlyAtTheRadius) {
   // A Zealot's box reaches 11 pixels left of its centre: its left edge is 50 px from the point.
   Sim::SimUnit* zealot = own(UnitTypes::Protoss_Zealot);
@@ -627,4 +669,63 @@ TEST(UnitSetSources, KeepWhatAWalkOverAllUnitsKeepsInEveryView) {
     EXPECT_FALSE(getEnemyUnits().empty());
   }
   theGame = nullptr;
+}
+
+namespace {
+
+// A host whose list of every unit leaves out some units that their players still list.
+class HostListingFewerUnits final : public testing_support::ForwardingGame {
+public:
+  HostListingFewerUnits(Sim::SimGame& game, const UnitSet& leftOut) : ForwardingGame(game) {
+    for (Unit* unit : game.getAllUnits())
+      if (!leftOut.count(unit)) listed_.insert(unit);
+  }
+  const std::set<Unit*>& getAllUnits() const override { return listed_; }
+
+private:
+  UnitSet listed_;
+};
+
+}  // namespace
+
+// A unit that its player lists but the game does not is neither an own nor an enemy unit,
+// wherever it lies among the player's units.
+TEST(UnitSetSources, KeepOnlyTheUnitsTheGameListsToo) {
+  Sim::GameOptions options;
+  options.vision = false;
+  Sim::SimGame game(testing_support::openMapWithTwoStarts(), options);
+  std::vector<Unit*> ownMade, enemyMade;  // alternately, so that their addresses interleave
+  for (int i = 0; i < 6; ++i) {
+    ownMade.push_back(game.spawn(game.selfPlayer(), UnitTypes::Protoss_Zealot, {10 + 2 * i, 10}));
+    enemyMade.push_back(game.spawn(game.enemyPlayer(), UnitTypes::Terran_Marine, {10 + 2 * i, 40}));
+  }
+  const auto firstOf = [](Player* player) { return *player->getUnits().begin(); };
+  const auto lastOf = [](Player* player) { return *player->getUnits().rbegin(); };
+  struct Case {
+    const char* what;
+    UnitSet leftOut;
+  };
+  const Case cases[] = {
+      {"none", {}},
+      {"each player's first", {firstOf(game.selfPlayer()), firstOf(game.enemyPlayer())}},
+      {"each player's last", {lastOf(game.selfPlayer()), lastOf(game.enemyPlayer())}},
+      {"every other made", {ownMade[0], enemyMade[1], ownMade[2], enemyMade[3], ownMade[4]}},
+      {"every own unit", game.selfPlayer()->getUnits()},
+      {"every unit of both", game.livingUnits()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HostListingFewerUnits host(game, c.leftOut);
+    theGame = &host;
+    UnitSet ownExpected, enemyExpected;
+    for (Unit* unit : host.getAllUnits()) {
+      if (unit->getPlayer() == game.selfPlayer()) ownExpected.insert(unit);
+      if (unit->getPlayer() == game.enemyPlayer()) enemyExpected.insert(unit);
+    }
+    EXPECT_EQ(getOwnUnits(), ownExpected);
+    EXPECT_EQ(getOwnUnitsMatching(F::Protoss_Zealot),
+              filterUnits(ownExpected, F::Protoss_Zealot));
+    EXPECT_EQ(getEnemyUnits(), enemyExpected);
+    theGame = nullptr;
+  }
 }

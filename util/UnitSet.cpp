@@ -1,7 +1,9 @@
 #include "util/UnitSet.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 
 #include "host/Game.h"
 #include "host/Player.h"
@@ -90,17 +92,24 @@ double otherAttribute(int code, const BWAPI::Unit& u) {
   }
 }
 
-// Keeps the units for which keep(unit) holds.
-template <class Predicate>
-UnitSet keepIf(const UnitSet& units, Predicate keep) {
-  UnitSet kept;
-  for (BWAPI::Unit* unit : units) {
-    if (keep(unit)) {
-      kept.insert(kept.end(), unit);
+// Tells whether the units of `asked`, taken in pointer order, belong to `set`: one walk through
+// `set` from the first of them answers for all (a lookup each would descend its tree).
+class InOrderMembership {
+public:
+  InOrderMembership(const UnitSet& set, const UnitSet& asked)
+      : next_(asked.empty() ? set.end() : set.lower_bound(*asked.begin())), end_(set.end()) {}
+  // Each unit asked about comes after the one asked before.
+  bool contains(BWAPI::Unit* unit) {
+    while (next_ != end_ && std::less<BWAPI::Unit*>{}(*next_, unit)) {
+      ++next_;
     }
+    return next_ != end_ && *next_ == unit;
   }
-  return kept;
-}
+
+private:
+  UnitSet::const_iterator next_;
+  UnitSet::const_iterator end_;
+};
 
 enum class Comparison { Equal, Different, Less, LessOrEqual, Greater, GreaterOrEqual, Invalid };
 
@@ -163,15 +172,27 @@ double unitAttribute(int code, BWAPI::Unit* u) {
 // game lists too and that passes is kept, which is every unit of the game that passes.
 
 UnitSet getOwnUnits() {
+  return getOwnUnitsWhere([](BWAPI::Unit*) { return true; });
+}
+
+UnitSet getOwnUnitsWhere(const std::function<bool(BWAPI::Unit*)>& keep) {
   const UnitSet& all = theGame->getAllUnits();
   const BWAPI::Player* self = theGame->self();
   const auto own = [self](BWAPI::Unit* unit) {
     return unitMatches(unit, UnitFilterCode::Exists) && unit->getPlayer() == self;
   };
   if (self == nullptr) {
-    return keepIf(all, own);
+    return filterUnitsWhere(all, [&](BWAPI::Unit* unit) { return own(unit) && keep(unit); });
   }
-  return keepIf(self->getUnits(), [&](BWAPI::Unit* unit) { return own(unit) && all.count(unit) != 0; });
+  const UnitSet& listed = self->getUnits();
+  InOrderMembership inGame(all, listed);
+  return filterUnitsWhere(listed, [&](BWAPI::Unit* unit) {
+    return own(unit) && inGame.contains(unit) && keep(unit);
+  });
+}
+
+UnitSet getOwnUnitsMatching(int code) {
+  return getOwnUnitsWhere([code](BWAPI::Unit* unit) { return unitMatches(unit, code); });
 }
 
 UnitSet getEnemyUnits() {
@@ -183,16 +204,19 @@ UnitSet getEnemyUnits() {
   const auto enemy = [&](BWAPI::Unit* unit) {
     const BWAPI::Player* owner = unit->getPlayer();
     return unitMatches(unit, UnitFilterCode::Exists) && owner != nullptr && self->isEnemy(owner) &&
-           unitMatches(unit, UnitFilterCode::IsCompleted) && all.count(unit) != 0;
+           unitMatches(unit, UnitFilterCode::IsCompleted);
   };
   UnitSet enemies;
   for (const BWAPI::Player* player : theGame->getPlayers()) {
     if (player == nullptr || !self->isEnemy(player)) {
       continue;
     }
-    for (BWAPI::Unit* unit : player->getUnits()) {
-      if (enemy(unit)) {
-        enemies.insert(unit);
+    const UnitSet& listed = player->getUnits();
+    InOrderMembership inGame(all, listed);
+    for (BWAPI::Unit* unit : listed) {
+      if (enemy(unit) && inGame.contains(unit)) {
+        // With one enemy player every unit goes at the end.
+        enemies.insert(enemies.end(), unit);
       }
     }
   }
@@ -200,25 +224,31 @@ UnitSet getEnemyUnits() {
 }
 
 UnitSet getUnitsOfType(BWAPI::UnitType type) {
-  return keepIf(theGame->getAllUnits(),
-                [type](BWAPI::Unit* unit) { return unit != nullptr && unit->getType() == type; });
+  return filterUnitsWhere(theGame->getAllUnits(), [type](BWAPI::Unit* unit) {
+    return unit != nullptr && unit->getType() == type;
+  });
+}
+
+bool anyUnitMatches(const UnitSet& units, int code) {
+  return std::any_of(units.begin(), units.end(),
+                     [code](BWAPI::Unit* unit) { return unitMatches(unit, code); });
 }
 
 UnitSet filterUnits(const UnitSet& units, int code) {
-  return keepIf(units, [code](BWAPI::Unit* unit) { return unitMatches(unit, code); });
+  return filterUnitsWhere(units, [code](BWAPI::Unit* unit) { return unitMatches(unit, code); });
 }
 
 UnitSet filterUnitsNot(const UnitSet& units, int code) {
-  return keepIf(units, [code](BWAPI::Unit* unit) { return !unitMatches(unit, code); });
+  return filterUnitsWhere(units, [code](BWAPI::Unit* unit) { return !unitMatches(unit, code); });
 }
 
 UnitSet filterUnitsEither(const UnitSet& units, int a, int b) {
-  return keepIf(units,
-                [a, b](BWAPI::Unit* unit) { return unitMatches(unit, a) || unitMatches(unit, b); });
+  return filterUnitsWhere(
+      units, [a, b](BWAPI::Unit* unit) { return unitMatches(unit, a) || unitMatches(unit, b); });
 }
 
 UnitSet filterUnitsAnyOf4(const UnitSet& units, int a, int b, int c, int d) {
-  return keepIf(units, [a, b, c, d](BWAPI::Unit* unit) {
+  return filterUnitsWhere(units, [a, b, c, d](BWAPI::Unit* unit) {
     return unitMatches(unit, a) || unitMatches(unit, b) || unitMatches(unit, c) ||
            unitMatches(unit, d);
   });
@@ -226,7 +256,7 @@ UnitSet filterUnitsAnyOf4(const UnitSet& units, int a, int b, int c, int d) {
 
 UnitSet filterZealotsDragoonsDarkTemplars(const UnitSet& units) {
   namespace F = UnitFilterCode;
-  return keepIf(units, [](BWAPI::Unit* unit) {
+  return filterUnitsWhere(units, [](BWAPI::Unit* unit) {
     return unitMatches(unit, F::Protoss_Zealot) || unitMatches(unit, F::Protoss_Dark_Templar) ||
            unitMatches(unit, F::Protoss_Dragoon);
   });
@@ -234,22 +264,23 @@ UnitSet filterZealotsDragoonsDarkTemplars(const UnitSet& units) {
 
 UnitSet filterNonBuildingNonWorker(const UnitSet& units) {
   namespace F = UnitFilterCode;
-  return keepIf(units, [](BWAPI::Unit* unit) {
+  return filterUnitsWhere(units, [](BWAPI::Unit* unit) {
     return !unitMatches(unit, F::IsBuilding) && !unitMatches(unit, F::IsWorker);
   });
 }
 
 UnitSet filterUnitsNotCarryingOrGatheringGas(const UnitSet& units) {
   namespace F = UnitFilterCode;
-  return keepIf(units, [](BWAPI::Unit* unit) {
+  return filterUnitsWhere(units, [](BWAPI::Unit* unit) {
     return !unitMatches(unit, F::IsCarryingMinerals) && !unitMatches(unit, F::IsCarryingGas) &&
            !unitMatches(unit, F::IsGatheringGas);
   });
 }
 
 UnitSet filterUnitsWithoutAddon(const UnitSet& units) {
-  return keepIf(units,
-                [](BWAPI::Unit* unit) { return unit != nullptr && unit->getAddon() == nullptr; });
+  return filterUnitsWhere(units, [](BWAPI::Unit* unit) {
+    return unit != nullptr && unit->getAddon() == nullptr;
+  });
 }
 
 UnitSet filterUnitsByAttribute(const UnitSet& units, int attributeCode, const std::string& op,
@@ -258,14 +289,14 @@ UnitSet filterUnitsByAttribute(const UnitSet& units, int attributeCode, const st
   if (comparison == Comparison::Invalid) {
     return {};
   }
-  return keepIf(units, [=](BWAPI::Unit* unit) {
+  return filterUnitsWhere(units, [=](BWAPI::Unit* unit) {
     // Truncated toward zero; compared as doubles so that no value can overflow an int.
     return compare(std::trunc(unitAttribute(attributeCode, unit)), comparison, value);
   });
 }
 
 UnitSet filterUnitsInRadius(const UnitSet& units, double radius, BWAPI::Position p) {
-  return keepIf(units, [radius, p](BWAPI::Unit* unit) {
+  return filterUnitsWhere(units, [radius, p](BWAPI::Unit* unit) {
     return unit != nullptr && unit->getDistanceToPosition(p) <= radius;
   });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <set>
 #include <string>
 
@@ -189,6 +190,11 @@ double unitAttribute(int code, BWAPI::Unit* u);
 UnitSet getOwnUnits();
 UnitSet getEnemyUnits();
 UnitSet getUnitsOfType(BWAPI::UnitType type);
+// The own units for which keep(unit) holds, tested in pointer order: a filter of getOwnUnits()
+// without the set of every own unit.
+UnitSet getOwnUnitsWhere(const std::function<bool(BWAPI::Unit*)>& keep);
+// The own units that match the filter code: filterUnits(getOwnUnits(), code).
+UnitSet getOwnUnitsMatching(int code);
 
 // Filters: each keeps the units of `units` that pass, tested in pointer order.
 UnitSet filterUnits(const UnitSet& units, int code);
@@ -209,6 +215,20 @@ UnitSet filterUnitsByAttribute(const UnitSet& units, int attributeCode, const st
                                int value);
 // Units at most radius pixels from p (BWAPI::Unit::getDistanceToPosition; inclusive).
 UnitSet filterUnitsInRadius(const UnitSet& units, double radius, BWAPI::Position p);
+// Units for which keep(unit) holds: a chain of the filters above in one pass, without the sets
+// between them.
+template <class Predicate>
+UnitSet filterUnitsWhere(const UnitSet& units, Predicate keep) {
+  UnitSet kept;
+  for (BWAPI::Unit* unit : units) {
+    if (keep(unit)) {
+      kept.insert(kept.end(), unit);
+    }
+  }
+  return kept;
+}
+// Whether any unit of `units` matches the filter code (the filtered set would not be empty).
+bool anyUnitMatches(const UnitSet& units, int code);
 
 // Orders every unit, in set order, to attack-move to p; a unit that refuses (one that cannot
 // attack, an unfinished unit, a building) is passed over and the rest are still ordered.
