@@ -21,8 +21,6 @@ namespace {
 constexpr int kBucketPx = 256;
 // Pixels from a unit's centre to the farthest edge of its box, at most.
 constexpr int kBucketMarginPx = 128;
-// Pixels a unit follows a target that it has no weapon for.
-constexpr int kFollowRangePx = 32;
 // A Zergling's cooldown with Adrenal Glands.
 constexpr int kAdrenalZerglingCooldownFrames = 6;
 

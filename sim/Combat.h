@@ -82,6 +82,9 @@ class Combat {
 
   static constexpr int kAcquirePeriodFrames = 8;
   static constexpr int kLeashPx = 64;
+  // Pixels between a following unit's box and its target's at which it stops closing in (a
+  // Follow order, or a unit with no weapon against its target).
+  static constexpr int kFollowRangePx = 32;
   // Frames a chase may stand blocked before the unit turns to an enemy it can hit now.
   static constexpr int kBlockedTurnFrames = 4;
   static constexpr int kCarrierVolleyFrames = 30;

@@ -6,13 +6,6 @@ namespace Sim {
 
 using namespace BWAPI;
 
-namespace {
-
-// Pixels between a following unit's box and its target's at which it stops closing in.
-constexpr int kFollowRangePx = 32;
-
-}  // namespace
-
 // --- The world's step ---------------------------------------------------------------------------
 
 void SimGame::advance() {
@@ -62,7 +55,8 @@ void SimGame::runOrder(SimUnit& unit) {
         return;
       }
       unit.targetPosition = Position(int(target->x), int(target->y));
-      if (motion_.toUnit(unit, *target, kFollowRangePx) == Travel::Stuck) unit.becomeIdle();
+      if (motion_.toUnit(unit, *target, Combat::kFollowRangePx) == Travel::Stuck)
+        unit.becomeIdle();
       return;
     }
     case OrderIds::AttackUnit:
