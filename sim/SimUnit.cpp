@@ -51,11 +51,6 @@ void SimUnit::becomeIdle() {
   orderTimer = 0;
 }
 
-int SimUnit::left() const { return int(x) - unitBox(type).left; }
-int SimUnit::top() const { return int(y) - unitBox(type).top; }
-int SimUnit::right() const { return int(x) + unitBox(type).right; }
-int SimUnit::bottom() const { return int(y) + unitBox(type).bottom; }
-
 bool SimUnit::seen() const {
   const SimPlayer* viewer = game.viewer();
   return !viewer || (seenBy & Vision::bit(viewer->id)) != 0;

@@ -7,6 +7,7 @@
 
 #include "host/Unit.h"
 #include "sim/Records.h"
+#include "sim/UnitBox.h"
 #include "sim/WalkRect.h"
 
 namespace Sim {
@@ -148,10 +149,10 @@ public:
   bool cloaked() const { return type.isPermanentlyCloaked() || inCloakingField; }
   // Bounding box in pixels, edges inclusive: its type's box (UnitBox) around its centre. A
   // building's is its footprint; another unit's the game's own (a Zergling's is 16 x 16).
-  int left() const;
-  int top() const;
-  int right() const;
-  int bottom() const;
+  int left() const { return int(x) - unitBox(type).left; }
+  int top() const { return int(y) - unitBox(type).top; }
+  int right() const { return int(x) + unitBox(type).right; }
+  int bottom() const { return int(y) + unitBox(type).bottom; }
   // Pixels strictly between this unit's bounding box and a box of pixels (edges inclusive):
   // 0 when they touch or overlap. The host's rule for distances between units.
   double distanceToBox(int boxLeft, int boxTop, int boxRight, int boxBottom) const;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "host/UnitType.h"
 
 namespace Sim {
@@ -19,7 +21,19 @@ struct UnitBox {
   int heightPx() const { return top + 1 + bottom; }
 };
 
-// The type's box; a box of one pixel (every reach 0) for a type outside the table.
-UnitBox unitBox(BWAPI::UnitType type);
+inline constexpr UnitBox kUnitBoxes[] = {
+#define UNIT_SIZE(name, size, left, top, right, bottom) {left, top, right, bottom},
+#include "sim/UnitSizeTable.def"
+#undef UNIT_SIZE
+};
+static_assert(sizeof(kUnitBoxes) / sizeof(kUnitBoxes[0]) == std::size_t(BWAPI::UnitTypeIds::None),
+              "one box per unit type");
+
+// The type's box; a box of one pixel (every reach 0) for a type outside the table. Inline:
+// every distance and every step among other units asks for it.
+inline UnitBox unitBox(BWAPI::UnitType type) {
+  int id = type.getID();
+  return id >= 0 && id < BWAPI::UnitTypeIds::None ? kUnitBoxes[id] : UnitBox{};
+}
 
 }  // namespace Sim
