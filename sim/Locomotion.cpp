@@ -283,7 +283,7 @@ Locomotion::Step Locomotion::stepAmong(SimUnit& unit, double headX, double headY
     place(unit, step->x, step->y);
     return straight ? Step::Taken : Step::TakenAside;
   }
-  // Past it at an angle, always to one side: the side it chose while blocked lately, else
+  // The side to step past it on, always one: the side it chose while blocked lately, else
   // the side away from the blocker; the other side after kFlipSideFrames of waiting.
   if (unit.sidestepFrames == 0) {
     double cross = blocker ? dirX * (blocker->y - unit.y) - dirY * (blocker->x - unit.x) : 0.0;
@@ -303,6 +303,7 @@ Locomotion::Step Locomotion::stepAmong(SimUnit& unit, double headX, double headY
       return Step::TakenAside;
     }
   }
+  // Else past it at an angle, to that side.
   for (double degrees : kSidestepDegrees) {
     if (gathered && degrees >= 90.0) break;
     double angle = unit.sidestep * degrees * kPi / 180.0;
