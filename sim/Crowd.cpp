@@ -21,6 +21,9 @@ constexpr int kBucketPx = 64;
 // an Ultralisk's, a Dark Templar's).
 constexpr int kMostReachPx = 32;
 constexpr double kPi = 3.14159265358979323846;
+// Flyers at rest overlap a little, as in the game: they keep apart the middle half of their
+// boxes.
+constexpr double kCoreShare = 0.5;
 
 struct Box {
   int left, top, right, bottom;
@@ -32,6 +35,13 @@ Box boxAt(const SimUnit& unit, double x, double y) {
   int nx = int(x), ny = int(y);
   return {unit.left() - cx + nx, unit.top() - cy + ny, unit.right() - cx + nx,
           unit.bottom() - cy + ny};
+}
+
+// The middle of a box, kCoreShare of its width and height: what flyers at rest keep apart.
+Box core(const Box& box) {
+  int insetX = int((box.right - box.left + 1) * (1.0 - kCoreShare) / 2);
+  int insetY = int((box.bottom - box.top + 1) * (1.0 - kCoreShare) / 2);
+  return {box.left + insetX, box.top + insetY, box.right - insetX, box.bottom - insetY};
 }
 
 bool boxesOverlap(const Box& a, const Box& b) {
@@ -78,23 +88,40 @@ void Crowd::unfile(SimUnit& unit) {
   filed = -1;
 }
 
+// Filed: every unit on the map but buildings (flyers too, for flyerPlaceNear).
+bool Crowd::filed(const SimUnit& unit) {
+  return unit.alive && !unit.container && !unit.type.isBuilding();
+}
+
 void Crowd::beginFrame(const UnitArena& arena) {
   for (auto& bucket : buckets_) bucket.clear();
   filedIn_.assign(arena.size(), -1);
   for (std::size_t i = 0; i < arena.size(); ++i) {
     SimUnit* unit = arena.at(i);
-    if (!unit->alive || unit->container || unit->flies() || unit->type.isBuilding()) continue;
-    file(*unit, bucketOf(unit->x, unit->y));
+    if (filed(*unit)) file(*unit, bucketOf(unit->x, unit->y));
   }
 }
 
 void Crowd::moved(SimUnit& unit) {
-  bool filed = std::size_t(unit.id) < filedIn_.size() && filedIn_[std::size_t(unit.id)] >= 0;
+  bool isFiled = std::size_t(unit.id) < filedIn_.size() && filedIn_[std::size_t(unit.id)] >= 0;
   int bucket = bucketOf(unit.x, unit.y);
-  if (filed && filedIn_[std::size_t(unit.id)] == bucket) return;
+  if (isFiled && filedIn_[std::size_t(unit.id)] == bucket) return;
   unfile(unit);
-  if (unit.alive && !unit.container && !unit.flies() && !unit.type.isBuilding())
-    file(unit, bucket);
+  if (filed(unit)) file(unit, bucket);
+}
+
+BoxReach Crowd::reachOf(const SimUnit& unit) {
+  int x = int(unit.x), y = int(unit.y);
+  return {x - unit.left(), y - unit.top(), unit.right() - x, unit.bottom() - y};
+}
+
+bool Crowd::fits(const SimUnit& unit, double x, double y) const {
+  if (unit.flies()) return true;
+  if (x < 0 || y < 0) return false;
+  Box wanted = boxAt(unit, x, y);
+  int over = paths_.blockedUnder(wanted.left, wanted.top, wanted.right, wanted.bottom);
+  if (over == 0) return true;
+  return over <= paths_.blockedUnder(unit.left(), unit.top(), unit.right(), unit.bottom());
 }
 
 SimUnit* Crowd::blocker(const SimUnit& unit, double x, double y) const {
@@ -125,12 +152,11 @@ SimUnit* Crowd::blocker(const SimUnit& unit, double x, double y) const {
 }
 
 bool Crowd::free(const SimUnit& unit, double x, double y) const {
-  if (x < 0 || y < 0) return false;
-  if (!unit.flies() && !paths_.passable(int(x) / 8, int(y) / 8)) return false;
+  if (x < 0 || y < 0 || !fits(unit, x, y)) return false;
   return !blocker(unit, x, y);
 }
 
-bool Crowd::taken(const SimUnit& unit, int x, int y) const {
+bool Crowd::taken(const SimUnit& unit, int x, int y, bool air) const {
   Box wanted = boxAt(unit, x, y);
   int x0 = std::clamp((wanted.left - kMostReachPx) / kBucketPx, 0, bucketsWide_ - 1);
   int x1 = std::clamp((wanted.right + kMostReachPx) / kBucketPx, 0, bucketsWide_ - 1);
@@ -138,27 +164,45 @@ bool Crowd::taken(const SimUnit& unit, int x, int y) const {
   int y1 = std::clamp((wanted.bottom + kMostReachPx) / kBucketPx, 0, bucketsHigh_ - 1);
   for (int by = y0; by <= y1; ++by)
     for (int bx = x0; bx <= x1; ++bx)
-      for (SimUnit* other : buckets_[std::size_t(by * bucketsWide_ + bx)])
-        if (other != &unit && takesRoom(*other) &&
-            boxesOverlap(wanted, {other->left(), other->top(), other->right(), other->bottom()}))
+      for (SimUnit* other : buckets_[std::size_t(by * bucketsWide_ + bx)]) {
+        if (other == &unit || !(air ? other->flies() : takesRoom(*other))) continue;
+        Box theirs{other->left(), other->top(), other->right(), other->bottom()};
+        if (air ? boxesOverlap(core(wanted), core(theirs)) : boxesOverlap(wanted, theirs))
           return true;
+      }
   return false;
 }
 
-Position Crowd::freePlaceNear(const SimUnit& unit, Position point, int maxPx) const {
-  // Judged as if the unit stood nowhere yet: boxes it overlaps where it stands count too.
-  if (!takesRoom(unit) || !taken(unit, point.x, point.y)) return point;
+template <class Open>
+Position Crowd::placeNear(Position point, int maxPx, Open open) {
   for (int radius = 8; radius <= maxPx; radius += 8) {
     int steps = std::max(8, int(2 * kPi * radius / 8));
     for (int i = 0; i < steps; ++i) {
       double angle = 2 * kPi * i / steps;
       int x = point.x + int(std::lround(radius * std::cos(angle)));
       int y = point.y + int(std::lround(radius * std::sin(angle)));
-      if (x < 0 || y < 0 || !paths_.passable(x / 8, y / 8)) continue;
-      if (!taken(unit, x, y)) return {x, y};
+      if (x >= 0 && y >= 0 && open(x, y)) return {x, y};
     }
   }
   return point;
+}
+
+Position Crowd::freePlaceNear(const SimUnit& unit, Position point, int maxPx) const {
+  if (!takesRoom(unit) && unit.flies()) return point;
+  // Judged as if the unit stood nowhere yet: boxes it overlaps where it stands count too.
+  auto open = [&](int x, int y) {
+    Box box = boxAt(unit, x, y);
+    if (!paths_.boxClear(box.left, box.top, box.right, box.bottom)) return false;
+    return !takesRoom(unit) || !taken(unit, x, y);
+  };
+  if (point.x >= 0 && point.y >= 0 && open(point.x, point.y)) return point;
+  return placeNear(point, maxPx, open);
+}
+
+Position Crowd::flyerPlaceNear(const SimUnit& unit, Position point, int maxPx) const {
+  auto open = [&](int x, int y) { return !taken(unit, x, y, true); };
+  if (open(point.x, point.y)) return point;
+  return placeNear(point, maxPx, open);
 }
 
 }  // namespace Sim

@@ -38,10 +38,12 @@ constexpr int kNearSquarePx = 64;
 constexpr int kGoalDriftWalk = 8;
 // Frames of waiting after which a blocked unit tries the other side.
 constexpr int kFlipSideFrames = 12;
-// Idle units pushed on, one behind the other, for one step.
-constexpr int kPushDepth = 2;
+// Units that make way, pushed on one behind the other for one step.
+constexpr int kPushDepth = 4;
 // Pixels a pushed unit goes beyond the faster one's step, so that the mover's box clears it.
 constexpr double kPushSlackPx = 2.0;
+// A heading's part along an axis below which the unit does not slide that way.
+constexpr double kLeastSlideShare = 0.05;
 
 }  // namespace
 
@@ -55,6 +57,10 @@ double Locomotion::topSpeed(const SimUnit& unit) {
 }
 
 Travel Locomotion::toPoint(SimUnit& unit, BWAPI::Position point) {
+  // A flyer near the point makes for the nearest place there where it overlaps no other.
+  if (unit.flies() && !unit.type.isBuilding() &&
+      std::hypot(unit.x - point.x, unit.y - point.y) <= kFlyerSpreadPx + topSpeed(unit))
+    point = crowd_.flyerPlaceNear(unit, point, kFlyerSpreadPx);
   WalkRect goal = WalkRect::ofPixels(point.x, point.y, point.x, point.y);
   // Every way to a point ends with a step onto it (see travel), so this needs no slack.
   return travel(unit, goal, WalkRect{}, point.x, point.y, &point, [&unit, point] {
@@ -97,9 +103,11 @@ template <class ArrivedTest>
 Travel Locomotion::travel(SimUnit& unit, const WalkRect& goal, const WalkRect& seeThrough,
                           double aimX, double aimY, const Position* gatherPoint,
                           ArrivedTest arrived) {
+  Progress& progress = progressOf(unit);
   if (arrived()) {
     unit.moving = false;
     unit.blockedFrames = 0;
+    progress.goal = WalkRect{};
     return Travel::Arrived;
   }
   double speed = topSpeed(unit);
@@ -123,9 +131,14 @@ Travel Locomotion::travel(SimUnit& unit, const WalkRect& goal, const WalkRect& s
       plan.goal = goal;
       plan.version = paths_.version();
       plan.waypointReached = false;
-      plan.direct = paths_.lineClear(unit.x, unit.y, aimX, aimY, seeThrough);
+      BoxReach reach = Crowd::reachOf(unit);
+      plan.direct = paths_.boxLineClear(reach, unit.x, unit.y, aimX, aimY, seeThrough);
+      progress.onwardPx = 0.0;
       if (!plan.direct) {
-        std::optional<BWAPI::Position> next = paths_.nextWaypoint(unit.x, unit.y, goal);
+        int onwardPx = 0;
+        std::optional<BWAPI::Position> next =
+            paths_.nextWaypoint(unit.x, unit.y, goal, reach, &onwardPx);
+        progress.onwardPx = onwardPx;
         if (!next) {
           plan.version = 0;
           unit.moving = false;
@@ -139,18 +152,39 @@ Travel Locomotion::travel(SimUnit& unit, const WalkRect& goal, const WalkRect& s
 
   double dx = headX - unit.x, dy = headY - unit.y;
   double distance = std::sqrt(dx * dx + dy * dy);
-  Step step = stepAmong(unit, headX, headY, speed, seeThrough, gatherPoint);
+  if (!unit.flies()) {
+    progress.leftPx = distance + progress.onwardPx;
+    // On the way to a point, a unit that gets no nearer to it for long (sidestepping to and
+    // fro behind a crowd, say) gives up.
+    if (gatherPoint && !(progress.goal == goal)) {
+      progress.goal = goal;
+      progress.bestLeftPx = progress.leftPx;
+      progress.sinceBestFrames = 0;
+    } else if (gatherPoint && progress.leftPx < progress.bestLeftPx - kProgressPx) {
+      progress.bestLeftPx = progress.leftPx;
+      progress.sinceBestFrames = 0;
+    } else if (gatherPoint && ++progress.sinceBestFrames >= kNoProgressFrames) {
+      unit.moving = false;
+      unit.blockedFrames = 0;
+      plan.version = 0;
+      progress.goal = WalkRect{};
+      return Travel::Stuck;
+    }
+  }
+  Step step = stepAmong(unit, headX, headY, speed, gatherPoint);
   if (step == Step::Gathered) {
     unit.moving = false;
     unit.blockedFrames = 0;
+    progress.goal = WalkRect{};
     return Travel::Arrived;
   }
   unit.moving = true;
-  if (step == Step::Waits) {
-    if (++unit.blockedFrames >= kGiveUpFrames) {
+  if (step == Step::Waits || step == Step::Queues) {
+    if (++unit.blockedFrames >= (step == Step::Queues ? kQueueGiveUpFrames : kGiveUpFrames)) {
       unit.blockedFrames = 0;
       unit.moving = false;
       plan.version = 0;
+      progress.goal = WalkRect{};
       return Travel::Stuck;
     }
     return Travel::Moving;
@@ -161,6 +195,7 @@ Travel Locomotion::travel(SimUnit& unit, const WalkRect& goal, const WalkRect& s
   }
   if (arrived()) {
     unit.moving = false;
+    progress.goal = WalkRect{};
     return Travel::Arrived;
   }
   if (step == Step::Taken && distance <= speed && plan.direct && !unit.flies()) {
@@ -185,44 +220,70 @@ void Locomotion::place(SimUnit& unit, double x, double y) {
   crowd_.moved(unit);
 }
 
+std::optional<Locomotion::Place> Locomotion::slide(const SimUnit& unit, double dirX, double dirY,
+                                                  double lengthPx) const {
+  // As far along as it fits (up to the obstacle), a pixel at a time.
+  for (int px = int(std::ceil(lengthPx)) - 1; px >= 1; --px) {
+    double x = unit.x + dirX * px, y = unit.y + dirY * px;
+    if (crowd_.fits(unit, x, y)) return Place{x, y};
+  }
+  // Along one axis at full length, the one the heading leans to first.
+  bool xFirst = std::abs(dirX) >= std::abs(dirY);
+  for (bool alongX : {xFirst, !xFirst}) {
+    double share = alongX ? dirX : dirY;
+    if (std::abs(share) < kLeastSlideShare) continue;
+    double sign = share > 0 ? 1.0 : -1.0;
+    for (double px = lengthPx; px >= 1.0; px -= 1.0) {
+      double x = unit.x + (alongX ? sign * px : 0.0), y = unit.y + (alongX ? 0.0 : sign * px);
+      if (crowd_.fits(unit, x, y)) return Place{x, y};
+    }
+  }
+  return std::nullopt;
+}
+
 Locomotion::Step Locomotion::stepAmong(SimUnit& unit, double headX, double headY, double speed,
-                                       const WalkRect& seeThrough, const Position* gatherPoint) {
+                                       const Position* gatherPoint) {
   double dx = headX - unit.x, dy = headY - unit.y;
   double distance = std::sqrt(dx * dx + dy * dy);
   if (distance < 1e-9) return Step::Taken;
   double dirX = dx / distance, dirY = dy / distance;
   double nextX = distance <= speed ? headX : unit.x + dirX * speed;
   double nextY = distance <= speed ? headY : unit.y + dirY * speed;
-  if (unit.flies() || !Crowd::takesRoom(unit)) {
+  if (unit.flies()) {
     place(unit, nextX, nextY);
     return Step::Taken;
   }
-  // Off its planned line after stepping aside, the straight step may meet the ground's
-  // obstacles: then it plans again, and steps aside meanwhile.
-  bool ground = paths_.passable(int(nextX) / 8, int(nextY) / 8) ||
-                seeThrough.contains(int(nextX) / 8, int(nextY) / 8);
-  if (!ground) unit.plan.version = 0;
-  SimUnit* blocker = ground ? crowd_.blocker(unit, nextX, nextY) : nullptr;
-  if (ground && !blocker) {
+  // An obstacle in the way: as far as the box fits, or along the obstacle; off its planned
+  // line then, it plans again.
+  bool straight = crowd_.fits(unit, nextX, nextY);
+  std::optional<Place> step = Place{nextX, nextY};
+  if (!straight) {
+    unit.plan.version = 0;
+    step = slide(unit, dirX, dirY, std::min(speed, distance));
+  }
+  SimUnit* blocker = step ? crowd_.blocker(unit, step->x, step->y) : nullptr;
+  if (step && !blocker) {
     if (unit.sidestepFrames > 0) --unit.sidestepFrames;
-    place(unit, nextX, nextY);
-    return Step::Taken;
+    place(unit, step->x, step->y);
+    return straight ? Step::Taken : Step::TakenAside;
   }
-  // Blocked near the point by a standing unit nearer to it: gathered there, unless it can
-  // slide on toward the point past the units around it.
+  // Blocked by a standing unit nearer to the point, near it or gathered there itself:
+  // gathered there too, unless it can slide on toward the point past the units around it.
   bool gathered = false;
   if (blocker && gatherPoint && !blocker->moving) {
     double mine = std::hypot(unit.x - gatherPoint->x, unit.y - gatherPoint->y);
     double theirs = std::hypot(blocker->x - gatherPoint->x, blocker->y - gatherPoint->y);
-    gathered = mine <= kGatherPx && theirs <= mine;
+    bool gatheredThere = blocker->owner == unit.owner && blocker->order == Orders::PlayerGuard &&
+                         blocker->targetPosition == *gatherPoint && theirs <= kGatherPx;
+    gathered = (mine <= kGatherPx || gatheredThere) && theirs <= mine;
   }
-  // An idle unit of its own side steps aside.
-  if (blocker && !gathered && pushAside(*blocker, unit, nextX, nextY, kPushDepth) &&
-      !crowd_.blocker(unit, nextX, nextY)) {
-    place(unit, nextX, nextY);
-    return Step::Taken;
+  // A unit of its own side that makes way steps aside.
+  if (blocker && !gathered && pushAside(*blocker, unit, step->x, step->y, kPushDepth, unit) &&
+      !crowd_.blocker(unit, step->x, step->y)) {
+    place(unit, step->x, step->y);
+    return straight ? Step::Taken : Step::TakenAside;
   }
-  // Past it at an angle, always to one side: the side it chose while blocked lately, else
+  // The side to step past it on, always one: the side it chose while blocked lately, else
   // the side away from the blocker; the other side after kFlipSideFrames of waiting.
   if (unit.sidestepFrames == 0) {
     double cross = blocker ? dirX * (blocker->y - unit.y) - dirY * (blocker->x - unit.x) : 0.0;
@@ -231,6 +292,18 @@ Locomotion::Step Locomotion::stepAmong(SimUnit& unit, double headX, double headY
   if (unit.blockedFrames > 0 && unit.blockedFrames % kFlipSideFrames == 0)
     unit.sidestep = -unit.sidestep;
   unit.sidestepFrames = kKeepSideFrames;
+  // Straight along the way's main axis first, as beside a unit walking the same way through a
+  // gap.
+  if (blocker) {
+    bool alongX = std::abs(dirX) >= std::abs(dirY);
+    double sign = (alongX ? dirX : dirY) > 0 ? 1.0 : -1.0;
+    double x = unit.x + (alongX ? sign * speed : 0.0), y = unit.y + (alongX ? 0.0 : sign * speed);
+    if (crowd_.free(unit, x, y)) {
+      place(unit, x, y);
+      return Step::TakenAside;
+    }
+  }
+  // Else past it at an angle, to that side.
   for (double degrees : kSidestepDegrees) {
     if (gathered && degrees >= 90.0) break;
     double angle = unit.sidestep * degrees * kPi / 180.0;
@@ -242,25 +315,47 @@ Locomotion::Step Locomotion::stepAmong(SimUnit& unit, double headX, double headY
     return Step::TakenAside;
   }
   if (gathered) return Step::Gathered;
-  return Step::Waits;
+  bool queue = blocker && blocker->owner == unit.owner && blocker->moving;
+  return queue ? Step::Queues : Step::Waits;
 }
 
-// An idle unit of the mover's side that stands in its way steps aside, as far as the faster of
-// the two goes in a frame: across the mover's way to the side it stands on, else ahead, else to
-// the other side; whichever clears the mover's next place (moverX, moverY). An idle unit behind
-// it is pushed on in turn while `depth` allows.
-bool Locomotion::pushAside(SimUnit& idle, const SimUnit& mover, double moverX, double moverY,
-                           int depth) {
-  if (idle.owner != mover.owner || idle.order != Orders::PlayerGuard || idle.moving ||
-      idle.foe || idle.stasisFrames > 0 || !idle.completed || idle.sieged ||
-      !idle.type.canMove() || topSpeed(idle) <= 0.0)
+Locomotion::Progress& Locomotion::progressOf(const SimUnit& unit) {
+  if (std::size_t(unit.id) >= progress_.size()) progress_.resize(std::size_t(unit.id) + 1);
+  return progress_[std::size_t(unit.id)];
+}
+
+double Locomotion::leftPx(const SimUnit& unit) const {
+  return std::size_t(unit.id) < progress_.size() ? progress_[std::size_t(unit.id)].leftPx : 0.0;
+}
+
+bool Locomotion::yields(const SimUnit& unit, const SimUnit& mover,
+                        const SimUnit& first) const {
+  if (unit.owner != mover.owner || unit.foe || unit.stasisFrames > 0 || !unit.completed ||
+      unit.sieged || !unit.type.canMove() || topSpeed(unit) <= 0.0)
     return false;
+  if (unit.order == Orders::PlayerGuard && !unit.moving) return true;  // idle
+  // Waiting for room itself: the one with less of its way left goes first (the older one
+  // when they tie).
+  if (!unit.moving || unit.blockedFrames == 0) return false;
+  double mine = leftPx(unit), theirs = leftPx(first);
+  return theirs < mine || (theirs == mine && first.id < unit.id);
+}
+
+// A unit of the mover's side that makes way (yields) steps aside, as far as the faster of the
+// two goes in a frame: across the mover's way to the side it stands on, else ahead, else to
+// the other side; whichever clears the mover's next place (moverX, moverY). A unit behind it
+// that makes way for the first mover is pushed on in turn while `depth` allows. When no way
+// clears the mover's place at once, the first mover's push still moves the unit the first
+// way that takes it farther from there (the mover follows in a later frame).
+bool Locomotion::pushAside(SimUnit& unit, const SimUnit& mover, double moverX, double moverY,
+                           int depth, const SimUnit& first) {
+  if (!yields(unit, mover, first)) return false;
   double dx = moverX - mover.x, dy = moverY - mover.y;
   double length = std::hypot(dx, dy);
   if (length < 1e-9) return false;
   double dirX = dx / length, dirY = dy / length;
-  double reach = std::max(topSpeed(idle), topSpeed(mover)) + kPushSlackPx;
-  double cross = dirX * (idle.y - mover.y) - dirY * (idle.x - mover.x);
+  double reach = std::max(topSpeed(unit), topSpeed(mover)) + kPushSlackPx;
+  double cross = dirX * (unit.y - mover.y) - dirY * (unit.x - mover.x);
   double side = cross >= 0 ? 1.0 : -1.0;
   // Ahead also straight along the way's main axis, which keeps it on a row (or column) of
   // walk tiles.
@@ -270,17 +365,28 @@ bool Locomotion::pushAside(SimUnit& idle, const SimUnit& mover, double moverX, d
                              {alongX ? (dirX > 0 ? 1.0 : -1.0) : 0.0,
                               alongX ? 0.0 : (dirY > 0 ? 1.0 : -1.0)},
                              {dirY * side, -dirX * side}};
-  for (const auto& way : ways) {
-    double x = idle.x + way[0] * reach, y = idle.y + way[1] * reach;
-    if (x < 0 || y < 0 || !paths_.passable(int(x) / 8, int(y) / 8)) continue;
-    if (Crowd::overlap(mover, moverX, moverY, idle, x, y)) continue;
-    SimUnit* next = crowd_.blocker(idle, x, y);
-    if (next && (depth <= 1 || next == &mover || !pushAside(*next, idle, x, y, depth - 1) ||
-                 crowd_.blocker(idle, x, y)))
-      continue;
-    place(idle, x, y);
-    idle.plan.version = 0;
+  // Whether the unit may go to (x, y), pushing on whoever stands there.
+  auto open = [&](double x, double y) {
+    if (x < 0 || y < 0 || !crowd_.fits(unit, x, y)) return false;
+    SimUnit* next = crowd_.blocker(unit, x, y);
+    return !next || (depth > 1 && next != &mover && next != &first &&
+                     pushAside(*next, unit, x, y, depth - 1, first) &&
+                     !crowd_.blocker(unit, x, y));
+  };
+  auto moveTo = [&](double x, double y) {
+    place(unit, x, y);
+    unit.plan.version = 0;
     return true;
+  };
+  for (const auto& way : ways) {
+    double x = unit.x + way[0] * reach, y = unit.y + way[1] * reach;
+    if (!Crowd::overlap(mover, moverX, moverY, unit, x, y) && open(x, y)) return moveTo(x, y);
+  }
+  if (&mover != &first) return false;
+  double before = std::hypot(unit.x - moverX, unit.y - moverY);
+  for (const auto& way : ways) {
+    double x = unit.x + way[0] * reach, y = unit.y + way[1] * reach;
+    if (std::hypot(x - moverX, y - moverY) > before && open(x, y)) return moveTo(x, y);
   }
   return false;
 }

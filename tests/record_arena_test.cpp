@@ -104,19 +104,15 @@ TEST(RecordArena, ListNodesLieInCreationOrderAndTheArenaStartsAgainOnceAllAreGon
   }
 }
 
-// Of every real map against each race with seeds 1 and 2 over 24,000 frames, this game's
-// records need the most (20 kB in a 64-bit build); they grow by about 1 kB every 1000 frames.
-// The bot's random choices come from the C library's rand(), whose sequence for a seed differs
-// on Windows: there seed 3 gives this map and race a game as long.
+// A game that lasts its 24,000 frames with many units on both sides: its records need about
+// 19 kB in a 64-bit build, as much as the longest games on the real maps need (16 to 19 kB for
+// those with the most units); they grow by about 1 kB every 1000 frames. The bot's random
+// choices come from the C library's rand(), whose sequence for a seed differs on Windows.
 TEST(RecordArena, TheLongGameWithTheLargestNeedFillsAtMostATenthOfTheArena) {
   const testing_support::TempDirectory directory;
   Sim::GameOptions options;
   options.enemyRace = BWAPI::Races::Protoss;
-#if defined(_WIN32)
   options.seed = 3;
-#else
-  options.seed = 2;
-#endif
   options.workDir = directory.path().string();
   Sim::SimGame game(Sim::MapData::read(testing_support::realMap("empire-of-the-sun.map")), options);
   game.setModule(newAIModule(&game));

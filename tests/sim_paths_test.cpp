@@ -135,3 +135,88 @@ TEST(SimPaths, AUnitOnABlockedTileStepsOffItFirst) {
   EXPECT_TRUE(paths.passable(next->x / 8, next->y / 8));
   EXPECT_EQ(next->x, centre(15)) << "the open tile nearest the goal, close by";
 }
+
+TEST(SimPaths, TheClearanceGridHoldsTheLargestSquareStandingOnEachTile) {
+  // A cliff column at walk column 10, rows 0-20; open ground elsewhere.
+  PathFinder paths(mapWithCliffs({{10, 0, 10, 20}}));
+  struct Case {
+    int x, y, clearance;
+  };
+  const Case cases[] = {
+      {10, 5, 0},  // on the cliff
+      {9, 5, 1},   // beside it: only one tile to its right
+      {7, 5, 3},   // three tiles before it
+      {11, 5, 8},  // right of it, room on every side up to the largest class
+      {28, 5, 4},  // four tiles from the map's right edge
+      {5, 30, 2},  // two from the bottom edge
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(paths.clearance(c.x, c.y), c.clearance) << c.x << "," << c.y;
+  paths.block({12, 5, 12, 5});
+  EXPECT_EQ(paths.clearance(11, 5), 1) << "a building's tile counts as it is placed";
+}
+
+TEST(SimPaths, BoxesStandOnlyOnPassableTiles) {
+  PathFinder paths(mapWithCliffs({{10, 0, 10, 20}}));
+  struct Case {
+    const char* what;
+    int left, top, right, bottom;
+    int blocked;
+  };
+  const Case cases[] = {
+      {"a box beside the cliff", 57, 40, 79, 62, 0},
+      {"the same box one pixel on", 58, 40, 80, 62, 3},
+      {"a box over the map's edge", -4, 40, 10, 50, 2},
+      {"a box the cliff's width, over its foot", 80, 160, 87, 175, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(paths.blockedUnder(c.left, c.top, c.right, c.bottom), c.blocked) << c.what;
+    EXPECT_EQ(paths.boxClear(c.left, c.top, c.right, c.bottom), c.blocked == 0) << c.what;
+  }
+  EXPECT_EQ(paths.blockedUnder(58, 40, 80, 62, {10, 0, 10, 5}), 2) << "one of three left out";
+  // A 23 x 23 box (reaches 11) along the cliff's foot and past its corner.
+  const Sim::BoxReach box{11, 11, 11, 11};
+  EXPECT_TRUE(paths.boxLineClear(box, 68, 60, 68, 200)) << "down beside the cliff";
+  EXPECT_FALSE(paths.boxLineClear(box, 68, 60, 100, 60)) << "across it";
+  EXPECT_TRUE(paths.boxLineClear(box, 68, 190, 100, 190)) << "across below its foot";
+  EXPECT_FALSE(paths.boxLineClear(box, 68, 150, 120, 190)) << "grazing its corner";
+}
+
+TEST(SimPaths, ABoxIsLedOnlyThroughAGapItFits) {
+  // A wall across walk rows 14-15 with a gap of two walk tiles (16 pixels) at columns 8-9 and
+  // one of four (32 pixels) at columns 24-27.
+  PathFinder paths(mapWithCliffs({{0, 14, 7, 15}, {10, 14, 23, 15}, {28, 14, 31, 15}}));
+  struct Case {
+    const char* what;
+    Sim::BoxReach reach;
+    int gapLeftPx, gapRightPx;
+  };
+  const Case cases[] = {
+      {"a 16 x 16 box through the near gap", {8, 8, 7, 7}, 64, 79},
+      {"a 23 x 23 box through the far one", {11, 11, 11, 11}, 192, 223},
+      {"a 32 x 32 box through the far one, just", {15, 15, 16, 16}, 192, 223},
+  };
+  for (const Case& c : cases) {
+    double x = 72, y = 40;
+    const WalkRect goal{9, 28, 9, 28};
+    bool crossed = false;
+    for (int legs = 0; legs < 40; ++legs) {
+      std::optional<BWAPI::Position> next = paths.nextWaypoint(x, y, goal, c.reach);
+      if (!next) break;
+      ASSERT_TRUE(paths.boxLineClear(c.reach, x, y, next->x, next->y)) << c.what << " leg " << legs;
+      if ((y < 112) != (next->y < 112)) {
+        // Crossing the wall's rows: the box lies within the gap there.
+        crossed = true;
+        EXPECT_GE(next->x - c.reach.left, c.gapLeftPx) << c.what;
+        EXPECT_LE(next->x + c.reach.right, c.gapRightPx) << c.what;
+      }
+      x = next->x, y = next->y;
+    }
+    EXPECT_TRUE(crossed) << c.what;
+    EXPECT_GT(y, 128) << c.what << " below the wall";
+  }
+  // An 8 x 8 gap (one walk tile) passes none of them: the goal is cut off.
+  PathFinder narrow(mapWithCliffs({{0, 14, 7, 15}, {9, 14, 31, 15}}));
+  EXPECT_FALSE(narrow.nextWaypoint(72, 40, {9, 28, 9, 28}, {8, 8, 7, 7}));
+  EXPECT_TRUE(narrow.nextWaypoint(72, 40, {9, 28, 9, 28})) << "a point passes it";
+}

@@ -11,6 +11,7 @@
 
 #include "host/BWAPI.h"
 #include "sim/Crowd.h"
+#include "sim/Locomotion.h"
 #include "support/TestGame.h"
 
 using namespace BWAPI;
@@ -163,8 +164,11 @@ TEST(Room, AGroupSentToOnePointGathersAroundItWithoutOverlapping) {
   f.game.step();
   ASSERT_TRUE(f.until([&] { return allIdle(dragoons); }, 400));
   EXPECT_EQ(overlaps(dragoons), 0);
+  // Within the gather radius, or against one gathered within it.
+  int width = dragoons[0]->right() - dragoons[0]->left() + 1;
   for (const SimUnit* dragoon : dragoons)
-    EXPECT_LE(dragoon->getPosition().getDistance(point), 5 * 32) << "gathered around the point";
+    EXPECT_LE(dragoon->getPosition().getDistance(point), Sim::Locomotion::kGatherPx + width)
+        << "gathered around the point";
 }
 
 TEST(Room, UnitsWalkingTogetherNeverStepIntoEachOther) {
@@ -182,13 +186,28 @@ TEST(Room, UnitsWalkingTogetherNeverStepIntoEachOther) {
   }
 }
 
-TEST(Room, FlyersSentToOnePointStackOnIt) {
+TEST(Room, FlyersSentToOnePointSpreadALittleAroundIt) {
   Field f;
+  // Made on one spot, they fly the whole way as one.
   std::vector<SimUnit*> mutalisks = f.own(UnitTypes::Zerg_Mutalisk, 6, {300, 300});
-  for (SimUnit* mutalisk : mutalisks) ASSERT_TRUE(mutalisk->rightClickPosition({700, 500}));
+  const Position point(700, 500);
+  for (SimUnit* mutalisk : mutalisks) ASSERT_TRUE(mutalisk->rightClickPosition(point));
   f.game.step();
   ASSERT_TRUE(f.until([&] { return allIdle(mutalisks); }, 300));
-  for (const SimUnit* mutalisk : mutalisks) EXPECT_EQ(mutalisk->getPosition(), Position(700, 500));
+  double sumX = 0, sumY = 0;
+  for (const SimUnit* mutalisk : mutalisks) {
+    EXPECT_LE(mutalisk->getPosition().getDistance(point), Sim::Locomotion::kFlyerSpreadPx);
+    sumX += mutalisk->x, sumY += mutalisk->y;
+  }
+  EXPECT_LE(std::hypot(sumX / 6 - point.x, sumY / 6 - point.y), 24.0) << "around the point";
+  // Apart by at least half a box, not on one pixel.
+  int width = mutalisks[0]->right() - mutalisks[0]->left() + 1;
+  for (std::size_t i = 0; i < mutalisks.size(); ++i)
+    for (std::size_t j = i + 1; j < mutalisks.size(); ++j) {
+      Position a = mutalisks[i]->getPosition(), b = mutalisks[j]->getPosition();
+      EXPECT_GE(std::max(std::abs(a.x - b.x), std::abs(a.y - b.y)), width / 2 - 1)
+          << a.x << "," << a.y << " and " << b.x << "," << b.y;
+    }
 }
 
 TEST(Room, MeleeAttackersTakeTheFreePlacesAroundTheirTarget) {
@@ -217,27 +236,48 @@ TEST(Room, MeleeAttackersTakeTheFreePlacesAroundTheirTarget) {
   EXPECT_LE(mostAtOnce, 9) << "no more than fit";
 }
 
-TEST(Room, AUnitGoesAroundAnEnemyStandingInItsWay) {
+TEST(Room, AUnitGoesAroundAnIdleEnemyStandingInItsWay) {
   Field f;
   SimUnit* zealot = f.own(UnitTypes::Protoss_Zealot, 1, {300, 300})[0];
   SimUnit* blocker = f.enemy(UnitTypes::Protoss_Probe, {340, 300});
-  blocker->order = Orders::Stop;
+  ASSERT_EQ(blocker->order, Orders::PlayerGuard);
   ASSERT_TRUE(zealot->rightClickPosition({500, 300}));
-  f.game.step();
-  ASSERT_TRUE(f.until([&] { return zealot->isIdle(); }, 200));
+  for (int frame = 0; frame < 200 && !(frame > 0 && zealot->isIdle()); ++frame) {
+    f.game.step();
+    ASSERT_FALSE(overlap(*zealot, *blocker)) << "an enemy takes room too, frame " << frame;
+  }
   EXPECT_EQ(zealot->getPosition(), Position(500, 300));
   EXPECT_EQ(blocker->getPosition(), Position(340, 300)) << "an enemy is not pushed";
 }
 
+TEST(Room, AUnitBlockedNearThePointByAUnitFartherFromItGoesOnToIt) {
+  // A cliff from the top down to pixel row 399 between the Zealot and its point, 80 pixels
+  // apart; the way round its foot passes a Zealot that holds its place, farther from the point
+  // than the walker is when it meets it.
+  Sim::MapData map = Sim::MapData::grid(64, 64);
+  for (int y = 0; y < 50; ++y)
+    for (int x = 60; x < 62; ++x) map.walkable[std::size_t(y) * 256 + std::size_t(x)] = 0;
+  Field f(map);
+  SimUnit* walker = f.own(UnitTypes::Protoss_Zealot, 1, {440, 200})[0];
+  SimUnit* standing = f.own(UnitTypes::Protoss_Zealot, 1, {452, 300})[0];
+  standing->order = Orders::Stop;
+  const Position point(520, 200);
+  ASSERT_TRUE(walker->rightClickPosition(point));
+  f.game.step();
+  ASSERT_TRUE(f.until([&] { return walker->isIdle(); }, 400));
+  EXPECT_EQ(walker->getPosition(), point) << "not gathered short of it";
+}
+
 TEST(Room, AnIdleUnitOfItsOwnSideIsPushedAsideInACorridor) {
-  // A corridor one walk tile wide between cliffs (pixel rows 320-327), an idle Zealot in it.
+  // A corridor four walk tiles wide between cliffs (pixel rows 320-351): room for one unit
+  // abreast, not two. An idle Zealot stands in it.
   Sim::MapData map = Sim::MapData::grid(64, 64);
   for (int y = 0; y < 64 * 4; ++y)
     for (int x = 40; x < 200; ++x)
-      if (y != 40) map.walkable[std::size_t(y) * 256 + std::size_t(x)] = 0;
+      if (y < 40 || y > 43) map.walkable[std::size_t(y) * 256 + std::size_t(x)] = 0;
   Field f(map);
-  SimUnit* idle = f.own(UnitTypes::Protoss_Zealot, 1, {800, 320})[0];
-  SimUnit* walker = f.own(UnitTypes::Protoss_Dragoon, 1, {200, 320})[0];
+  SimUnit* idle = f.own(UnitTypes::Protoss_Zealot, 1, {800, 336})[0];
+  SimUnit* walker = f.own(UnitTypes::Protoss_Dragoon, 1, {200, 336})[0];
   ASSERT_TRUE(walker->rightClickPosition({1900, 900}));
   f.game.step();
   ASSERT_TRUE(f.until([&] { return walker->isIdle(); }, 800));
