@@ -18,9 +18,9 @@ using namespace BWAPI;
 namespace {
 
 // Units are filed by their centre in squares of this many pixels.
-constexpr int kBucketPx = 256;
+constexpr int kCellPx = 256;
 // Pixels from a unit's centre to the farthest edge of its box, at most.
-constexpr int kBucketMarginPx = 128;
+constexpr int kMostReachPx = 128;
 // A Zergling's cooldown with Adrenal Glands.
 constexpr int kAdrenalZerglingCooldownFrames = 6;
 
@@ -61,9 +61,7 @@ double distanceToSegment(double px, double py, double ax, double ay, double bx, 
 Combat::Combat(SimGame& game, Locomotion& motion, const MapData& map)
     : game_(game),
       motion_(motion),
-      bucketsWide_((map.width * 32 + kBucketPx - 1) / kBucketPx),
-      bucketsHigh_((map.height * 32 + kBucketPx - 1) / kBucketPx),
-      buckets_(std::size_t(bucketsWide_) * bucketsHigh_),
+      grid_(map.width * 32, map.height * 32, kCellPx),
       groundFacts_(UnitTypeIds::Count),
       airFacts_(UnitTypeIds::Count) {
   for (int id = 0; id < UnitTypeIds::Count; ++id) {
@@ -76,13 +74,11 @@ Combat::Combat(SimGame& game, Locomotion& motion, const MapData& map)
 
 void Combat::beginFrame(const UnitArena& arena, int frame) {
   frame_ = frame;
-  for (auto& bucket : buckets_) bucket.clear();
+  grid_.clear();
   for (std::size_t i = 0; i < arena.size(); ++i) {
     SimUnit* unit = arena.at(i);
     if (!unit->alive || unit->container || unit->owner->neutral) continue;
-    int bx = std::clamp(int(unit->x) / kBucketPx, 0, bucketsWide_ - 1);
-    int by = std::clamp(int(unit->y) / kBucketPx, 0, bucketsHigh_ - 1);
-    buckets_[std::size_t(by) * bucketsWide_ + bx].push_back(unit);
+    grid_.add(*unit, grid_.cellOf(unit->x, unit->y));
   }
 }
 
@@ -102,14 +98,10 @@ void Combat::tick(SimUnit& unit) const {
 
 template <class Visit>
 void Combat::forEachNear(int left, int top, int right, int bottom, Visit&& visit) const {
-  int x0 = std::clamp((left - kBucketMarginPx) / kBucketPx, 0, bucketsWide_ - 1);
-  int x1 = std::clamp((right + kBucketMarginPx) / kBucketPx, 0, bucketsWide_ - 1);
-  int y0 = std::clamp((top - kBucketMarginPx) / kBucketPx, 0, bucketsHigh_ - 1);
-  int y1 = std::clamp((bottom + kBucketMarginPx) / kBucketPx, 0, bucketsHigh_ - 1);
-  for (int by = y0; by <= y1; ++by)
-    for (int bx = x0; bx <= x1; ++bx)
-      for (SimUnit* unit : buckets_[std::size_t(by) * bucketsWide_ + bx])
-        if (unit->alive && !unit->container) visit(*unit);
+  grid_.findIn(left, top, right, bottom, kMostReachPx, [&](SimUnit& unit) {
+    if (unit.alive && !unit.container) visit(unit);
+    return false;
+  });
 }
 
 std::vector<SimUnit*> Combat::unitsNear(Position point, int radiusPx) const {

@@ -6,6 +6,7 @@
 #include "host/UnitType.h"
 #include "sim/CombatFacts.h"
 #include "sim/MapData.h"
+#include "sim/UnitGrid.h"
 
 namespace Sim {
 
@@ -140,8 +141,7 @@ class Combat {
   SimGame& game_;
   Locomotion& motion_;
   int frame_ = 0;
-  int bucketsWide_, bucketsHigh_;
-  std::vector<std::vector<SimUnit*>> buckets_;   // units on the map by area, this frame
+  UnitGrid grid_;                                // units on the map by area, this frame
   std::vector<const WeaponFacts*> groundFacts_;  // by unit type id
   std::vector<const WeaponFacts*> airFacts_;
 };

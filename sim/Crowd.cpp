@@ -16,7 +16,7 @@ using namespace BWAPI;
 namespace {
 
 // Units are filed by their centre in squares of this many pixels.
-constexpr int kBucketPx = 64;
+constexpr int kCellPx = 64;
 // Pixels from a ground unit's centre to the farthest edge of its box, at most (19 are the most:
 // an Ultralisk's, a Dark Templar's).
 constexpr int kMostReachPx = 32;
@@ -57,34 +57,24 @@ bool Crowd::overlap(const SimUnit& a, double ax, double ay, const SimUnit& b, do
 
 Crowd::Crowd(const MapData& map, const PathFinder& paths)
     : paths_(paths),
-      bucketsWide_((map.width * 32 + kBucketPx - 1) / kBucketPx),
-      bucketsHigh_((map.height * 32 + kBucketPx - 1) / kBucketPx),
-      buckets_(std::size_t(std::max(bucketsWide_ * bucketsHigh_, 1))) {}
+      grid_(map.width * 32, map.height * 32, kCellPx) {}
 
 bool Crowd::takesRoom(const SimUnit& unit) {
   return unit.alive && !unit.container && !unit.flies() && !unit.type.isBuilding() &&
          unit.type != UnitTypes::Zerg_Larva && !Harvesting::isGatherOrder(unit.order);
 }
 
-int Crowd::bucketOf(double x, double y) const {
-  int bx = std::clamp(int(x) / kBucketPx, 0, bucketsWide_ - 1);
-  int by = std::clamp(int(y) / kBucketPx, 0, bucketsHigh_ - 1);
-  return by * bucketsWide_ + bx;
-}
-
-void Crowd::file(SimUnit& unit, int bucket) {
+void Crowd::file(SimUnit& unit, int cell) {
   if (std::size_t(unit.id) >= filedIn_.size()) filedIn_.resize(std::size_t(unit.id) + 1, -1);
-  buckets_[std::size_t(bucket)].push_back(&unit);
-  filedIn_[std::size_t(unit.id)] = bucket;
+  grid_.add(unit, cell);
+  filedIn_[std::size_t(unit.id)] = cell;
 }
 
 void Crowd::unfile(SimUnit& unit) {
   if (std::size_t(unit.id) >= filedIn_.size()) return;
   int& filed = filedIn_[std::size_t(unit.id)];
   if (filed < 0) return;
-  std::vector<SimUnit*>& bucket = buckets_[std::size_t(filed)];
-  // Kept in filing order, so that the first blocker found does not depend on removals.
-  bucket.erase(std::find(bucket.begin(), bucket.end(), &unit));
+  grid_.remove(unit, filed);
   filed = -1;
 }
 
@@ -94,20 +84,20 @@ bool Crowd::filed(const SimUnit& unit) {
 }
 
 void Crowd::beginFrame(const UnitArena& arena) {
-  for (auto& bucket : buckets_) bucket.clear();
+  grid_.clear();
   filedIn_.assign(arena.size(), -1);
   for (std::size_t i = 0; i < arena.size(); ++i) {
     SimUnit* unit = arena.at(i);
-    if (filed(*unit)) file(*unit, bucketOf(unit->x, unit->y));
+    if (filed(*unit)) file(*unit, grid_.cellOf(unit->x, unit->y));
   }
 }
 
 void Crowd::moved(SimUnit& unit) {
   bool isFiled = std::size_t(unit.id) < filedIn_.size() && filedIn_[std::size_t(unit.id)] >= 0;
-  int bucket = bucketOf(unit.x, unit.y);
-  if (isFiled && filedIn_[std::size_t(unit.id)] == bucket) return;
+  int cell = grid_.cellOf(unit.x, unit.y);
+  if (isFiled && filedIn_[std::size_t(unit.id)] == cell) return;
   unfile(unit);
-  if (filed(unit)) file(unit, bucket);
+  if (filed(unit)) file(unit, cell);
 }
 
 BoxReach Crowd::reachOf(const SimUnit& unit) {
@@ -128,27 +118,22 @@ SimUnit* Crowd::blocker(const SimUnit& unit, double x, double y) const {
   if (!takesRoom(unit)) return nullptr;
   Box wanted = boxAt(unit, x, y);
   Box now = boxAt(unit, unit.x, unit.y);
-  int x0 = std::clamp((wanted.left - kMostReachPx) / kBucketPx, 0, bucketsWide_ - 1);
-  int x1 = std::clamp((wanted.right + kMostReachPx) / kBucketPx, 0, bucketsWide_ - 1);
-  int y0 = std::clamp((wanted.top - kMostReachPx) / kBucketPx, 0, bucketsHigh_ - 1);
-  int y1 = std::clamp((wanted.bottom + kMostReachPx) / kBucketPx, 0, bucketsHigh_ - 1);
-  for (int by = y0; by <= y1; ++by) {
-    for (int bx = x0; bx <= x1; ++bx) {
-      for (SimUnit* other : buckets_[std::size_t(by * bucketsWide_ + bx)]) {
-        if (other == &unit || !takesRoom(*other)) continue;
-        Box theirs{other->left(), other->top(), other->right(), other->bottom()};
-        if (!boxesOverlap(wanted, theirs)) continue;
-        if (boxesOverlap(now, theirs)) {
-          // Overlapping already: it may move apart, not closer.
-          double before = std::hypot(unit.x - other->x, unit.y - other->y);
-          double after = std::hypot(x - other->x, y - other->y);
-          if (after >= before) continue;
-        }
-        return other;
-      }
-    }
-  }
-  return nullptr;
+  SimUnit* found = nullptr;
+  grid_.findIn(wanted.left, wanted.top, wanted.right, wanted.bottom, kMostReachPx,
+               [&](SimUnit& other) {
+                 if (&other == &unit || !takesRoom(other)) return false;
+                 Box theirs{other.left(), other.top(), other.right(), other.bottom()};
+                 if (!boxesOverlap(wanted, theirs)) return false;
+                 if (boxesOverlap(now, theirs)) {
+                   // Overlapping already: it may move apart, not closer.
+                   double before = std::hypot(unit.x - other.x, unit.y - other.y);
+                   double after = std::hypot(x - other.x, y - other.y);
+                   if (after >= before) return false;
+                 }
+                 found = &other;
+                 return true;
+               });
+  return found;
 }
 
 bool Crowd::free(const SimUnit& unit, double x, double y) const {
@@ -158,19 +143,14 @@ bool Crowd::free(const SimUnit& unit, double x, double y) const {
 
 bool Crowd::taken(const SimUnit& unit, int x, int y, bool air) const {
   Box wanted = boxAt(unit, x, y);
-  int x0 = std::clamp((wanted.left - kMostReachPx) / kBucketPx, 0, bucketsWide_ - 1);
-  int x1 = std::clamp((wanted.right + kMostReachPx) / kBucketPx, 0, bucketsWide_ - 1);
-  int y0 = std::clamp((wanted.top - kMostReachPx) / kBucketPx, 0, bucketsHigh_ - 1);
-  int y1 = std::clamp((wanted.bottom + kMostReachPx) / kBucketPx, 0, bucketsHigh_ - 1);
-  for (int by = y0; by <= y1; ++by)
-    for (int bx = x0; bx <= x1; ++bx)
-      for (SimUnit* other : buckets_[std::size_t(by * bucketsWide_ + bx)]) {
-        if (other == &unit || !(air ? other->flies() : takesRoom(*other))) continue;
-        Box theirs{other->left(), other->top(), other->right(), other->bottom()};
-        if (air ? boxesOverlap(core(wanted), core(theirs)) : boxesOverlap(wanted, theirs))
-          return true;
-      }
-  return false;
+  return grid_.findIn(wanted.left, wanted.top, wanted.right, wanted.bottom, kMostReachPx,
+                      [&](const SimUnit& other) {
+                        if (&other == &unit || !(air ? other.flies() : takesRoom(other)))
+                          return false;
+                        Box theirs{other.left(), other.top(), other.right(), other.bottom()};
+                        return air ? boxesOverlap(core(wanted), core(theirs))
+                                   : boxesOverlap(wanted, theirs);
+                      });
 }
 
 template <class Open>

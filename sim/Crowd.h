@@ -4,6 +4,7 @@
 
 #include "host/Position.h"
 #include "sim/PathFinder.h"
+#include "sim/UnitGrid.h"
 
 namespace Sim {
 
@@ -58,19 +59,17 @@ public:
 private:
   // Whether the unit is filed: on the map and not a building.
   static bool filed(const SimUnit& unit);
-  int bucketOf(double x, double y) const;
   // Whether the unit's box at (x, y) would overlap a unit taking room (a flyer when `air`).
   bool taken(const SimUnit& unit, int x, int y, bool air = false) const;
   // The first place in rings around the point, within maxPx, that `open` accepts.
   template <class Open>
   static BWAPI::Position placeNear(BWAPI::Position point, int maxPx, Open open);
-  void file(SimUnit& unit, int bucket);
+  void file(SimUnit& unit, int cell);
   void unfile(SimUnit& unit);
 
   const PathFinder& paths_;
-  int bucketsWide_, bucketsHigh_;
-  std::vector<std::vector<SimUnit*>> buckets_;
-  std::vector<int> filedIn_;  // by unit id: the bucket it is filed in, or -1
+  UnitGrid grid_;             // units on the map but buildings, as they move
+  std::vector<int> filedIn_;  // by unit id: the cell it is filed in, or -1
 };
 
 }  // namespace Sim
