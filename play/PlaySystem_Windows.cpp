@@ -13,23 +13,13 @@
 #include <filesystem>
 #include <utility>
 
+#include "util/Platform.h"
+
 namespace PlaySystem {
 
 namespace {
 
-// The system's words for an error code, without the closing full stop and line break.
-std::string reasonFor(DWORD error) {
-  char* text = nullptr;
-  const DWORD length =
-      FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                     nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string reason = length != 0 && text != nullptr ? std::string(text, length) : "error " + std::to_string(error);
-  if (text != nullptr) LocalFree(text);
-  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.')) reason.pop_back();
-  return reason;
-}
-
-std::string lastReason() { return reasonFor(GetLastError()); }
+std::string lastReason() { return Platform::reasonForError(GetLastError()); }
 
 // The program's paths in the system's wide characters, read as std::filesystem reads them, with
 // the system's own separators (the loader takes no other).
@@ -67,7 +57,7 @@ bool Library::load(const std::string& path, std::string& reason) {
   SetThreadErrorMode(previousMode, nullptr);
   if (handle_ == nullptr) {
     // Some of the system's words name the file as "%1".
-    std::string words = reasonFor(error);
+    std::string words = Platform::reasonForError(error);
     for (std::size_t at = words.find("%1"); at != std::string::npos; at = words.find("%1", at + 1)) {
       words.replace(at, 2, "it");
     }

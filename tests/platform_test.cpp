@@ -114,6 +114,19 @@ TEST(Platform, WhatIsNoRegularFileOrCannotBeOpenedIsRefusedWithItsReason) {
   EXPECT_FALSE(fs::exists(folder / "missing")) << "reading makes no file";
 }
 
+// Code 2 is "no such file" to both systems (ENOENT, ERROR_FILE_NOT_FOUND): a missing file is
+// refused in the same words, with no full stop or line break after them.
+TEST(Platform, AnErrorCodeReadsAsTheSystemsOwnReason) {
+  const Folder folder;
+  const std::string reason = Platform::reasonForError(2);
+  ASSERT_FALSE(reason.empty());
+  EXPECT_NE(reason.back(), '.');
+  EXPECT_NE(reason.back(), '\n');
+  EXPECT_NE(reason.back(), '\r');
+  RegularFile missing(folder / "missing", RegularFile::Access::Read);
+  EXPECT_EQ(missing.problem(), reason);
+}
+
 TEST(Platform, AFileWrittenToDiskThenRenamedReplacesTheOldOne) {
   const Folder folder;
   const std::string target = folder / "map.data";

@@ -12,6 +12,10 @@
 // Reasons are the system's own words for a failure ("No such file or directory").
 namespace Platform {
 
+// The system's words for an error code (errno's on POSIX, GetLastError()'s on Windows), without
+// a closing full stop or line break. The player's own calls to the system report with it too.
+std::string reasonForError(unsigned long code);
+
 // A regular file, opened without waiting (an ordinary open of a FIFO with no writer would
 // block): a folder, a FIFO or a device at the path is refused without being read or written.
 // Closed when destroyed.

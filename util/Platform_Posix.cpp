@@ -12,6 +12,8 @@
 
 namespace Platform {
 
+std::string reasonForError(unsigned long code) { return std::strerror(int(code)); }
+
 namespace {
 
 using Failure = RegularFile::Failure;

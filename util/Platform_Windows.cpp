@@ -14,10 +14,8 @@
 
 namespace Platform {
 
-namespace {
-
-// The system's words for an error code, without the closing full stop and line break.
-std::string reasonFor(DWORD error) {
+std::string reasonForError(unsigned long code) {
+  const DWORD error = DWORD(code);
   char* text = nullptr;
   const DWORD length =
       FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -28,7 +26,9 @@ std::string reasonFor(DWORD error) {
   return reason;
 }
 
-std::string lastReason() { return reasonFor(GetLastError()); }
+namespace {
+
+std::string lastReason() { return reasonForError(GetLastError()); }
 
 // The path in the system's wide characters (the bot's paths are UTF-8); empty when it is none.
 std::wstring widePath(const std::string& path) {
@@ -51,7 +51,7 @@ RegularFile::RegularFile(const std::string& path, Access access) {
   const std::wstring wide = widePath(path);
   if (wide.empty()) {
     failure_ = Failure::Opening;
-    problem_ = reasonFor(ERROR_INVALID_NAME);
+    problem_ = reasonForError(ERROR_INVALID_NAME);
     return;
   }
   // A folder is refused before it is opened; a device or a pipe by the handle's own type.
@@ -141,7 +141,7 @@ bool writeFileToDisk(const std::string& path, std::string_view text, bool& creat
                                                  FILE_ATTRIBUTE_NORMAL, nullptr);
   created = file != INVALID_HANDLE_VALUE;
   if (!created) {
-    reason = wide.empty() ? reasonFor(ERROR_INVALID_NAME) : lastReason();
+    reason = wide.empty() ? reasonForError(ERROR_INVALID_NAME) : lastReason();
     return false;
   }
   DWORD error = 0;
@@ -154,7 +154,7 @@ bool writeFileToDisk(const std::string& path, std::string_view text, bool& creat
   }
   if (!FlushFileBuffers(file) && error == 0) error = GetLastError();
   if (!CloseHandle(file) && error == 0) error = GetLastError();
-  if (error != 0) reason = reasonFor(error);
+  if (error != 0) reason = reasonForError(error);
   return error == 0;
 }
 
@@ -165,7 +165,7 @@ bool renameOver(const std::string& from, const std::string& to, std::string& rea
       MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return true;
   }
-  reason = source.empty() || target.empty() ? reasonFor(ERROR_INVALID_NAME) : lastReason();
+  reason = source.empty() || target.empty() ? reasonForError(ERROR_INVALID_NAME) : lastReason();
   return false;
 }
 
